@@ -1,0 +1,38 @@
+// quorvale-dispatch: the native side without a window, for tests and benchmarks.
+// One JSON object per input line: {"request": <as the page sends it>, "dialog": <path or null>};
+// one line per request on output: {"ok": <value>} or {"error": "<text>"}.
+
+#include "db/json_args.h"
+#include "lib/router.h"
+#include "platform/data_folder.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+int main() {
+  auto data_folder = qv::platform::app_data_folder();
+  if (!data_folder) {
+    std::cerr << "Windows local application data is required: \"" << data_folder.error() << "\"\n";
+    return 101;
+  }
+  std::ios::sync_with_stdio(false);
+  qv::ScriptedFileDialogs dialogs;
+  qv::SharedState shared(*data_folder, dialogs);
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    qv::Json answer;
+    auto input = qv::parse_json(line);
+    if (!input || !input->is_object()) {
+      answer = {{"error", qv::kInvalidRequest}};
+    } else {
+      auto dialog = qv::text_key(*input, "dialog");
+      dialogs.set_answer(dialog ? std::optional<std::filesystem::path>(std::string(*dialog)) : std::nullopt);
+      auto result = qv::dispatch_command(shared, *input);
+      answer = result ? qv::Json{{"ok", *result}} : qv::Json{{"error", result.error()}};
+    }
+    std::cout << qv::dump_json(answer) << '\n' << std::flush;
+  }
+  return 0;
+}

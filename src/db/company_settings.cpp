@@ -1,0 +1,97 @@
+#include "db/company_settings.h"
+
+#include "db/data_helpers.h"
+#include "db/errors.h"
+#include "rules/timezones.h"
+
+namespace qv {
+
+namespace {
+std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
+
+struct SettingsInput {
+  std::string name;
+  std::string timezone;
+  int64_t week_start = 0;
+  std::string time_format;
+};
+
+// The checks of the payload, in the order that decides which message the user sees.
+Outcome<SettingsInput> read_settings_input(const Json& payload) {
+  SettingsInput input;
+  auto name = read_text_arg(payload, "name", 200);
+  if (!name) return fail(name.error());
+  input.name = std::string(trim_unicode(*name));
+  if (input.name.empty()) return fail("Company name is required");
+  auto timezone = read_text_arg(payload, "timezone", 100);
+  if (!timezone) return fail(timezone.error());
+  if (!rules::is_known_timezone(*timezone)) return fail(unknown_timezone_error());
+  input.timezone = std::string(*timezone);
+  auto week_start = integer_key(payload, "weekStart");
+  if (!week_start || *week_start < 0 || *week_start > 6) return fail("Invalid week start");
+  input.week_start = *week_start;
+  auto time_format = read_text_arg(payload, "timeFormat", 3);
+  if (!time_format) return fail(time_format.error());
+  if (*time_format != "12h" && *time_format != "24h") return fail("Invalid time format");
+  input.time_format = std::string(*time_format);
+  return input;
+}
+
+// Stored instants and week boundaries were computed with the zone and the week start.
+Outcome<void> check_freeze_rule(sqlite::Connection& db, const Json& stored, const SettingsInput& input) {
+  if (stored.is_null()) return {};
+  const Json& zone = stored["timezone"];
+  auto week_start = json_integer(stored["weekStart"]);
+  bool same_zone = zone.is_string() && zone.get_ref<const std::string&>() == input.timezone;
+  bool same_week_start = week_start && *week_start == input.week_start;
+  if (same_zone && same_week_start) return {};
+  auto count = count_shifts_and_requirements(db);
+  if (!count) return fail(kLocalDbError);
+  if (*count > 0) {
+    return fail(
+        "Timezone and week start cannot change once shifts exist; create a backup before starting a new workspace");
+  }
+  return {};
+}
+}  // namespace
+
+Result load_company_settings(sqlite::Connection& db) {
+  auto stmt = db.cached("SELECT name,timezone,week_start,time_format FROM company_settings WHERE id=1");
+  if (!stmt) return fail(kLocalDbError);
+  auto row = stmt->step();
+  if (!row) return fail(kLocalDbError);
+  if (!*row) return Json(nullptr);
+  auto name = stmt->text(0);
+  auto timezone = stmt->text(1);
+  auto week_start = stmt->integer(2);
+  auto time_format = stmt->text(3);
+  if (!name || !timezone || !week_start || !time_format) return fail(kLocalDbError);
+  return Json{{"name", *name}, {"timezone", *timezone}, {"weekStart", *week_start}, {"timeFormat", *time_format}};
+}
+
+Result save_company_settings(sqlite::Connection& db, const Json& payload) {
+  auto transaction = sqlite::Transaction::begin(db);
+  if (!transaction) return fail(kLocalDbError);
+  auto input = read_settings_input(payload);
+  if (!input) return fail(input.error());
+  auto stored = load_company_settings(db);
+  if (!stored) return stored;
+  if (auto frozen = check_freeze_rule(db, *stored, *input); !frozen) return fail(frozen.error());
+  auto upsert = db.cached(
+      "INSERT INTO company_settings VALUES(1,?,?,?,?) ON CONFLICT(id) DO UPDATE SET "
+      "name=excluded.name,timezone=excluded.timezone,week_start=excluded.week_start,time_format=excluded.time_format");
+  if (!upsert || !upsert->bind_all(input->name, input->timezone, input->week_start, input->time_format) ||
+      !upsert->run()) {
+    return fail(kLocalDbError);
+  }
+  if (auto recorded = record_change(db, "company_settings"); !recorded) return fail(recorded.error());
+  if (!transaction->commit()) return fail(kLocalDbError);
+  return ok_result();
+}
+
+sqlite::DbResult<int64_t> count_shifts_and_requirements(sqlite::Connection& db) {
+  return sqlite::query_integer(db,
+                               "SELECT (SELECT count(*) FROM shifts)+(SELECT count(*) FROM staffing_requirements)");
+}
+
+}  // namespace qv

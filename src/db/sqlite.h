@@ -1,0 +1,135 @@
+#pragma once
+// A thin RAII layer over SQLite: connections, prepared statements with typed column reads,
+// and the transaction guard that rolls back when dropped unfinished.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace qv::sqlite {
+
+// The library's own failure. Callers normally replace it by "Local database operation failed".
+struct DbError {
+  int code = SQLITE_ERROR;
+  std::string message;
+};
+
+template <class T>
+using DbResult = std::expected<T, DbError>;
+
+class Statement;
+
+class Connection {
+ public:
+  Connection() = default;
+  ~Connection();
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  static DbResult<Connection> open(const std::string& path, int flags);
+
+  bool is_open() const { return db_ != nullptr; }
+  sqlite3* raw() const { return db_; }
+  void close();
+
+  // Runs a batch of statements, stopping at the first failure.
+  DbResult<void> exec(const char* sql);
+  DbResult<Statement> prepare(std::string_view sql);
+  // A statement kept by the connection for its lifetime; reset and unbound when the handle drops.
+  DbResult<Statement> cached(std::string_view sql);
+  bool in_transaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+  int64_t changes() const { return sqlite3_changes64(db_); }
+  DbError last_error() const;
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  void finalize_cache();
+
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+class Statement {
+ public:
+  Statement() = default;
+  ~Statement();
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  DbResult<void> bind(int index, std::string_view value);
+  DbResult<void> bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  DbResult<void> bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  DbResult<void> bind(int index, int64_t value);
+  DbResult<void> bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
+  DbResult<void> bind(int index, std::nullopt_t);
+  DbResult<void> bind(int index, const std::optional<std::string>& value);
+  DbResult<void> bind(int index, const std::optional<int64_t>& value);
+
+  // Binds each value to the next position, starting at 1.
+  template <class... Values>
+  DbResult<void> bind_all(const Values&... values) {
+    int index = 0;
+    DbResult<void> outcome;
+    ((outcome ? (outcome = bind(++index, values)) : outcome), ...);
+    return outcome;
+  }
+
+  // True when a row is ready, false when the statement is done.
+  DbResult<bool> step();
+  // Steps until done; for statements without rows.
+  DbResult<void> run();
+
+  int column_type(int column) const { return sqlite3_column_type(stmt_, column); }
+  bool is_null(int column) const { return column_type(column) == SQLITE_NULL; }
+  // Typed reads: a value stored with another type is a failure, never a conversion.
+  DbResult<std::string> text(int column) const;
+  DbResult<int64_t> integer(int column) const;
+  DbResult<std::optional<std::string>> optional_text(int column) const;
+  DbResult<std::optional<int64_t>> optional_integer(int column) const;
+
+  void reset();
+
+ private:
+  friend class Connection;
+  Statement(sqlite3_stmt* stmt, sqlite3* db, bool owned) : stmt_(stmt), db_(db), owned_(owned) {}
+  DbError error() const;
+  DbResult<void> check_bind(int rc) const;
+
+  sqlite3_stmt* stmt_ = nullptr;
+  sqlite3* db_ = nullptr;
+  bool owned_ = true;
+};
+
+// "BEGIN DEFERRED" now, "COMMIT" on commit(); dropped unfinished it runs "ROLLBACK" while the
+// connection is still inside a transaction, so every early return leaves the database as it was.
+class Transaction {
+ public:
+  static DbResult<Transaction> begin(Connection& connection);
+  Transaction(Transaction&& other) noexcept : connection_(other.connection_) { other.connection_ = nullptr; }
+  Transaction& operator=(Transaction&&) = delete;
+  ~Transaction();
+
+  // A failed COMMIT is followed by ROLLBACK.
+  DbResult<void> commit();
+  void rollback();
+
+ private:
+  explicit Transaction(Connection& connection) : connection_(&connection) {}
+  Connection* connection_;
+};
+
+// Single-value helpers for queries without parameters.
+DbResult<int64_t> query_integer(Connection& connection, std::string_view sql);
+DbResult<std::string> query_text(Connection& connection, std::string_view sql);
+
+}  // namespace qv::sqlite

@@ -1,0 +1,91 @@
+#include "lib/app_state.h"
+
+#include "backups/backup_archive.h"
+#include "platform/data_folder.h"
+#include "platform/files.h"
+#include "platform/uuid.h"
+
+#include <fstream>
+
+namespace qv {
+
+std::filesystem::path profile_folder(const AppState& state, const std::string& profile_id) {
+  return state.data_folder / "profiles" / profile_id;
+}
+
+std::filesystem::path workspace_database_path(const AppState& state, const std::string& profile_id) {
+  return profile_folder(state, profile_id) / "workspace.sqlite";
+}
+
+Outcome<void> open_profile_workspace(AppState& state, const std::string& profile_id) {
+  state.open_workspace.reset();
+  state.pending_restore.reset();
+  state.workspace_profile.reset();
+  auto db = open_workspace_database(workspace_database_path(state, profile_id), profile_id, create_backup);
+  if (!db) return std::unexpected(db.error());
+  state.open_workspace.emplace(std::move(*db));
+  state.workspace_profile = profile_id;
+  return {};
+}
+
+namespace {
+bool is_profile_id(const std::string& text) {
+  if (text.empty() || text.size() > 64) return false;
+  for (char c : text) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-')) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> read_kept_id(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string text;
+  if (!(in >> text) || !is_profile_id(text)) return std::nullopt;
+  return text;
+}
+
+// A workspace folder that is already there keeps its name even when the id file was lost.
+std::optional<std::string> existing_profile_folder(const std::filesystem::path& profiles) {
+  std::error_code error;
+  std::optional<std::string> first;
+  for (const auto& entry : std::filesystem::directory_iterator(profiles, error)) {
+    std::string name = entry.path().filename().string();
+    if (entry.is_directory(error) && is_profile_id(name) && (!first || name < *first)) first = name;
+  }
+  return first;
+}
+}  // namespace
+
+Outcome<std::string> local_profile_id(const AppState& state) {
+  const auto id_file = state.data_folder / "profile-id";
+  if (auto kept = read_kept_id(id_file)) return *kept;
+  std::string id = existing_profile_folder(state.data_folder / "profiles").value_or("local-" + platform::new_uuid_v4());
+  if (!platform::create_private_folders(state.data_folder)) {
+    return std::unexpected(std::string("Cannot create local data directory"));
+  }
+  const auto pending = state.data_folder / (platform::new_uuid_v4() + ".pending");
+  std::string line = id + "\n";
+  std::span<const char> bytes(line.data(), line.size());
+  if (!platform::write_file_synced(pending, std::span(&bytes, 1)) || !platform::commit_file_replace(pending, id_file)) {
+    platform::remove_quietly(pending);
+    return std::unexpected(std::string("Cannot create local data directory"));
+  }
+  return id;
+}
+
+SharedState::SharedState(std::filesystem::path data_folder, FileDialogs& dialogs) : dialogs_(dialogs) {
+  state_.data_folder = std::move(data_folder);
+}
+
+Result SharedState::run_locked(const std::function<Result(AppState&, FileDialogs&)>& operation) {
+  std::lock_guard lock(mutex_);
+  if (poisoned_) return std::unexpected(std::string(kStateUnavailable));
+  try {
+    return operation(state_, dialogs_);
+  } catch (...) {
+    poisoned_ = true;
+    return std::unexpected(std::string(kOperationIncomplete));
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,48 @@
+#include "lib/router.h"
+
+#include "lib/operation_table.h"
+
+namespace qv {
+
+std::optional<Request> read_request(const Json& arguments) {
+  const Json* request = find_key(arguments, "request");
+  if (request == nullptr) return std::nullopt;
+  if (request->is_object()) {
+    auto op = text_key(*request, "op");
+    if (!op) return std::nullopt;
+    const Json* payload = find_key(*request, "payload");
+    return Request{std::string(*op), payload != nullptr ? *payload : Json(nullptr)};
+  }
+  if (request->is_array() && !request->empty() && request->size() <= 2 && (*request)[0].is_string()) {
+    return Request{(*request)[0].get<std::string>(), request->size() == 2 ? (*request)[1] : Json(nullptr)};
+  }
+  return std::nullopt;
+}
+
+Result dispatch_native_op(AppState& state, FileDialogs& dialogs, Request request) {
+  auto profile = local_profile_id(state);
+  if (!profile) return std::unexpected(profile.error());
+  if (state.workspace_locked) return std::unexpected(std::string("Workspace is locked"));
+  if (!state.open_workspace) {
+    if (auto opened = open_profile_workspace(state, *profile); !opened) return std::unexpected(opened.error());
+  }
+  OperationHandler handler = find_operation(request.op);
+  if (handler == nullptr) return std::unexpected(std::string("Unknown native operation"));
+  OperationContext context{state,   *state.open_workspace, request.payload, workspace_database_path(state, *profile),
+                           *profile, dialogs};
+  return handler(context);
+}
+
+Result with_locked_state(SharedState& shared, Request request) {
+  return shared.run_locked([&request](AppState& state, FileDialogs& dialogs) {
+    return dispatch_native_op(state, dialogs, std::move(request));
+  });
+}
+
+Result dispatch_command(SharedState& shared, const Json& arguments) {
+  auto request = read_request(arguments);
+  if (!request) return std::unexpected(std::string(kInvalidRequest));
+  return with_locked_state(shared, std::move(*request));
+}
+
+}  // namespace qv

@@ -1,0 +1,23 @@
+#pragma once
+// File operations the data code needs in a form that survives a crash.
+
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace qv::platform {
+
+// Moves a finished temporary file onto the destination in one step (rename within one folder),
+// then flushes the folder so the move itself is on disk. On failure the temporary file stays.
+bool commit_file_replace(const std::filesystem::path& temporary, const std::filesystem::path& destination);
+
+// Creates (or empties) the file, writes every chunk, flushes the data to disk and closes it.
+bool write_file_synced(const std::filesystem::path& path, std::span<const std::span<const char>> chunks);
+
+// Removes a file, ignoring every failure.
+void remove_quietly(const std::filesystem::path& path);
+
+// Path as text; bytes that are not UTF-8 become U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+}  // namespace qv::platform

@@ -1,0 +1,16 @@
+#pragma once
+// Random version-4 identifiers and the recognised text forms of a UUID.
+
+#include <string>
+#include <string_view>
+
+namespace qv::platform {
+
+// 36 characters, lower-case hexadecimal, hyphenated.
+std::string new_uuid_v4();
+
+// True for 32 hexadecimal digits of either case, plain or hyphenated 8-4-4-4-12, that hyphenated
+// form in braces, or as "urn:uuid:" followed by the hyphenated form.
+bool is_uuid_text(std::string_view text);
+
+}  // namespace qv::platform

@@ -1,0 +1,68 @@
+#pragma once
+// Local wall-clock texts of the workplace zone and the instants they stand for.
+
+#include <absl/time/civil_time.h>
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qv::rules {
+
+template <class T>
+using Outcome = std::expected<T, std::string>;
+
+// Whole seconds since 1970-01-01T00:00:00 UTC.
+using Instant = int64_t;
+
+struct Window {
+  Instant from = 0;
+  Instant to = 0;
+};
+
+inline constexpr const char* kSkippedTimeError = "This local time does not exist during daylight saving transition";
+inline constexpr const char* kRepeatedTimeError = "This local time occurs twice: explicitly select earliest or latest";
+
+// Strict "%Y-%m-%d" with a four-digit year; nullopt otherwise.
+std::optional<absl::CivilDay> parse_date(std::string_view text);
+// Strict "%Y-%m-%dT%H:%M".
+std::optional<absl::CivilMinute> parse_local_datetime(std::string_view text);
+// Strict "%H:%M", minutes from midnight 0..1439.
+std::optional<int> parse_clock(std::string_view text);
+
+Outcome<absl::CivilDay> parse_date_arg(std::string_view text);          // "Invalid date"
+Outcome<int> parse_time_minutes(std::string_view text);                 // 0..1439, "Invalid time"
+Outcome<int> parse_end_time_minutes(std::string_view text);             // 1..1440, "Invalid time"
+
+// "%Y-%m-%d" for years 0..9999; nullopt outside that range.
+std::optional<std::string> format_date(absl::CivilDay day);
+std::string format_local_datetime(absl::CivilMinute minute);
+// The day `days` after `day`, or nullopt when it leaves years 0..9999.
+std::optional<absl::CivilDay> add_days(absl::CivilDay day, int64_t days);
+// 0 = Monday .. 6 = Sunday.
+int weekday_index(absl::CivilDay day);
+
+// "earliest" or "latest" exactly; anything else means no choice was made.
+std::optional<std::string_view> fold_choice(std::optional<std::string_view> text);
+
+Outcome<Instant> local_to_utc(std::string_view local, std::string_view zone, std::optional<std::string_view> fold);
+Outcome<Window> local_period_to_utc(std::string_view date, std::string_view start, std::string_view end,
+                                    std::string_view zone);
+
+// Net minutes of a shift inside [from, to): overlap in whole minutes less the prorated break.
+int64_t shift_minutes_in_window(Instant start, Instant end, int64_t break_minutes, Instant from, Instant to);
+
+struct ShiftMinutesEntry {
+  std::string employee_id;
+  Instant start = 0;
+  Instant end = 0;
+  int64_t break_minutes = 0;
+};
+std::map<std::string, int64_t> weekly_minutes_by_employee(const std::vector<ShiftMinutesEntry>& shifts, Window window);
+
+}  // namespace qv::rules

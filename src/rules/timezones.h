@@ -1,0 +1,21 @@
+#pragma once
+// The zone names the program knows (the installed IANA release) and their loaded rules.
+
+#include <absl/time/time.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::rules {
+
+// Zone and link names of the installed release, "Factory" left out, in ascending byte order.
+const std::vector<std::string>& list_timezone_names();
+
+bool is_known_timezone(std::string_view name);
+
+// The rules of a known zone, loaded once per process; nullptr for a name that is not listed.
+// The name is checked against the list before any file is read, so no text reaches a path.
+const absl::TimeZone* find_timezone(std::string_view name);
+
+}  // namespace qv::rules
