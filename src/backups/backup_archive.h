@@ -4,9 +4,12 @@
 #include "db/json_args.h"
 #include "db/workspace.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -14,6 +17,19 @@ namespace qv {
 // "<UTC %Y%m%dT%H%M%S>-<label>-<uuid>.qvbk", then keeps the 20 newest. Answers the archive's path.
 Outcome<std::filesystem::path> create_backup(WorkspaceDb& db, const std::filesystem::path& folder,
                                              const std::string& owner, std::string_view label);
+
+// create_backup with the image limit as a parameter; create_backup passes kMaxImageBytes.
+Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::filesystem::path& folder,
+                                                    const std::string& owner, std::string_view label,
+                                                    uint64_t max_image_bytes);
+
+// Removes the archives whose names sort first until `keep` remain. Stops at the first entry that
+// cannot be removed.
+Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep);
+
+// The entries of `folder` with the archive extension, files and folders alike, in the order the
+// listing gives them; nullopt when the folder cannot be listed.
+std::optional<std::vector<std::filesystem::path>> archive_entries(const std::filesystem::path& folder);
 
 // Operation `backup`: {path, saved: true}.
 Result backup_operation(WorkspaceDb& db, const std::filesystem::path& database_path, const std::string& owner);

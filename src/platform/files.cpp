@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,6 +53,15 @@ bool write_file_synced(const std::filesystem::path& path, std::span<const std::s
 void remove_quietly(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
+}
+
+bool remove_file(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
+
+std::optional<FileTime> entry_last_write_time(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileTime{std::chrono::sys_seconds(std::chrono::seconds(info.st_mtim.tv_sec)),
+                  static_cast<uint32_t>(info.st_mtim.tv_nsec)};
 }
 
 std::string path_text(const std::filesystem::path& path) {

@@ -1,7 +1,10 @@
 #pragma once
 // File operations the data code needs in a form that survives a crash.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -16,6 +19,19 @@ bool write_file_synced(const std::filesystem::path& path, std::span<const std::s
 
 // Removes a file, ignoring every failure.
 void remove_quietly(const std::filesystem::path& path);
+
+// Removes a file or a link, never a folder (an empty folder included), as file removal does on
+// Windows. False when nothing was removed.
+bool remove_file(const std::filesystem::path& path);
+
+// A file's last-write time in UTC, whole seconds and the nanoseconds within the second.
+struct FileTime {
+  std::chrono::sys_seconds seconds;
+  uint32_t nanoseconds = 0;
+};
+
+// The entry's own last-write time as a folder listing reports it: a link is not followed.
+std::optional<FileTime> entry_last_write_time(const std::filesystem::path& path);
 
 // Path as text; bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);

@@ -1,0 +1,241 @@
+#include "db/schema.h"
+#include "db/workspace.h"
+#include "support/workspace_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qv {
+namespace {
+
+using test::RecordingBackupWriter;
+using test::TempFolder;
+
+// Writes a workspace file as an older program version left it.
+void prepare_file(const std::filesystem::path& path, const std::function<void(sqlite::Connection&)>& fill) {
+  auto db = sqlite::Connection::open(path.string(), kWorkspaceOpenFlags);
+  ASSERT_TRUE(db.has_value());
+  fill(*db);
+}
+
+void exec(sqlite::Connection& db, const std::string& sql) {
+  auto done = db.exec(sql.c_str());
+  ASSERT_TRUE(done.has_value()) << sql << ": " << done.error().message;
+}
+
+void v1_with_owner(sqlite::Connection& db, const std::string& owner) {
+  exec(db, kSchemaV1Script);
+  exec(db, "INSERT INTO profile VALUES(1,'" + owner + "')");
+}
+
+int64_t user_version(sqlite::Connection& db) { return sqlite::query_integer(db, "PRAGMA user_version").value(); }
+
+std::vector<SchemaObject> reference_dump(uint32_t version) {
+  auto reference = build_reference_schema(version);
+  return dump_schema_structure(*reference).value();
+}
+
+struct OpenCase {
+  const char* name;
+  std::function<void(sqlite::Connection&)> fill;
+  const char* owner;
+  std::vector<std::string> backup_labels;
+  const char* error;  // nullptr: opens at version 3
+};
+
+TEST(OpenWorkspace, CreatesAdoptsMigratesOrRefuses) {
+  const OpenCase cases[] = {
+      {"new file", [](auto&) {}, "me", {}, nullptr},
+      {"version 3, same owner",
+       [](auto& db) {
+         v1_with_owner(db, "me");
+         exec(db, kSchemaV2Script);
+         exec(db, kSchemaV3Script);
+       },
+       "me", {}, nullptr},
+      {"version 1", [](auto& db) { v1_with_owner(db, "me"); }, "me", {"pre-migration-v2"}, nullptr},
+      {"version 2",
+       [](auto& db) {
+         v1_with_owner(db, "me");
+         exec(db, kSchemaV2Script);
+       },
+       "me", {"pre-migration-v3"}, nullptr},
+      {"legacy without version",
+       [](auto& db) {
+         v1_with_owner(db, "me");
+         exec(db, "PRAGMA user_version=0");
+       },
+       "me", {"pre-migration"}, nullptr},
+      {"legacy with an extra index",
+       [](auto& db) {
+         v1_with_owner(db, "me");
+         exec(db, "CREATE INDEX extra ON employees(name); PRAGMA user_version=0");
+       },
+       "me", {}, "Unsupported legacy database structure; preserve data and contact support"},
+      {"legacy of a foreign owner",
+       [](auto& db) {
+         v1_with_owner(db, "someone else");
+         exec(db, "PRAGMA user_version=0");
+       },
+       "me", {}, "Local workspace ownership mismatch"},
+      {"version 3 of a foreign owner",
+       [](auto& db) {
+         v1_with_owner(db, "someone else");
+         exec(db, kSchemaV2Script);
+         exec(db, kSchemaV3Script);
+       },
+       "me", {}, "Local workspace ownership mismatch"},
+      {"version 1 without owner row", [](auto& db) { exec(db, kSchemaV1Script); }, "me", {},
+       "Local database operation failed"},
+      {"newer version", [](auto& db) { exec(db, "PRAGMA user_version=4"); }, "me", {},
+       "Database is from a newer app version"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const auto path = folder.path() / "workspace.sqlite";
+    prepare_file(path, c.fill);
+    RecordingBackupWriter backups;
+    auto db = open_workspace_database(path, c.owner, backups.writer());
+    EXPECT_EQ(backups.labels, c.backup_labels);
+    if (c.error != nullptr) {
+      ASSERT_FALSE(db.has_value());
+      EXPECT_EQ(db.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(db.has_value()) << db.error();
+    EXPECT_EQ(user_version(*db), 3);
+    EXPECT_EQ(read_profile_owner(*db).value(), "me");
+    EXPECT_TRUE(same_schema_structure(dump_schema_structure(*db).value(), reference_dump(3)));
+    EXPECT_EQ(sqlite::query_integer(*db, "SELECT count(*) FROM schema_migrations").value(), 3);
+  }
+}
+
+TEST(OpenWorkspace, RefusedFilesAreLeftAsTheyWere) {
+  TempFolder folder;
+  const auto path = folder.path() / "workspace.sqlite";
+  prepare_file(path, [](auto& db) {
+    v1_with_owner(db, "someone else");
+    exec(db, "INSERT INTO employees VALUES('e1','Ann','Cook','','',NULL,NULL,1)");
+  });
+  RecordingBackupWriter backups;
+  ASSERT_FALSE(open_workspace_database(path, "me", backups.writer()).has_value());
+  auto raw = sqlite::Connection::open(path.string(), kWorkspaceOpenFlags);
+  EXPECT_EQ(user_version(*raw), 1);
+  EXPECT_EQ(count_employees(*raw).value(), 1);
+}
+
+TEST(OpenWorkspace, FailedBackupStopsTheMigrationItGuards) {
+  TempFolder folder;
+  const auto path = folder.path() / "workspace.sqlite";
+  prepare_file(path, [](auto& db) { v1_with_owner(db, "me"); });
+  BackupWriter failing = [](WorkspaceDb&, const std::filesystem::path&, const std::string&,
+                            std::string_view) -> Outcome<std::filesystem::path> {
+    return std::unexpected(std::string("Cannot access local backup"));
+  };
+  auto db = open_workspace_database(path, "me", failing);
+  ASSERT_FALSE(db.has_value());
+  EXPECT_EQ(db.error(), "Cannot access local backup");
+  auto raw = sqlite::Connection::open(path.string(), kWorkspaceOpenFlags);
+  EXPECT_EQ(user_version(*raw), 1);
+}
+
+TEST(OpenWorkspace, NegativeVersionMigratesWithoutBackupOrFailsCleanly) {
+  TempFolder folder;
+  const auto path = folder.path() / "workspace.sqlite";
+  prepare_file(path, [](auto& db) {
+    v1_with_owner(db, "me");
+    exec(db, kSchemaV2Script);
+    exec(db, "PRAGMA user_version=-1");
+  });
+  RecordingBackupWriter backups;
+  auto db = open_workspace_database(path, "me", backups.writer());
+  ASSERT_FALSE(db.has_value());  // the version-2 tables exist already
+  EXPECT_EQ(db.error(), "Local database operation failed");
+  EXPECT_TRUE(backups.labels.empty());
+  auto raw = sqlite::Connection::open(path.string(), kWorkspaceOpenFlags);
+  EXPECT_EQ(user_version(*raw), -1);
+}
+
+TEST(OpenWorkspace, CreatesMissingFoldersAndReopensWithoutScripts) {
+  TempFolder folder;
+  const auto path = folder.path() / "a" / "b" / "workspace.sqlite";
+  RecordingBackupWriter backups;
+  ASSERT_TRUE(open_workspace_database(path, "me", backups.writer()).has_value());
+  auto again = open_workspace_database(path, "me", backups.writer());
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(backups.labels.empty());
+  EXPECT_EQ(sqlite::query_text(*again, "PRAGMA journal_mode").value(), "wal");
+  EXPECT_EQ(sqlite::query_integer(*again, "PRAGMA foreign_keys").value(), 1);
+}
+
+TEST(OpenWorkspace, FolderNamedLikeAUriIsAPlainPath) {
+  TempFolder folder;
+  std::filesystem::current_path(folder.path());
+  RecordingBackupWriter backups;
+  auto db = open_workspace_database("file:x?mode=ro/workspace.sqlite", "me", backups.writer());
+  ASSERT_TRUE(db.has_value()) << db.error();
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "file:x?mode=ro" / "workspace.sqlite"));
+}
+
+TEST(ReferenceSchema, VersionsAndTheDump) {
+  EXPECT_EQ(build_reference_schema(5).error(), "Unsupported schema version");
+  EXPECT_EQ(reference_dump(0), reference_dump(1));
+  auto v1 = reference_dump(1);
+  // Automatic indexes of keys (sqlite_autoindex_...) are not part of the compared structure.
+  for (const auto& object : v1) EXPECT_NE(object.name.rfind("sqlite_", 0), 0u) << object.name;
+  EXPECT_EQ(v1.size(), 13u);  // 12 tables and one index
+  EXPECT_EQ(reference_dump(3).size(), 18u);  // 17 tables and one index
+}
+
+TEST(SchemaScripts, VersionOneScriptIsRepeatableAndMigrationsRunOnce) {
+  auto db = build_reference_schema(1).value();
+  auto first = sqlite::query_text(db, "SELECT applied_at FROM schema_migrations WHERE version=1").value();
+  ASSERT_TRUE(apply_schema_v1(db).has_value());
+  EXPECT_EQ(sqlite::query_text(db, "SELECT applied_at FROM schema_migrations WHERE version=1").value(), first);
+  ASSERT_TRUE(migrate_to_v2(db).has_value());
+  EXPECT_EQ(migrate_to_v2(db).error(), "Local database operation failed");
+}
+
+TEST(SchemaScripts, VersionTwoFillsTheRoleCatalogueFromRolesInUse) {
+  auto db = build_reference_schema(1).value();
+  exec(db,
+       "INSERT INTO employees VALUES('e1','Ann','Cook','','',NULL,NULL,1);"
+       "INSERT INTO employees VALUES('e2','Bob','   ','','',NULL,NULL,1);"
+       "INSERT INTO shifts VALUES('s1','e1',0,3600,'UTC','1970-01-01T00:00','1970-01-01T01:00',0,'COOK','');"
+       "INSERT INTO shift_templates VALUES('t1','Late','18:00','23:00',0,'Waiter');");
+  ASSERT_TRUE(migrate_to_v2(db).has_value());
+  auto roles = db.prepare("SELECT name FROM roles ORDER BY name");
+  std::vector<std::string> names;
+  while (roles->step().value()) names.push_back(roles->text(0).value());
+  EXPECT_EQ(names, (std::vector<std::string>{"Cook", "Waiter"}));
+  EXPECT_EQ(sqlite::query_integer(db, "SELECT count(*) FROM employee_roles").value(), 1);
+  EXPECT_EQ(sqlite::query_text(db, "SELECT role FROM employee_roles WHERE employee_id='e1'").value(), "Cook");
+}
+
+TEST(StoredDataChecks, CountInvalidShiftsAndFields) {
+  auto db = build_reference_schema(3).value();
+  // Rows that break the limits can only come from a hand-edited file: write them past the checks.
+  exec(db, "PRAGMA ignore_check_constraints=ON");
+  exec(db,
+       "INSERT INTO employees VALUES('e1','  ','Cook','','',NULL,NULL,1);"
+       "INSERT INTO employees VALUES('e2','Ann','Cook','','',NULL,NULL,1);"
+       "INSERT INTO employees VALUES('e3','" + std::string(200, 'x') + "','','','',10081,NULL,1);"
+       "INSERT INTO shifts(id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes)"
+       " VALUES('s1','e2',0,3600,'UTC','1970-01-01T00:00','1970-01-01T01:00',60,'','');"
+       "INSERT INTO shifts(id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes)"
+       " VALUES('s2','e2',7200,7200,'UTC','1970-01-01T02:00','1970-01-01T02:00',0,'','');"
+       "INSERT INTO shifts(id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes)"
+       " VALUES('s3','e2',9000,12600,'UTC','1970-01-01T02:30','1970-01-01T03:30:00',0,'','');");
+  EXPECT_EQ(count_invalid_shifts(db).value(), 2);  // s1 break = length, s2 no length
+  EXPECT_EQ(count_invalid_fields(db).value(), 3);  // e1 blank name, e3 target, s3 end_local length
+  EXPECT_EQ(count_employees(db).value(), 3);
+  EXPECT_EQ(count_shifts(db).value(), 3);
+  EXPECT_EQ(run_integrity_check(db).value(), "ok");
+}
+
+}  // namespace
+}  // namespace qv

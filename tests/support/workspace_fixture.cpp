@@ -1,0 +1,48 @@
+#include "support/workspace_fixture.h"
+
+#include "db/company_settings.h"
+#include "platform/uuid.h"
+
+namespace qv::test {
+
+TempFolder::TempFolder()
+    : path_(std::filesystem::temp_directory_path() / ("qv-test-" + platform::new_uuid_v4())) {
+  std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+BackupWriter RecordingBackupWriter::writer() {
+  return [this](WorkspaceDb&, const std::filesystem::path& folder, const std::string&,
+                std::string_view label) -> Outcome<std::filesystem::path> {
+    labels.emplace_back(label);
+    return folder / (std::string(label) + ".qvbk");
+  };
+}
+
+void WorkspaceTest::SetUp() {
+  auto db = open_workspace_database(folder_.path() / "workspace.sqlite", "owner", backups_.writer());
+  ASSERT_TRUE(db.has_value()) << db.error();
+  db_ = std::move(*db);
+}
+
+void WorkspaceTest::save_settings(const std::string& timezone, int week_start) {
+  Json payload{{"name", "Acme"}, {"timezone", timezone}, {"weekStart", week_start}, {"timeFormat", "24h"}};
+  auto saved = save_company_settings(db_, payload);
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+}
+
+int64_t WorkspaceTest::query_count(const std::string& sql) {
+  auto value = sqlite::query_integer(db_, sql);
+  EXPECT_TRUE(value.has_value()) << sql;
+  return value.value_or(-1);
+}
+
+Result DispatchTest::call(std::string_view op, const Json& payload) {
+  return dispatch_command(shared_, Json{{"request", {{"op", op}, {"payload", payload}}}});
+}
+
+}  // namespace qv::test

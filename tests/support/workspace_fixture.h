@@ -1,0 +1,60 @@
+#pragma once
+// Shared test scaffolding: temporary folders and an open workspace with company settings.
+
+#include "db/json_args.h"
+#include "db/workspace.h"
+#include "lib/file_dialogs.h"
+#include "lib/router.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A backup writer that writes nothing and remembers the labels it was asked for.
+struct RecordingBackupWriter {
+  std::vector<std::string> labels;
+  BackupWriter writer();
+};
+
+// Opens a new workspace in a temporary folder; `save_settings` stores company settings.
+class WorkspaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  // Saves settings through the operation; fails the test on an error.
+  void save_settings(const std::string& timezone = "Europe/Berlin", int week_start = 0);
+  // The single integer a query answers; fails the test when it answers none.
+  int64_t query_count(const std::string& sql);
+
+  TempFolder folder_;
+  RecordingBackupWriter backups_;
+  WorkspaceDb db_;
+};
+
+// The router as the page reaches it, on a data folder of its own (the workspace opens on the first call).
+class DispatchTest : public ::testing::Test {
+ protected:
+  Result call(std::string_view op, const Json& payload = nullptr);
+
+  TempFolder folder_;
+  ScriptedFileDialogs dialogs_;
+  SharedState shared_{folder_.path() / "Quorvale/Schedule", dialogs_};
+};
+
+}  // namespace qv::test
