@@ -123,7 +123,9 @@ DbResult<void> Statement::check_bind(int rc) const {
 }
 
 DbResult<void> Statement::bind(int index, std::string_view value) {
-  return check_bind(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  // An empty view may carry a null pointer, which SQLite would store as NULL instead of ''.
+  const char* bytes = value.data() != nullptr ? value.data() : "";
+  return check_bind(sqlite3_bind_text64(stmt_, index, bytes, value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 DbResult<void> Statement::bind(int index, int64_t value) {
   return check_bind(sqlite3_bind_int64(stmt_, index, value));

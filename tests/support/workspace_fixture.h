@@ -1,5 +1,6 @@
 #pragma once
-// Shared test scaffolding: temporary folders and an open workspace with company settings.
+// Shared test scaffolding: temporary folders, an open workspace with company settings, and the
+// router on a data folder of its own.
 
 #include "db/json_args.h"
 #include "db/workspace.h"

@@ -1,0 +1,251 @@
+#include "db/employees.h"
+
+#include "db/data_helpers.h"
+#include "db/errors.h"
+#include "platform/uuid.h"
+#include "staffing/catalog.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace qv {
+
+namespace {
+std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
+
+constexpr const char* kEmployeeColumns = "id,name,role,email,phone,target_minutes,max_minutes,active";
+
+sqlite::DbResult<EmployeeRow> employee_from_row(const sqlite::Statement& stmt) {
+  auto id = stmt.text(0);
+  auto name = stmt.text(1);
+  auto role = stmt.text(2);
+  auto email = stmt.text(3);
+  auto phone = stmt.text(4);
+  auto target = stmt.optional_integer(5);
+  auto max = stmt.optional_integer(6);
+  auto active = stmt.integer(7);
+  if (!id || !name || !role || !email || !phone || !target || !max || !active) {
+    return std::unexpected(sqlite::DbError{SQLITE_MISMATCH, "Invalid employee row"});
+  }
+  return EmployeeRow{std::move(*id), std::move(*name), std::move(*role), std::move(*email), std::move(*phone), *target,
+                     *max,           *active != 0};
+}
+
+Json optional_minutes(const std::optional<int64_t>& minutes) { return minutes ? Json(*minutes) : Json(nullptr); }
+
+Json employee_json(EmployeeRow row, std::vector<std::string> roles, std::vector<std::string> locations) {
+  return Json{{"active", row.active},
+              {"email", std::move(row.email)},
+              {"id", std::move(row.id)},
+              {"locations", std::move(locations)},
+              {"maxMinutes", optional_minutes(row.max_minutes)},
+              {"name", std::move(row.name)},
+              {"phone", std::move(row.phone)},
+              {"role", std::move(row.role)},
+              {"roles", std::move(roles)},
+              {"targetMinutes", optional_minutes(row.target_minutes)}};
+}
+
+// The lists the employee holds now; none when the payload names no employee.
+Outcome<std::vector<std::string>> held_names(sqlite::Connection& db, const Json& payload,
+                                             Outcome<std::vector<std::string>> (*reader)(sqlite::Connection&,
+                                                                                         std::string_view)) {
+  auto id = text_key(payload, "id");
+  if (!id) return std::vector<std::string>();
+  return reader(db, *id);
+}
+
+// The roles the payload asks for, before any catalogue check: `roles` when the key is there at
+// all, otherwise the single `role`, registered in the catalogue as it comes.
+Outcome<std::vector<std::string>> requested_roles(sqlite::Connection& db, const Json& payload) {
+  const Json* roles = find_key(payload, "roles");
+  if (roles == nullptr) {
+    auto role = read_text_arg(payload, "role", 100);
+    if (!role) return fail(role.error());
+    std::string_view trimmed = trim_unicode(*role);
+    if (auto ensured = ensure_role_entry(db, trimmed); !ensured) return fail(ensured.error());
+    if (trimmed.empty()) return std::vector<std::string>();
+    return std::vector<std::string>{std::string(trimmed)};
+  }
+  if (!roles->is_array()) return fail("Roles must be an array");
+  std::vector<std::string> requested;
+  requested.reserve(roles->size());
+  for (const Json& role : *roles) {
+    if (!role.is_string()) return fail("Invalid role");
+    requested.push_back(role.get_ref<const std::string&>());
+  }
+  // Counted as sent, before duplicates fold together.
+  if (requested.size() > 20) return fail("An employee may have up to 20 roles");
+  return requested;
+}
+
+// Catalogue spellings in order of first mention. A role the employee already held may be archived;
+// a new one must be active.
+Outcome<std::vector<std::string>> final_roles(sqlite::Connection& db, const std::vector<std::string>& requested,
+                                              const std::vector<std::string>& held) {
+  std::vector<std::string> roles;
+  for (const std::string& role : requested) {
+    if (trim_unicode(role).empty()) return fail("Choose a named role");
+    bool held_before = contains_ignoring_ascii_case(held, role);
+    auto spelling = check_catalog_reference(db, Catalog::roles, role, !held_before);
+    if (!spelling) return fail(spelling.error());
+    if (std::ranges::find(roles, *spelling) == roles.end()) roles.push_back(std::move(*spelling));
+  }
+  return roles;
+}
+
+// Without the key the stored list stays as it is; otherwise catalogue spellings in byte order.
+Outcome<std::vector<std::string>> final_locations(sqlite::Connection& db, const Json& payload,
+                                                  std::vector<std::string> held) {
+  const Json* locations = find_key(payload, "locations");
+  if (locations == nullptr) return held;
+  if (!locations->is_array() || locations->size() > 100) return fail("Choose at most 100 work locations");
+  std::set<std::string> chosen;
+  for (const Json& location : *locations) {
+    if (!location.is_string() || location.get_ref<const std::string&>().empty()) {
+      return fail("Choose a named work location");
+    }
+    const std::string& name = location.get_ref<const std::string&>();
+    bool held_before = contains_ignoring_ascii_case(held, name);
+    auto spelling = check_catalog_reference(db, Catalog::locations, name, !held_before);
+    if (!spelling) return fail(spelling.error());
+    chosen.insert(std::move(*spelling));
+  }
+  return std::vector<std::string>(chosen.begin(), chosen.end());
+}
+
+// Deletes the employee's stored list and inserts `names` in their order.
+Outcome<void> replace_list(sqlite::Connection& db, const char* delete_sql, const char* insert_sql,
+                           std::string_view employee_id, const std::vector<std::string>& names) {
+  auto erase = db.cached(delete_sql);
+  if (!erase || !erase->bind(1, employee_id) || !erase->run()) return fail(kLocalDbError);
+  for (const std::string& name : names) {
+    auto insert = db.cached(insert_sql);
+    if (!insert || !insert->bind_all(employee_id, name) || !insert->run()) return fail(kLocalDbError);
+  }
+  return {};
+}
+}  // namespace
+
+Outcome<std::optional<EmployeeRow>> read_employee_row(sqlite::Connection& db, std::string_view employee_id) {
+  auto stmt = db.cached(std::string("SELECT ") + kEmployeeColumns + " FROM employees WHERE id=?");
+  if (!stmt || !stmt->bind(1, employee_id)) return fail(kLocalDbError);
+  auto row = stmt->step();
+  if (!row) return fail(kLocalDbError);
+  if (!*row) return std::optional<EmployeeRow>();
+  auto employee = employee_from_row(*stmt);
+  if (!employee) return fail(kLocalDbError);
+  return std::optional<EmployeeRow>(std::move(*employee));
+}
+
+Result list_employees(sqlite::Connection& db) {
+  std::vector<EmployeeRow> rows;
+  {
+    auto stmt = db.cached(std::string("SELECT ") + kEmployeeColumns +
+                          " FROM employees ORDER BY active DESC,name COLLATE NOCASE");
+    if (!stmt) return fail(kLocalDbError);
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(kLocalDbError);
+      if (!*row) break;
+      auto employee = employee_from_row(*stmt);
+      if (!employee) return fail(kLocalDbError);
+      rows.push_back(std::move(*employee));
+    }
+  }
+  // One query per list for everyone rather than two per employee: this runs inside `load`, the
+  // week document and the filler.
+  auto roles = all_employee_role_names(db);
+  if (!roles) return fail(roles.error());
+  auto locations = all_employee_location_names(db);
+  if (!locations) return fail(locations.error());
+  Json employees = Json::array();
+  for (EmployeeRow& row : rows) {
+    auto take = [&row](NamesByEmployee& names) {
+      auto found = names.find(row.id);
+      return found == names.end() ? std::vector<std::string>() : std::move(found->second);
+    };
+    auto employee_roles = take(*roles);
+    auto employee_locations = take(*locations);
+    employees.push_back(employee_json(std::move(row), std::move(employee_roles), std::move(employee_locations)));
+  }
+  return employees;
+}
+
+Result save_employee(sqlite::Connection& db, const Json& payload) {
+  auto transaction = sqlite::Transaction::begin(db);
+  if (!transaction) return fail(kLocalDbError);
+
+  auto name_arg = read_text_arg(payload, "name", 200);
+  if (!name_arg) return fail(name_arg.error());
+  std::string name(trim_unicode(*name_arg));
+  if (name.empty()) return fail("Employee name is required");
+
+  auto held_roles = held_names(db, payload, employee_role_names);
+  if (!held_roles) return fail(held_roles.error());
+  auto requested = requested_roles(db, payload);
+  if (!requested) return fail(requested.error());
+  auto roles = final_roles(db, *requested, *held_roles);
+  if (!roles) return fail(roles.error());
+
+  auto held_locations = held_names(db, payload, employee_location_names);
+  if (!held_locations) return fail(held_locations.error());
+  auto locations = final_locations(db, payload, std::move(*held_locations));
+  if (!locations) return fail(locations.error());
+
+  // Contact limits are in bytes, as stored.
+  std::string_view email = text_key(payload, "email").value_or("");
+  std::string_view phone = text_key(payload, "phone").value_or("");
+  if (phone.size() > 80 || email.size() > 320) return fail("Contact information is too long");
+
+  // Kept exactly as sent: another text form of the same UUID is another employee.
+  auto sent_id = text_key(payload, "id");
+  std::string id = sent_id ? std::string(*sent_id) : new_record_id();
+  if (!platform::is_uuid_text(id)) return fail("Invalid employee ID");
+
+  auto active = bool_key(payload, "active");
+  if (!active) return fail("Active status required");
+  auto target = read_weekly_minutes_arg(payload, "targetMinutes");
+  if (!target) return fail(target.error());
+  auto max = read_weekly_minutes_arg(payload, "maxMinutes");
+  if (!max) return fail(max.error());
+
+  auto upsert = db.cached(
+      "INSERT INTO employees VALUES(?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET name=excluded.name,"
+      "role=excluded.role,email=excluded.email,phone=excluded.phone,target_minutes=excluded.target_minutes,"
+      "max_minutes=excluded.max_minutes,active=excluded.active");
+  std::string first_role = roles->empty() ? std::string() : roles->front();
+  if (!upsert || !upsert->bind_all(id, name, first_role, email, phone, *target, *max, static_cast<int64_t>(*active)) ||
+      !upsert->run()) {
+    return fail(kLocalDbError);
+  }
+  if (auto written = replace_list(db, "DELETE FROM employee_roles WHERE employee_id=?",
+                                  "INSERT INTO employee_roles VALUES(?,?)", id, *roles);
+      !written) {
+    return fail(written.error());
+  }
+  if (auto written = replace_list(db, "DELETE FROM employee_locations WHERE employee_id=?",
+                                  "INSERT INTO employee_locations VALUES(?,?)", id, *locations);
+      !written) {
+    return fail(written.error());
+  }
+  if (auto recorded = record_change(db, "employee_save"); !recorded) return fail(recorded.error());
+
+  auto employees = list_employees(db);
+  if (!employees) return employees;
+  auto saved = find_entry_by_id(std::move(*employees), id);
+  if (!saved) return fail(kLocalDbError);
+  if (!transaction->commit()) return fail(kLocalDbError);
+  return std::move(*saved);
+}
+
+std::optional<Json> find_entry_by_id(Json list, std::string_view id) {
+  if (!list.is_array()) return std::nullopt;
+  for (Json& entry : list) {
+    if (text_key(entry, "id") == id) return std::move(entry);
+  }
+  return std::nullopt;
+}
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+#pragma once
+// Employees: the listing, the save operation, and the read of one employee's row.
+
+#include "db/json_args.h"
+#include "db/sqlite.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// One row of `employees`, without the role and location lists.
+struct EmployeeRow {
+  std::string id;
+  std::string name;
+  std::string role;
+  std::string email;
+  std::string phone;
+  std::optional<int64_t> target_minutes;
+  std::optional<int64_t> max_minutes;
+  bool active = false;
+};
+
+// The row of `employee_id` (matched byte for byte); nullopt when there is none.
+Outcome<std::optional<EmployeeRow>> read_employee_row(sqlite::Connection& db, std::string_view employee_id);
+
+// [Employee]: active ones first, then by name under NOCASE; roles and locations in NOCASE order.
+Result list_employees(sqlite::Connection& db);
+
+// Operation `employee_save`: the saved Employee as the listing reads it back.
+Result save_employee(sqlite::Connection& db, const Json& payload);
+
+// Takes the list over and hands back the first object whose `id` is a text equal to `id` byte for byte.
+std::optional<Json> find_entry_by_id(Json list, std::string_view id);
+
+}  // namespace qv

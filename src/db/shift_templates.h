@@ -1,0 +1,19 @@
+#pragma once
+// Shift types: named patterns of a start, an end, a break and optionally a role and a location.
+// Saving or deleting one is not a schedule change: no change record, no transaction.
+
+#include "db/json_args.h"
+#include "db/sqlite.h"
+
+namespace qv {
+
+// [ShiftTemplate] ordered by name byte for byte.
+Result list_shift_templates(sqlite::Connection& db);
+
+// Operation `template_save`: the saved ShiftTemplate as the listing reads it back.
+Result save_shift_template(sqlite::Connection& db, const Json& payload);
+
+// Operation `template_delete`: {"ok": true}, also when no shift type has the id.
+Result delete_shift_template(sqlite::Connection& db, const Json& payload);
+
+}  // namespace qv

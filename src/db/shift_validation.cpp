@@ -1,0 +1,313 @@
+#include "db/shift_validation.h"
+
+#include "db/availability.h"
+#include "db/company_settings.h"
+#include "db/data_helpers.h"
+#include "db/errors.h"
+#include "platform/uuid.h"
+#include "rules/time_model.h"
+#include "rules/timezones.h"
+#include "rules/week_window.h"
+#include "staffing/catalog.h"
+
+#include <absl/time/time.h>
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+using rules::Instant;
+
+constexpr Instant kMaxShiftSeconds = 2'678'400;  // 31 days
+
+std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
+std::unexpected<std::string> db_failure() { return fail(kLocalDbError); }
+
+int64_t floor_div(int64_t value, int64_t divisor) {
+  int64_t quotient = value / divisor;
+  return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
+}
+
+int64_t floor_mod(int64_t value, int64_t divisor) { return value - floor_div(value, divisor) * divisor; }
+
+// Archived employees keep only the shifts they already have.
+Outcome<void> check_employee_active(sqlite::Connection& db, std::string_view employee_id, const Json& request) {
+  auto active = db.cached("SELECT active FROM employees WHERE id=?");
+  if (!active || !active->bind(1, employee_id)) return db_failure();
+  auto row = active->step();
+  if (!row || !*row) return db_failure();
+  auto flag = active->integer(0);
+  if (!flag) return db_failure();
+  if (*flag != 0) return {};
+  const char* archived = "Archived employees cannot receive new shifts";
+  auto id = text_key(request, "id");
+  if (!id) return fail(archived);
+  auto exists = db.cached("SELECT EXISTS(SELECT 1 FROM shifts WHERE id=? AND employee_id=?)");
+  if (!exists || !exists->bind_all(*id, employee_id)) return fail(archived);
+  auto found = exists->step();
+  if (!found || !*found) return fail(archived);
+  auto yes = exists->integer(0);
+  if (!yes || *yes == 0) return fail(archived);
+  return {};
+}
+
+Outcome<std::string> company_zone(sqlite::Connection& db, Json& settings) {
+  auto loaded = load_company_settings(db);
+  if (!loaded) return fail(loaded.error());
+  settings = std::move(*loaded);
+  auto zone = text_key(settings, "timezone");
+  if (!zone) return fail("Complete company setup first");
+  return std::string(*zone);
+}
+
+Outcome<Instant> resolve_local(const Json& request, std::string_view local, std::string_view zone,
+                               std::string_view fold_key) {
+  return rules::local_to_utc(local, zone, text_key(request, fold_key));
+}
+
+Outcome<int64_t> count_overlapping_shifts(sqlite::Connection& db, std::string_view employee_id,
+                                          std::string_view shift_id, Instant start, Instant end) {
+  auto stmt = db.cached("SELECT count(*) FROM shifts WHERE employee_id=? AND id<>? AND start_utc<? AND end_utc>?");
+  if (!stmt || !stmt->bind_all(employee_id, shift_id, end, start)) return db_failure();
+  auto row = stmt->step();
+  if (!row || !*row) return db_failure();
+  auto count = stmt->integer(0);
+  if (!count) return db_failure();
+  return *count;
+}
+
+// True when the weekday's periods cover every minute of the day from `first` to `last`.
+bool day_covered(const std::vector<WeeklyPeriod>& periods, int weekday, int first, int last) {
+  int minute = first;
+  while (minute <= last) {
+    int reach = minute;
+    for (const auto& period : periods) {
+      if (period.weekday == weekday && period.start_minute && period.end_minute && *period.start_minute <= minute &&
+          minute < *period.end_minute) {
+        reach = std::max(reach, *period.end_minute);
+      }
+    }
+    if (reach == minute) return false;
+    minute = reach;
+  }
+  return true;
+}
+
+// True when every local minute index in [first, last] lies inside a period of its weekday.
+bool minutes_covered(const std::vector<WeeklyPeriod>& periods, int64_t first, int64_t last) {
+  for (int64_t day = floor_div(first, 1440); day <= floor_div(last, 1440); ++day) {
+    int64_t day_start = day * 1440;
+    int from = static_cast<int>(std::max(first, day_start) - day_start);
+    int to = static_cast<int>(std::min(last, day_start + 1439) - day_start);
+    int weekday = static_cast<int>(floor_mod(day + 3, 7));  // day 0, 1970-01-01, was a Thursday
+    if (!day_covered(periods, weekday, from, to)) return false;
+  }
+  return true;
+}
+
+// The minute-by-minute availability rule, evaluated per span of constant UTC offset: within such a
+// span the local minute advances by exactly one per step, so the steps form one run of minutes.
+bool within_weekly_availability(const std::vector<WeeklyPeriod>& periods, Instant start, Instant end,
+                                const absl::TimeZone& zone) {
+  Instant t = start;
+  while (t < end) {
+    absl::Time at = absl::FromUnixSeconds(t);
+    int64_t offset = zone.At(at).offset;
+    Instant span_end = end;
+    absl::TimeZone::CivilTransition transition;
+    if (zone.NextTransition(at, &transition)) {
+      span_end = std::min(span_end, absl::ToUnixSeconds(zone.At(transition.to).trans));
+    }
+    int64_t steps = (span_end - t + 59) / 60;
+    int64_t first = floor_div(t + offset, 60);
+    if (!minutes_covered(periods, first, first + steps - 1)) return false;
+    t += steps * 60;
+  }
+  return true;
+}
+
+Outcome<bool> overlaps_unavailable_period(const std::vector<DatedPeriod>& exceptions, Instant start, Instant end,
+                                          std::string_view zone) {
+  for (const DatedPeriod& entry : exceptions) {
+    auto period = rules::local_period_to_utc(entry.date, entry.start, entry.end, zone);
+    if (!period) return fail(period.error());
+    if (!(start >= period->to || end <= period->from)) return true;
+  }
+  return false;
+}
+
+Outcome<std::optional<int64_t>> read_employee_max_minutes(sqlite::Connection& db, std::string_view employee_id) {
+  auto stmt = db.cached("SELECT max_minutes FROM employees WHERE id=?");
+  if (!stmt || !stmt->bind(1, employee_id)) return db_failure();
+  auto row = stmt->step();
+  if (!row || !*row) return db_failure();
+  auto max = stmt->optional_integer(0);
+  if (!max) return db_failure();
+  return *max;
+}
+
+// Net minutes of the employee's other shifts in [from, to). Reads only that employee's shifts
+// (the employee/time index serves it) and leaves the shift being checked out by its id.
+Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, std::string_view employee_id,
+                                         std::string_view shift_id, rules::Window window) {
+  auto stmt = db.cached(
+      "SELECT id,start_utc,end_utc,break_minutes FROM shifts WHERE employee_id=? AND start_utc<? AND end_utc>?");
+  if (!stmt || !stmt->bind_all(employee_id, window.to, window.from)) return db_failure();
+  int64_t sum = 0;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return db_failure();
+    if (!*row) break;
+    auto id = stmt->text(0);
+    auto start = stmt->integer(1);
+    auto end = stmt->integer(2);
+    auto break_minutes = stmt->integer(3);
+    if (!id || !start || !end || !break_minutes) return db_failure();
+    if (*id == shift_id) continue;
+    sum += rules::shift_minutes_in_window(*start, *end, *break_minutes, window.from, window.to);
+  }
+  return sum;
+}
+
+// One warning per week the shift touches whose total passes the employee's maximum.
+Outcome<void> check_weekly_maximum(sqlite::Connection& db, const Json& shift, const Json& settings,
+                                   const absl::TimeZone& zone, std::vector<std::string>& warnings) {
+  const std::string& employee_id = shift["employeeId"].get_ref<const std::string&>();
+  auto max = read_employee_max_minutes(db, employee_id);
+  if (!max) return fail(max.error());
+  if (!*max) return {};
+  Instant start = shift["startUtc"].get<Instant>();
+  Instant end = shift["endUtc"].get<Instant>();
+  int64_t break_minutes = shift["breakMinutes"].get<int64_t>();
+  int64_t week_start = integer_key(settings, "weekStart").value_or(0);
+  absl::CivilDay day = absl::ToCivilDay(absl::FromUnixSeconds(start), zone);
+  auto week = rules::add_days(day, -((rules::weekday_index(day) + 7 - week_start) % 7));
+  for (;;) {
+    auto week_text = week ? rules::format_date(*week) : std::nullopt;
+    if (!week_text) return fail("Invalid week date");
+    auto window = rules::week_window(db, *week_text);
+    if (!window) return fail(window.error());
+    auto other = other_minutes_in_window(db, employee_id, shift["id"].get_ref<const std::string&>(), *window);
+    if (!other) return fail(other.error());
+    int64_t mine = rules::shift_minutes_in_window(start, end, break_minutes, window->from, window->to);
+    if (*other + mine > **max) warnings.push_back("Configured weekly maximum exceeded for week " + *week_text);
+    if (window->to >= end) return {};
+    week = rules::add_days(*week, 7);
+  }
+}
+
+Outcome<void> check_availability(sqlite::Connection& db, const Json& shift, const absl::TimeZone& zone,
+                                 std::string_view zone_name, std::vector<std::string>& warnings) {
+  auto availability = read_availability(db, shift["employeeId"].get_ref<const std::string&>());
+  if (!availability) return fail(availability.error());
+  Instant start = shift["startUtc"].get<Instant>();
+  Instant end = shift["endUtc"].get<Instant>();
+  // No weekly periods at all means always available.
+  if (!availability->weekly.empty() && !within_weekly_availability(availability->weekly, start, end, zone)) {
+    warnings.emplace_back("Shift is outside weekly availability");
+  }
+  auto unavailable = overlaps_unavailable_period(availability->exceptions, start, end, zone_name);
+  if (!unavailable) return fail(unavailable.error());
+  if (*unavailable) warnings.emplace_back("Shift overlaps an unavailable period");
+  return {};
+}
+
+}  // namespace
+
+Outcome<std::string> check_shift_location(sqlite::Connection& db, const Json& request) {
+  std::string location(text_key(request, "location").value_or(""));
+  bool require_active = true;
+  if (auto id = text_key(request, "id")) {
+    auto stored = db.cached("SELECT location FROM shifts WHERE id=?");
+    if (stored && stored->bind(1, *id)) {
+      auto row = stored->step();
+      if (row && *row) {
+        auto kept = stored->text(0);
+        if (kept && equal_ignoring_ascii_case(*kept, location)) require_active = false;
+      }
+    }
+  }
+  return check_catalog_reference(db, Catalog::locations, location, require_active);
+}
+
+Outcome<bool> employee_works_at(sqlite::Connection& db, std::string_view employee_id, std::string_view location) {
+  auto locations = employee_location_names(db, employee_id);
+  if (!locations) return fail(locations.error());
+  return locations->empty() || contains_ignoring_ascii_case(*locations, location);
+}
+
+Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const Json& request) {
+  auto employee_id = read_text_arg(request, "employeeId", 36);
+  if (!employee_id) return fail(employee_id.error());
+  if (auto active = check_employee_active(db, *employee_id, request); !active) return fail(active.error());
+  Json settings;
+  auto zone_name = company_zone(db, settings);
+  if (!zone_name) return fail(zone_name.error());
+  auto start_local = read_text_arg(request, "startLocal", 16);
+  if (!start_local) return fail(start_local.error());
+  auto end_local = read_text_arg(request, "endLocal", 16);
+  if (!end_local) return fail(end_local.error());
+  auto start = resolve_local(request, *start_local, *zone_name, "startFold");
+  if (!start) return fail(start.error());
+  auto end = resolve_local(request, *end_local, *zone_name, "endFold");
+  if (!end) return fail(end.error());
+  if (!(*end - *start > 0 && *end - *start <= kMaxShiftSeconds)) {
+    return fail("Shift duration must be positive and at most 31 days");
+  }
+  auto break_minutes = integer_key(request, "breakMinutes");
+  if (!break_minutes || *break_minutes < 0 || *break_minutes >= (*end - *start) / 60) {
+    return fail("Break must be nonnegative and shorter than shift");
+  }
+  std::string id(text_key(request, "id").value_or(""));
+  if (!text_key(request, "id")) id = new_record_id();
+  if (!platform::is_uuid_text(id)) return fail("Invalid shift ID");
+  auto role = read_text_arg(request, "role", 100);
+  if (!role) return fail(role.error());
+  auto notes = read_text_arg(request, "notes", 2000);
+  if (!notes) return fail(notes.error());
+  auto location = check_shift_location(db, request);
+  if (!location) return fail(location.error());
+  auto overlapping = count_overlapping_shifts(db, *employee_id, id, *start, *end);
+  if (!overlapping) return fail(overlapping.error());
+  if (*overlapping > 0) return fail("Shift overlaps another shift for this employee");
+
+  ShiftValidation result;
+  auto works_here = employee_works_at(db, *employee_id, *location);
+  if (!works_here) return fail(works_here.error());
+  if (!*works_here) result.warnings.emplace_back("Employee cannot work at this location");
+  Json name_holder{{"name", text_key(request, "shiftName").value_or("")}};
+  auto shift_name = read_text_arg(name_holder, "name", 100);
+  if (!shift_name) return fail(shift_name.error());
+  if (!role->empty()) {
+    auto roles = employee_role_names(db, *employee_id);
+    if (!roles) return fail(roles.error());
+    if (!contains_ignoring_ascii_case(*roles, *role)) {
+      result.warnings.push_back("Employee is not qualified for role " + std::string(*role));
+    }
+  }
+  result.shift = Json{{"id", id},
+                      {"employeeId", *employee_id},
+                      {"startUtc", *start},
+                      {"endUtc", *end},
+                      {"timezone", *zone_name},
+                      {"startLocal", *start_local},
+                      {"endLocal", *end_local},
+                      {"breakMinutes", *break_minutes},
+                      {"role", *role},
+                      {"notes", *notes},
+                      {"location", *location},
+                      {"shiftName", *shift_name}};
+  const absl::TimeZone* zone = rules::find_timezone(*zone_name);
+  if (zone == nullptr) return fail("Unknown workplace timezone");
+  if (auto checked = check_availability(db, result.shift, *zone, *zone_name, result.warnings); !checked) {
+    return fail(checked.error());
+  }
+  if (auto checked = check_weekly_maximum(db, result.shift, settings, *zone, result.warnings); !checked) {
+    return fail(checked.error());
+  }
+  return result;
+}
+
+}  // namespace qv

@@ -1,0 +1,154 @@
+#include "db/shifts.h"
+
+#include "db/data_helpers.h"
+#include "db/errors.h"
+
+#include <optional>
+
+namespace qv {
+
+namespace {
+std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
+
+constexpr const char* kRangeSql =
+    "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
+    "shift_name FROM shifts WHERE start_utc < ? AND end_utc > ? ORDER BY start_utc,id";
+constexpr const char* kByIdSql =
+    "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
+    "shift_name FROM shifts WHERE id=?";
+constexpr const char* kUpsertSql =
+    "INSERT INTO shifts(id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,"
+    "location,shift_name) VALUES(?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET "
+    "employee_id=excluded.employee_id,start_utc=excluded.start_utc,end_utc=excluded.end_utc,"
+    "timezone=excluded.timezone,start_local=excluded.start_local,end_local=excluded.end_local,"
+    "break_minutes=excluded.break_minutes,role=excluded.role,notes=excluded.notes,location=excluded.location,"
+    "shift_name=excluded.shift_name";
+
+// The bound values of one row; nullopt binds NULL.
+struct ShiftValues {
+  std::optional<std::string_view> id, employee_id;
+  std::optional<int64_t> start_utc, end_utc;
+  std::optional<std::string_view> timezone, start_local, end_local;
+  std::optional<int64_t> break_minutes;
+  std::optional<std::string_view> role, notes, location, shift_name;
+};
+
+sqlite::DbResult<void> bind_value(sqlite::Statement& stmt, int index, const std::optional<std::string_view>& value) {
+  return value ? stmt.bind(index, *value) : stmt.bind(index, std::nullopt);
+}
+
+sqlite::DbResult<void> bind_value(sqlite::Statement& stmt, int index, const std::optional<int64_t>& value) {
+  return stmt.bind(index, value);
+}
+
+Outcome<void> write_shift(sqlite::Connection& db, const ShiftValues& v) {
+  auto upsert = db.cached(kUpsertSql);
+  if (!upsert) return fail(kLocalDbError);
+  int index = 0;
+  bool bound = true;
+  auto bind = [&](const auto& value) { bound = bound && bind_value(*upsert, ++index, value).has_value(); };
+  bind(v.id);
+  bind(v.employee_id);
+  bind(v.start_utc);
+  bind(v.end_utc);
+  bind(v.timezone);
+  bind(v.start_local);
+  bind(v.end_local);
+  bind(v.break_minutes);
+  bind(v.role);
+  bind(v.notes);
+  bind(v.location);
+  bind(v.shift_name);
+  if (!bound || !upsert->run()) return fail(kLocalDbError);
+  return record_change(db, "shift_save");
+}
+}  // namespace
+
+Json shift_to_json(const Shift& shift) {
+  return Json{{"breakMinutes", shift.break_minutes},
+              {"employeeId", shift.employee_id},
+              {"endLocal", shift.end_local},
+              {"endUtc", shift.end_utc},
+              {"id", shift.id},
+              {"location", shift.location},
+              {"notes", shift.notes},
+              {"role", shift.role},
+              {"shiftName", shift.shift_name},
+              {"startLocal", shift.start_local},
+              {"startUtc", shift.start_utc},
+              {"timezone", shift.timezone}};
+}
+
+Json shifts_to_json(const std::vector<Shift>& shifts) {
+  Json list = Json::array();
+  for (const Shift& shift : shifts) list.push_back(shift_to_json(shift));
+  return list;
+}
+
+sqlite::DbResult<Shift> shift_from_row(const sqlite::Statement& row) {
+  auto id = row.text(0);
+  auto employee_id = row.text(1);
+  auto start_utc = row.integer(2);
+  auto end_utc = row.integer(3);
+  auto timezone = row.text(4);
+  auto start_local = row.text(5);
+  auto end_local = row.text(6);
+  auto break_minutes = row.integer(7);
+  auto role = row.text(8);
+  auto notes = row.text(9);
+  auto location = row.text(10);
+  auto shift_name = row.text(11);
+  if (!id || !employee_id || !start_utc || !end_utc || !timezone || !start_local || !end_local || !break_minutes ||
+      !role || !notes || !location || !shift_name) {
+    return std::unexpected(sqlite::DbError{SQLITE_MISMATCH, "Invalid shift row"});
+  }
+  return Shift{std::move(*id),          std::move(*employee_id), *start_utc,     *end_utc,         std::move(*timezone),
+               std::move(*start_local), std::move(*end_local),   *break_minutes, std::move(*role), std::move(*notes),
+               std::move(*location),    std::move(*shift_name)};
+}
+
+Outcome<Json> shift_row_to_json(const sqlite::Statement& row) {
+  auto shift = shift_from_row(row);
+  if (!shift) return fail(kLocalDbError);
+  return shift_to_json(*shift);
+}
+
+Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to) {
+  auto stmt = db.cached(kRangeSql);
+  if (!stmt || !stmt->bind_all(to, from)) return fail(kLocalDbError);
+  std::vector<Shift> shifts;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(kLocalDbError);
+    if (!*row) return shifts;
+    auto shift = shift_from_row(*stmt);
+    if (!shift) return fail(kLocalDbError);
+    shifts.push_back(std::move(*shift));
+  }
+}
+
+Outcome<Shift> read_shift_by_id(sqlite::Connection& db, std::string_view id) {
+  auto stmt = db.cached(kByIdSql);
+  if (!stmt || !stmt->bind(1, id)) return fail(kLocalDbError);
+  auto row = stmt->step();
+  if (!row || !*row) return fail(kLocalDbError);
+  auto shift = shift_from_row(*stmt);
+  if (!shift) return fail(kLocalDbError);
+  return std::move(*shift);
+}
+
+Outcome<void> upsert_shift(sqlite::Connection& db, const Json& shift) {
+  auto integer = [&shift](std::string_view key) { return integer_key(shift, key); };
+  auto text = [&shift](std::string_view key) { return text_key(shift, key); };
+  return write_shift(db, ShiftValues{text("id"), text("employeeId"), integer("startUtc"), integer("endUtc"),
+                                     text("timezone"), text("startLocal"), text("endLocal"), integer("breakMinutes"),
+                                     text("role"), text("notes"), text("location"), text("shiftName").value_or("")});
+}
+
+Outcome<void> upsert_shift(sqlite::Connection& db, const Shift& shift) {
+  return write_shift(
+      db, ShiftValues{shift.id, shift.employee_id, shift.start_utc, shift.end_utc, shift.timezone, shift.start_local,
+                      shift.end_local, shift.break_minutes, shift.role, shift.notes, shift.location, shift.shift_name});
+}
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+#pragma once
+// Shift rows: the Shift record, the range query every week view and rule check uses, the read of
+// one shift, and the one writer of shift rows.
+
+#include "db/json_args.h"
+#include "db/sqlite.h"
+#include "rules/time_model.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// One row of `shifts`; its JSON form is the Shift object.
+struct Shift {
+  std::string id;
+  std::string employee_id;
+  rules::Instant start_utc = 0;
+  rules::Instant end_utc = 0;
+  std::string timezone;
+  std::string start_local;  // "%Y-%m-%dT%H:%M" in `timezone`, as saved
+  std::string end_local;
+  int64_t break_minutes = 0;
+  std::string role;
+  std::string notes;
+  std::string location;
+  std::string shift_name;
+};
+
+// The twelve keys: breakMinutes, employeeId, endLocal, endUtc, id, location, notes, role,
+// shiftName, startLocal, startUtc, timezone.
+Json shift_to_json(const Shift& shift);
+Json shifts_to_json(const std::vector<Shift>& shifts);
+
+// Rows whose columns are, in order: id, employee_id, start_utc, end_utc, timezone, start_local,
+// end_local, break_minutes, role, notes, location, shift_name. A missing, NULL or mistyped column
+// is a failure.
+sqlite::DbResult<Shift> shift_from_row(const sqlite::Statement& row);
+Outcome<Json> shift_row_to_json(const sqlite::Statement& row);
+
+// Every shift overlapping [from, to), all employees and locations, by start instant. A shift
+// ending exactly at `from` or starting exactly at `to` is not in it.
+Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to);
+
+// The shift with this id; no such row is a database failure like any other.
+Outcome<Shift> read_shift_by_id(sqlite::Connection& db, std::string_view id);
+
+// Inside the caller's transaction: inserts or replaces the row, then records the change
+// "shift_save". Does not commit. The JSON form binds a text key holding another type, or an
+// integer key holding a non-integer, as NULL (the table's constraints refuse it); an absent or
+// non-text `shiftName` is stored as the empty text.
+Outcome<void> upsert_shift(sqlite::Connection& db, const Json& shift);
+Outcome<void> upsert_shift(sqlite::Connection& db, const Shift& shift);
+
+}  // namespace qv

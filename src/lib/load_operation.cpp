@@ -1,0 +1,115 @@
+#include "lib/load_operation.h"
+
+#include "backups/backup_archive.h"
+#include "db/company_settings.h"
+#include "db/employees.h"
+#include "db/shift_templates.h"
+#include "location_schedule/week_document.h"
+#include "location_schedule/week_status.h"
+#include "platform/files.h"
+#include "rules/time_model.h"
+#include "rules/timezones.h"
+#include "staffing/catalog.h"
+
+#include <unordered_map>
+
+namespace qv {
+
+namespace {
+
+// The first day of the week holding `date`, by the configured first weekday.
+Outcome<std::string> first_day_of_week(std::string_view date, const Json& settings) {
+  auto day = rules::parse_date_arg(date);
+  if (!day) return std::unexpected(day.error());
+  int64_t week_start = integer_key(settings, "weekStart").value_or(0);
+  auto first = rules::add_days(*day, -((rules::weekday_index(*day) + 7 - week_start) % 7));
+  auto text = first ? rules::format_date(*first) : std::nullopt;
+  if (!text) return std::unexpected(std::string("Invalid date"));
+  return *text;
+}
+
+Json shifts_with_week_minutes(const WeekData& data) {
+  Json shifts = data.shifts;
+  for (Json& shift : shifts) {
+    shift["weekMinutes"] = rules::shift_minutes_in_window(
+        integer_key(shift, "startUtc").value_or(0), integer_key(shift, "endUtc").value_or(0),
+        integer_key(shift, "breakMinutes").value_or(0), data.window.from, data.window.to);
+  }
+  return shifts;
+}
+
+// Every employee, archived ones included, has an entry.
+Json week_totals(const Json& employees, const Json& shifts) {
+  std::unordered_map<std::string_view, int64_t> sums;
+  for (const Json& shift : shifts) {
+    if (auto id = text_key(shift, "employeeId")) sums[*id] += integer_key(shift, "weekMinutes").value_or(0);
+  }
+  Json totals = Json::object();
+  for (const Json& employee : employees) {
+    if (auto id = text_key(employee, "id")) {
+      auto found = sums.find(*id);
+      totals[std::string(*id)] = found == sums.end() ? 0 : found->second;
+    }
+  }
+  return totals;
+}
+
+}  // namespace
+
+int64_t employee_week_minutes(const Json& shifts, std::string_view employee_id) {
+  int64_t sum = 0;
+  for (const Json& shift : shifts) {
+    if (text_key(shift, "employeeId") == employee_id) sum += integer_key(shift, "weekMinutes").value_or(0);
+  }
+  return sum;
+}
+
+Result load_week(sqlite::Connection& db, const Json& payload, const std::filesystem::path& database_path) {
+  auto fail = [](std::string message) { return std::unexpected(std::move(message)); };
+  auto settings = load_company_settings(db);
+  if (!settings) return settings;
+  Json answer{{"settings", *settings},        {"shifts", Json::array()}, {"requirements", Json::array()},
+              {"week", {{"status", kDraft}}}, {"totals", Json::object()}, {"locationStatuses", Json::object()}};
+  std::optional<WeekData> data;
+  if (!settings->is_null()) {
+    auto week = first_day_of_week(text_key(payload, "week").value_or(""), *settings);
+    if (!week) return fail(week.error());
+    auto read = read_week_data(db, *week);
+    if (!read) return fail(read.error());
+    data = std::move(*read);
+    answer["shifts"] = shifts_with_week_minutes(*data);
+    answer["totals"] = week_totals(data->employees, answer["shifts"]);
+    answer["week"]["status"] = read_week_status(db, *week).value_or(default_week_status());
+    answer["employees"] = data->employees;
+    answer["roles"] = data->roles;
+    answer["locations"] = data->locations;
+    answer["requirements"] = data->requirements;
+  } else {
+    auto employees = list_employees(db);
+    if (!employees) return employees;
+    answer["employees"] = std::move(*employees);
+  }
+  auto templates = list_shift_templates(db);
+  if (!templates) return templates;
+  answer["templates"] = std::move(*templates);
+  if (!data) {
+    auto roles = list_catalog(db, kRolesCatalog);
+    if (!roles) return roles;
+    auto locations = list_catalog(db, kLocationsCatalog);
+    if (!locations) return locations;
+    answer["roles"] = std::move(*roles);
+    answer["locations"] = std::move(*locations);
+  }
+  answer["timezones"] = rules::list_timezone_names();
+  if (data) {
+    auto statuses = location_week_statuses(db, *data);
+    if (!statuses) return statuses;
+    answer["locationStatuses"] = std::move(*statuses);
+  }
+  answer["dataLocation"] = platform::path_text(database_path);
+  answer["backups"] = list_backups(database_path.parent_path() / "backups");
+  answer["version"] = kProgramVersion;
+  return answer;
+}
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+#include "location_schedule/publish.h"
+
+#include "db/data_helpers.h"
+#include "db/errors.h"
+#include "location_schedule/week_document.h"
+#include "staffing/catalog.h"
+
+namespace qv {
+
+Result publish_week(sqlite::Connection& db, const Json& payload) {
+  auto fail = [](std::string message) { return std::unexpected(std::move(message)); };
+  auto week = read_text_arg(payload, "week", 10);
+  if (!week) return fail(week.error());
+  std::optional<std::string> location;
+  if (auto text = text_key(payload, "location")) {
+    // Only validates: the request's own spelling is what gets published and filtered on.
+    auto known = check_catalog_reference(db, Catalog::locations, *text, false);
+    if (!known) return fail(known.error());
+    location = std::string(*text);
+  }
+  auto transaction = sqlite::Transaction::begin(db);
+  if (!transaction) return fail(kLocalDbError);
+  auto document = build_week_document(db, *week, location);
+  if (!document) return fail(document.error());
+  auto insert = db.cached("INSERT INTO published_schedule_snapshots VALUES(?,?,datetime('now'),?)");
+  if (!insert || !insert->bind_all(new_record_id(), *week, dump_json(*document)) || !insert->run()) {
+    return fail(kLocalDbError);
+  }
+  if (!location) {
+    auto status = db.cached(
+        "INSERT INTO schedule_weeks VALUES(?,'Published') ON CONFLICT(week) DO UPDATE SET status='Published'");
+    if (!status || !status->bind(1, *week) || !status->run()) return fail(kLocalDbError);
+  }
+  if (!transaction->commit()) return fail(kLocalDbError);
+  return ok_result();
+}
+
+}  // namespace qv

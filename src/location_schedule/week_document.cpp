@@ -1,0 +1,74 @@
+#include "location_schedule/week_document.h"
+
+#include "db/company_settings.h"
+#include "db/employees.h"
+#include "db/shifts.h"
+#include "rules/week_window.h"
+#include "staffing/catalog.h"
+#include "staffing/requirements.h"
+
+namespace qv {
+
+namespace {
+std::string_view location_of(const Json& entry) { return text_key(entry, "location").value_or(""); }
+}  // namespace
+
+Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) {
+  WeekData data;
+  data.week = std::string(week);
+  auto window = rules::week_window(db, week);
+  if (!window) return std::unexpected(window.error());
+  data.window = *window;
+  auto read = [](Json& target, Result value) -> Outcome<void> {
+    if (!value) return std::unexpected(value.error());
+    target = std::move(*value);
+    return {};
+  };
+  Outcome<void> step;
+  auto shifts = shifts_in_range(db, window->from, window->to);
+  if (!shifts) return std::unexpected(shifts.error());
+  data.shifts = shifts_to_json(*shifts);
+  if (!(step = read(data.requirements, week_requirements_with_fill(db, week))) ||
+      !(step = read(data.requirements, week_requirements_with_fill(db, week))) ||
+      !(step = read(data.settings, load_company_settings(db))) ||
+      !(step = read(data.employees, list_employees(db))) ||
+      !(step = read(data.roles, list_catalog(db, kRolesCatalog))) ||
+      !(step = read(data.locations, list_catalog(db, kLocationsCatalog)))) {
+    return std::unexpected(step.error());
+  }
+  return data;
+}
+
+void keep_entries_at_location(Json& list, std::string_view location) {
+  if (!list.is_array()) return;
+  Json kept = Json::array();
+  for (Json& entry : list) {
+    if (location_of(entry) == location) kept.push_back(std::move(entry));
+  }
+  list = std::move(kept);
+}
+
+Json week_document(const WeekData& data, const std::optional<std::string>& location) {
+  Json shifts = data.shifts;
+  Json requirements = data.requirements;
+  if (location) {
+    keep_entries_at_location(shifts, *location);
+    keep_entries_at_location(requirements, *location);
+  }
+  return Json{{"employees", data.employees},
+              {"location", location ? Json(*location) : Json(nullptr)},
+              {"locations", data.locations},
+              {"requirements", std::move(requirements)},
+              {"roles", data.roles},
+              {"settings", data.settings},
+              {"shifts", std::move(shifts)}};
+}
+
+Outcome<Json> build_week_document(sqlite::Connection& db, std::string_view week,
+                                  const std::optional<std::string>& location) {
+  auto data = read_week_data(db, week);
+  if (!data) return std::unexpected(data.error());
+  return week_document(*data, location);
+}
+
+}  // namespace qv

@@ -1,0 +1,40 @@
+#pragma once
+// Everything a published week consists of, and the statuses that compare a week with what was
+// published of it.
+
+#include "db/json_args.h"
+#include "db/sqlite.h"
+#include "rules/time_model.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// The pieces of one week, read once and shared by the document, the statuses and `load`.
+struct WeekData {
+  std::string week;
+  rules::Window window;
+  Json shifts;        // overlapping the window, by start instant
+  Json requirements;  // the week's requirements, each with `filled`
+  Json settings;
+  Json employees;
+  Json roles;
+  Json locations;
+};
+
+// Reads the pieces in the order whose first failure the user sees: window, shifts, requirements,
+// settings, employees, roles, locations.
+Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week);
+
+// Keeps, in order, the objects whose `location` text equals `location` byte for byte (an object
+// without a text `location` counts as having the empty one).
+void keep_entries_at_location(Json& list, std::string_view location);
+
+// {employees, location, locations, requirements, roles, settings, shifts}; location null for the whole week.
+Json week_document(const WeekData& data, const std::optional<std::string>& location);
+Outcome<Json> build_week_document(sqlite::Connection& db, std::string_view week,
+                                  const std::optional<std::string>& location);
+
+}  // namespace qv

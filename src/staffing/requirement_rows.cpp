@@ -1,0 +1,93 @@
+#include "staffing/requirement_rows.h"
+
+#include "db/data_helpers.h"
+#include "db/errors.h"
+#include "platform/uuid.h"
+#include "staffing/catalog.h"
+#include "staffing/requirements.h"
+
+namespace qv {
+
+namespace {
+std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
+
+sqlite::DbResult<void> bind_text_or_null(sqlite::Statement& stmt, int index, std::optional<std::string_view> text) {
+  return text ? stmt.bind(index, *text) : stmt.bind(index, std::nullopt);
+}
+}  // namespace
+
+Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const Json& request) {
+  if (auto interval = requirement_interval(db, request); !interval) return fail(interval.error());
+  auto role = check_catalog_reference(db, Catalog::roles, text_key(request, "role").value_or(""), true);
+  if (!role) return fail(role.error());
+  auto location = check_catalog_reference(db, Catalog::locations, text_key(request, "location").value_or(""), true);
+  if (!location) return fail(location.error());
+  auto headcount = integer_key(request, "headcount");
+  if (!headcount || *headcount < 1 || *headcount > 100) return fail("Required employees must be between 1 and 100");
+  auto sent_id = text_key(request, "id");
+  std::string id = sent_id ? std::string(*sent_id) : new_record_id();
+  // Any RFC 9562 text form is kept exactly as sent.
+  if (!platform::is_uuid_text(id)) return fail("Invalid staffing ID");
+
+  auto date = text_key(request, "date");
+  auto per_date = db.cached("SELECT count(*) FROM staffing_requirements WHERE date=? AND id<>?");
+  if (!per_date || !bind_text_or_null(*per_date, 1, date) || !per_date->bind(2, id)) return fail(kLocalDbError);
+  auto counted = per_date->step();
+  if (!counted || !*counted) return fail(kLocalDbError);
+  auto rows_on_date = per_date->integer(0);
+  if (!rows_on_date) return fail(kLocalDbError);
+  if (*rows_on_date >= 100) return fail("At most 100 staffing intervals per date");
+  per_date->reset();
+
+  Json name_arg{{"name", text_key(request, "shiftName").value_or("")}};
+  auto shift_name = read_text_arg(name_arg, "name", 100);
+  if (!shift_name) return fail(shift_name.error());
+
+  auto insert = db.cached(
+      "INSERT INTO staffing_requirements VALUES(?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET "
+      "date=excluded.date,start=excluded.start,end=excluded.end,break_minutes=excluded.break_minutes,"
+      "role=excluded.role,location=excluded.location,headcount=excluded.headcount,start_fold=excluded.start_fold,"
+      "end_fold=excluded.end_fold,shift_name=excluded.shift_name");
+  if (!insert || !insert->bind(1, id) || !bind_text_or_null(*insert, 2, date) ||
+      !bind_text_or_null(*insert, 3, text_key(request, "start")) ||
+      !bind_text_or_null(*insert, 4, text_key(request, "end")) ||
+      !insert->bind(5, integer_key(request, "breakMinutes")) || !insert->bind(6, *role) ||
+      !insert->bind(7, *location) || !insert->bind(8, *headcount) ||
+      !bind_text_or_null(*insert, 9, text_key(request, "startFold")) ||
+      !bind_text_or_null(*insert, 10, text_key(request, "endFold")) || !insert->bind(11, *shift_name) ||
+      !insert->run()) {
+    return fail(kLocalDbError);
+  }
+  return SavedRequirementRow{std::move(id), std::move(*location)};
+}
+
+Result save_requirement_row(sqlite::Connection& db, const Json& request) {
+  auto saved = write_requirement_row(db, request);
+  if (!saved) return fail(saved.error());
+  return Json{{"id", std::move(saved->id)}};
+}
+
+Result requirement_save(sqlite::Connection& db, const Json& payload) {
+  auto transaction = sqlite::Transaction::begin(db);
+  if (!transaction) return fail(kLocalDbError);
+  auto saved = save_requirement_row(db, payload);
+  if (!saved) return saved;
+  if (auto recorded = record_change(db, "staffing_requirement"); !recorded) return fail(recorded.error());
+  if (!transaction->commit()) return fail(kLocalDbError);
+  return saved;
+}
+
+Result requirement_delete(sqlite::Connection& db, const Json& payload) {
+  auto transaction = sqlite::Transaction::begin(db);
+  if (!transaction) return fail(kLocalDbError);
+  auto id = read_text_arg(payload, "id", 36);
+  if (!id) return fail(id.error());
+  auto remove = db.cached("DELETE FROM staffing_requirements WHERE id=?");
+  if (!remove || !remove->bind(1, *id) || !remove->run()) return fail(kLocalDbError);
+  // The change is recorded even when no row had the id.
+  if (auto recorded = record_change(db, "staffing_requirement_delete"); !recorded) return fail(recorded.error());
+  if (!transaction->commit()) return fail(kLocalDbError);
+  return ok_result();
+}
+
+}  // namespace qv

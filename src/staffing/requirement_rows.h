@@ -1,0 +1,31 @@
+#pragma once
+// Single staffing requirement rows: the one writer every requirement save goes through, and the
+// row-level operations.
+
+#include "db/json_args.h"
+#include "db/sqlite.h"
+
+#include <string>
+
+namespace qv {
+
+// What a row write stored besides the request's own texts.
+struct SavedRequirementRow {
+  std::string id;
+  std::string location;  // the catalogue's spelling (empty for no location)
+};
+
+// Validates one row request and inserts it, or replaces every column of the row with the same id.
+// Runs inside the caller's transaction and records no change.
+Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const Json& request);
+
+// `write_requirement_row` answering {"id"}.
+Result save_requirement_row(sqlite::Connection& db, const Json& request);
+
+// Operation `requirement_save`: {"id"}.
+Result requirement_save(sqlite::Connection& db, const Json& payload);
+
+// Operation `requirement_delete`: {"ok": true}, also when no row had the id.
+Result requirement_delete(sqlite::Connection& db, const Json& payload);
+
+}  // namespace qv

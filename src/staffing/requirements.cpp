@@ -1,0 +1,402 @@
+#include "staffing/requirements.h"
+
+#include "db/company_settings.h"
+#include "db/errors.h"
+#include "rules/time_model.h"
+#include "rules/week_window.h"
+#include "staffing/catalog.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+namespace qv {
+
+namespace {
+std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
+
+constexpr const char* kWeekRequirementsSql =
+    "SELECT id,date,start,end,break_minutes,role,location,headcount,start_fold,end_fold,shift_name "
+    "FROM staffing_requirements WHERE date>=? AND date<? ORDER BY date,start,id";
+
+// A shift type with the requirement's times at its location wins over one without a location; ties go
+// to the smallest name.
+constexpr const char* kShiftTypeNameSql =
+    "SELECT name FROM shift_templates WHERE start=? AND end=? AND (location='' OR location=? COLLATE NOCASE) "
+    "ORDER BY CASE WHEN location='' THEN 1 ELSE 0 END,name LIMIT 1";
+
+constexpr const char* kCoverageSql =
+    "SELECT DISTINCT employee_id FROM shifts WHERE ((start_utc<=? AND end_utc>=?) OR (shift_name<>'' AND "
+    "shift_name=? AND substr(start_local,1,10)=? AND start_utc<? AND end_utc>?)) AND (?='' OR role=? COLLATE "
+    "NOCASE) AND location=? COLLATE NOCASE";
+
+// Every shift that can cover a requirement overlaps its interval, so one read of the shifts overlapping
+// the union of the intervals holds them all.
+constexpr const char* kOverlappingShiftsSql =
+    "SELECT employee_id,start_utc,end_utc,shift_name,start_local,role,location FROM shifts "
+    "WHERE start_utc<? AND end_utc>?";
+
+sqlite::DbResult<void> bind_text_or_null(sqlite::Statement& stmt, int index, std::optional<std::string_view> text) {
+  return text ? stmt.bind(index, *text) : stmt.bind(index, std::nullopt);
+}
+
+std::optional<std::string> optional_string(std::optional<std::string_view> text) {
+  return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
+}
+
+// The workplace zone, read at most once per call: nothing between two requirements of one call can
+// change the settings row.
+class ZoneSource {
+ public:
+  explicit ZoneSource(sqlite::Connection& db) : db_(db) {}
+
+  Outcome<std::string> get() {
+    if (!zone_) zone_ = read();
+    return *zone_;
+  }
+
+ private:
+  Outcome<std::string> read() {
+    auto settings = load_company_settings(db_);
+    if (!settings) return fail(settings.error());
+    auto zone = text_key(*settings, "timezone");
+    if (!zone) return fail("Complete company setup first");
+    return std::string(*zone);
+  }
+
+  sqlite::Connection& db_;
+  std::optional<Outcome<std::string>> zone_;
+};
+
+struct Interval {
+  Json value;
+  rules::Instant start_utc = 0;
+  rules::Instant end_utc = 0;
+};
+
+Json value_or_null(const Json& object, std::string_view key) {
+  const Json* value = find_key(object, key);
+  return value == nullptr ? Json() : *value;
+}
+
+Outcome<Interval> resolve_interval(const Json& requirement, ZoneSource& zone_source) {
+  auto date = read_text_arg(requirement, "date", 10);
+  if (!date) return fail(date.error());
+  auto day = rules::parse_date(*date);
+  if (!day) return fail("Invalid date");
+  auto start = read_text_arg(requirement, "start", 5);
+  if (!start) return fail(start.error());
+  auto end = read_text_arg(requirement, "end", 5);
+  if (!end) return fail(end.error());
+  auto start_minute = rules::parse_time_minutes(*start);
+  if (!start_minute) return fail(start_minute.error());
+  auto end_minute = rules::parse_time_minutes(*end);
+  if (!end_minute) return fail(end_minute.error());
+  // Equal times would be a whole day; a requirement is always shorter.
+  if (*start_minute == *end_minute) return fail("Staffing interval must be shorter than 24 hours");
+  auto end_day = *end_minute < *start_minute ? rules::add_days(*day, 1) : std::optional<absl::CivilDay>(*day);
+  // The day after 9999-12-31 cannot be written with a four-digit year.
+  auto end_date = end_day ? rules::format_date(*end_day) : std::nullopt;
+  if (!end_date) return fail("Invalid date");
+
+  auto zone = zone_source.get();
+  if (!zone) return fail(zone.error());
+  std::string start_local = std::string(*date) + "T" + std::string(*start);
+  std::string end_local = *end_date + "T" + std::string(*end);
+  auto start_utc = rules::local_to_utc(start_local, *zone, text_key(requirement, "startFold"));
+  if (!start_utc) return fail(start_utc.error());
+  auto end_utc = rules::local_to_utc(end_local, *zone, text_key(requirement, "endFold"));
+  if (!end_utc) return fail(end_utc.error());
+  // Folds inside a repeated hour can put the end before the start; no break fits such a period.
+  auto break_minutes = integer_key(requirement, "breakMinutes");
+  if (!break_minutes || *break_minutes < 0 || *break_minutes >= (*end_utc - *start_utc) / 60) {
+    return fail("Invalid staffing break");
+  }
+
+  Json value{{"breakMinutes", *break_minutes},
+             {"endFold", value_or_null(requirement, "endFold")},
+             {"endLocal", std::move(end_local)},
+             {"endUtc", *end_utc},
+             {"startFold", value_or_null(requirement, "startFold")},
+             {"startLocal", std::move(start_local)},
+             {"startUtc", *start_utc}};
+  return Interval{std::move(value), *start_utc, *end_utc};
+}
+
+// Any failure of the lookup, like finding nothing, leaves the requirement without a name.
+std::string shift_type_name(sqlite::Connection& db, std::string_view start, std::string_view end,
+                            std::optional<std::string_view> location) {
+  auto stmt = db.cached(kShiftTypeNameSql);
+  if (!stmt || !stmt->bind(1, start) || !stmt->bind(2, end) || !bind_text_or_null(*stmt, 3, location)) return {};
+  auto row = stmt->step();
+  if (!row || !*row) return {};
+  auto name = stmt->text(0);
+  return name ? std::move(*name) : std::string();
+}
+
+// What the coverage rules need of one requirement once its interval stands.
+struct CoverageQuery {
+  rules::Instant start_utc = 0;
+  rules::Instant end_utc = 0;
+  std::string date;
+  std::string shift_name;  // N; empty: only shifts spanning the whole interval count
+  std::optional<std::string> role;
+  std::optional<std::string> location;
+};
+
+// The name lookups of one call, kept per (start, end, location).
+using NameCache = std::map<std::tuple<std::string, std::string, std::optional<std::string>>, std::string>;
+
+Outcome<CoverageQuery> coverage_query(sqlite::Connection& db, const Json& requirement, ZoneSource& zone,
+                                      NameCache* names) {
+  auto interval = resolve_interval(requirement, zone);
+  if (!interval) return fail(interval.error());
+  CoverageQuery query;
+  query.start_utc = interval->start_utc;
+  query.end_utc = interval->end_utc;
+  // The interval has read these as texts already.
+  query.date = std::string(*text_key(requirement, "date"));
+  query.role = optional_string(text_key(requirement, "role"));
+  query.location = optional_string(text_key(requirement, "location"));
+  auto own_name = text_key(requirement, "shiftName");
+  if (own_name && !own_name->empty()) {
+    query.shift_name = std::string(*own_name);
+    return query;
+  }
+  std::string start(*text_key(requirement, "start"));
+  std::string end(*text_key(requirement, "end"));
+  if (names == nullptr) {
+    query.shift_name = shift_type_name(db, start, end, query.location);
+    return query;
+  }
+  auto key = std::make_tuple(std::move(start), std::move(end), query.location);
+  auto found = names->find(key);
+  if (found == names->end()) {
+    std::string name = shift_type_name(db, std::get<0>(key), std::get<1>(key), query.location);
+    found = names->emplace(std::move(key), std::move(name)).first;
+  }
+  query.shift_name = found->second;
+  return query;
+}
+
+Outcome<uint64_t> count_with_sql(sqlite::Connection& db, const CoverageQuery& query) {
+  auto stmt = db.cached(kCoverageSql);
+  if (!stmt) return fail(kLocalDbError);
+  std::optional<std::string_view> role = query.role;
+  std::optional<std::string_view> location = query.location;
+  if (!stmt->bind(1, query.start_utc) || !stmt->bind(2, query.end_utc) || !stmt->bind(3, query.shift_name) ||
+      !stmt->bind(4, query.date) || !stmt->bind(5, query.end_utc) || !stmt->bind(6, query.start_utc) ||
+      !bind_text_or_null(*stmt, 7, role) || !bind_text_or_null(*stmt, 8, role) ||
+      !bind_text_or_null(*stmt, 9, location)) {
+    return fail(kLocalDbError);
+  }
+  uint64_t count = 0;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(kLocalDbError);
+    if (!*row) return count;
+    ++count;
+  }
+}
+
+char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string fold_ascii_text(std::string_view text) {
+  std::string folded(text);
+  std::ranges::transform(folded, folded.begin(), fold_ascii);
+  return folded;
+}
+
+// The leading `count` characters as SQL's substr() takes them: a lead byte swallows the continuation
+// bytes after it, and the text ends at a NUL.
+std::string_view leading_characters(std::string_view text, int count) {
+  size_t pos = 0;
+  while (pos < text.size() && text[pos] != '\0' && count > 0) {
+    auto lead = static_cast<unsigned char>(text[pos++]);
+    if (lead >= 0xC0) {
+      while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+    }
+    --count;
+  }
+  return text.substr(0, pos);
+}
+
+struct WeekShift {
+  rules::Instant start = 0;
+  rules::Instant end = 0;
+  uint32_t employee = 0;
+  std::string shift_name;
+  std::string start_date;  // the first ten characters of start_local
+  std::string role;
+};
+
+// The shifts overlapping [from, to), grouped by ASCII-folded location and ordered by start. Nullopt when
+// a row holds a value of an unexpected type: SQL compares such values by its own type rules, so those
+// rows are left to the queries themselves.
+struct ShiftsByLocation {
+  std::unordered_map<std::string, std::vector<WeekShift>> shifts;
+};
+
+Outcome<std::optional<ShiftsByLocation>> read_overlapping_shifts(sqlite::Connection& db, rules::Instant from,
+                                                                 rules::Instant to) {
+  auto stmt = db.cached(kOverlappingShiftsSql);
+  if (!stmt || !stmt->bind_all(to, from)) return fail(kLocalDbError);
+  ShiftsByLocation result;
+  std::unordered_map<std::string, uint32_t> employees;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(kLocalDbError);
+    if (!*row) break;
+    static constexpr int kTypes[] = {SQLITE_TEXT, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_TEXT,
+                                     SQLITE_TEXT, SQLITE_TEXT,    SQLITE_TEXT};
+    for (int column = 0; column < 7; ++column) {
+      if (stmt->column_type(column) != kTypes[column]) return std::optional<ShiftsByLocation>();
+    }
+    auto employee = stmt->text(0);
+    auto start = stmt->integer(1);
+    auto end = stmt->integer(2);
+    auto shift_name = stmt->text(3);
+    auto start_local = stmt->text(4);
+    auto role = stmt->text(5);
+    auto location = stmt->text(6);
+    if (!employee || !start || !end || !shift_name || !start_local || !role || !location) return fail(kLocalDbError);
+    auto [index, added] = employees.try_emplace(std::move(*employee), static_cast<uint32_t>(employees.size()));
+    result.shifts[fold_ascii_text(*location)].push_back(WeekShift{
+        *start, *end, index->second, std::move(*shift_name), std::string(leading_characters(*start_local, 10)),
+        std::move(*role)});
+  }
+  for (auto& [location, shifts] : result.shifts) {
+    std::ranges::sort(shifts, {}, &WeekShift::start);
+  }
+  return std::optional<ShiftsByLocation>(std::move(result));
+}
+
+uint64_t count_in_memory(const ShiftsByLocation& week, const CoverageQuery& query, std::vector<uint32_t>& hits) {
+  // A text compared with NULL is never true, so a requirement without a role or location text
+  // matches nothing.
+  if (!query.role || !query.location) return 0;
+  auto bucket = week.shifts.find(fold_ascii_text(*query.location));
+  if (bucket == week.shifts.end()) return 0;
+  hits.clear();
+  for (const WeekShift& shift : bucket->second) {
+    if (shift.start >= query.end_utc) break;
+    if (shift.end <= query.start_utc) continue;
+    if (!query.role->empty() && !equal_ignoring_ascii_case(shift.role, *query.role)) continue;
+    bool spans = shift.start <= query.start_utc && shift.end >= query.end_utc;
+    bool named = !query.shift_name.empty() && shift.shift_name == query.shift_name && shift.start_date == query.date;
+    if (spans || named) hits.push_back(shift.employee);
+  }
+  std::ranges::sort(hits);
+  return static_cast<uint64_t>(std::ranges::distance(hits.begin(), std::ranges::unique(hits).begin()));
+}
+}  // namespace
+
+Outcome<Json> map_requirement_row(const sqlite::Statement& row) {
+  auto id = row.text(0);
+  auto date = row.text(1);
+  auto start = row.text(2);
+  auto end = row.text(3);
+  auto break_minutes = row.integer(4);
+  auto role = row.text(5);
+  auto location = row.text(6);
+  auto headcount = row.integer(7);
+  auto start_fold = row.optional_text(8);
+  auto end_fold = row.optional_text(9);
+  auto shift_name = row.text(10);
+  if (!id || !date || !start || !end || !break_minutes || !role || !location || !headcount || !start_fold ||
+      !end_fold || !shift_name) {
+    return fail(kLocalDbError);
+  }
+  auto fold = [](std::optional<std::string>& text) { return text ? Json(std::move(*text)) : Json(); };
+  return Json{{"breakMinutes", *break_minutes},
+              {"date", std::move(*date)},
+              {"end", std::move(*end)},
+              {"endFold", fold(*end_fold)},
+              {"headcount", *headcount},
+              {"id", std::move(*id)},
+              {"location", std::move(*location)},
+              {"role", std::move(*role)},
+              {"shiftName", std::move(*shift_name)},
+              {"start", std::move(*start)},
+              {"startFold", fold(*start_fold)}};
+}
+
+Result requirements_in_week(sqlite::Connection& db, std::string_view week) {
+  if (auto window = rules::week_window(db, week); !window) return fail(window.error());
+  // week_window has accepted the text, so the date and the one a week later both exist.
+  auto next = rules::add_days(*rules::parse_date(week), 7);
+  auto next_text = next ? rules::format_date(*next) : std::nullopt;
+  if (!next_text) return fail("Invalid week date");
+  auto stmt = db.cached(kWeekRequirementsSql);
+  if (!stmt || !stmt->bind_all(week, *next_text)) return fail(kLocalDbError);
+  Json list = Json::array();
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(kLocalDbError);
+    if (!*row) return list;
+    auto requirement = map_requirement_row(*stmt);
+    if (!requirement) return fail(requirement.error());
+    list.push_back(std::move(*requirement));
+  }
+}
+
+Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requirement) {
+  ZoneSource zone(db);
+  auto interval = resolve_interval(requirement, zone);
+  if (!interval) return fail(interval.error());
+  return std::move(interval->value);
+}
+
+Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requirement) {
+  ZoneSource zone(db);
+  auto query = coverage_query(db, requirement, zone, nullptr);
+  if (!query) return fail(query.error());
+  return count_with_sql(db, *query);
+}
+
+Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements) {
+  std::vector<CoverageQuery> queries;
+  if (requirements.is_array()) {
+    ZoneSource zone(db);
+    NameCache names;
+    queries.reserve(requirements.size());
+    for (const Json& requirement : requirements) {
+      auto query = coverage_query(db, requirement, zone, &names);
+      if (!query) return fail(query.error());
+      queries.push_back(std::move(*query));
+    }
+  }
+  std::vector<uint64_t> counts;
+  if (queries.empty()) return counts;
+  counts.reserve(queries.size());
+  auto from = std::ranges::min(queries, {}, &CoverageQuery::start_utc).start_utc;
+  auto to = std::ranges::max(queries, {}, &CoverageQuery::end_utc).end_utc;
+  auto week = read_overlapping_shifts(db, from, to);
+  if (!week) return fail(week.error());
+  if (!*week) {
+    for (const CoverageQuery& query : queries) {
+      auto count = count_with_sql(db, query);
+      if (!count) return fail(count.error());
+      counts.push_back(*count);
+    }
+    return counts;
+  }
+  std::vector<uint32_t> hits;
+  for (const CoverageQuery& query : queries) counts.push_back(count_in_memory(**week, query, hits));
+  return counts;
+}
+
+Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week) {
+  auto list = requirements_in_week(db, week);
+  if (!list) return fail(list.error());
+  auto counts = requirements_coverage(db, *list);
+  if (!counts) return fail(counts.error());
+  for (size_t i = 0; i < counts->size(); ++i) (*list)[i]["filled"] = (*counts)[i];
+  return list;
+}
+
+}  // namespace qv

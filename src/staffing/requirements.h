@@ -1,0 +1,41 @@
+#pragma once
+// The read side of staffing requirements: a week's rows, the period a requirement stands for, and how
+// many employees already cover it.
+
+#include "db/json_args.h"
+#include "db/sqlite.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// The StaffingRequirement object of one row read with the columns
+// id,date,start,end,break_minutes,role,location,headcount,start_fold,end_fold,shift_name (in that
+// order). A value of another type than the column's (a NULL text, a text headcount) is a database
+// failure; NULL folds become JSON null.
+Outcome<Json> map_requirement_row(const sqlite::Statement& row);
+
+// The requirements dated inside the week (the week text must name the configured first day), ordered
+// by date, start and id as stored texts.
+Result requirements_in_week(sqlite::Connection& db, std::string_view week);
+
+// The RequirementInterval of a requirement object (a stored one or a request payload): local texts,
+// instants in the workplace zone, the checked break and copies of both folds.
+Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requirement);
+
+// Distinct employees with a shift at the requirement's location (and role, unless it asks for any
+// role) that either spans the whole interval or carries the requirement's shift name, starts on its
+// date and overlaps the interval. The shift name is looked up among the shift types when the
+// requirement has none.
+Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requirement);
+
+// `requirement_coverage` of every element of a JSON array, in order, answering the same counts with one
+// read of the shifts involved. The first error (intervals are resolved in list order) is the answer.
+Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements);
+
+// `requirements_in_week`, each object with its coverage under `filled`.
+Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week);
+
+}  // namespace qv

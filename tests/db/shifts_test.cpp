@@ -1,0 +1,141 @@
+#include "db/errors.h"
+#include "db/shifts.h"
+#include "support/workspace_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+constexpr const char* kAnn = "0b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60";
+constexpr const char* kBob = "1b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60";
+
+Json shift(const std::string& id, int64_t start, int64_t end, const char* employee = kAnn) {
+  return Json{{"id", id},
+              {"employeeId", employee},
+              {"startUtc", start},
+              {"endUtc", end},
+              {"timezone", "UTC"},
+              {"startLocal", "1970-01-01T00:00"},
+              {"endLocal", "1970-01-01T01:00"},
+              {"breakMinutes", 0},
+              {"role", ""},
+              {"notes", ""},
+              {"location", ""},
+              {"shiftName", ""}};
+}
+
+class ShiftsTest : public test::WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    ASSERT_TRUE(db_.exec("INSERT INTO employees VALUES('0b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60','Ann','','','',"
+                         "NULL,NULL,1),('1b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60','Bob','','','',NULL,NULL,1)")
+                    .has_value());
+  }
+  void upsert(const Json& object) {
+    auto transaction = sqlite::Transaction::begin(db_);
+    ASSERT_TRUE(transaction.has_value());
+    auto written = upsert_shift(db_, object);
+    ASSERT_TRUE(written.has_value()) << written.error() << " for " << object.dump();
+    ASSERT_TRUE(transaction->commit().has_value());
+  }
+  std::vector<std::string> ids_in(int64_t from, int64_t to) {
+    auto shifts = shifts_in_range(db_, from, to);
+    EXPECT_TRUE(shifts.has_value()) << shifts.error();
+    std::vector<std::string> ids;
+    for (const Shift& s : shifts.value_or(std::vector<Shift>())) ids.push_back(s.id);
+    return ids;
+  }
+};
+
+TEST_F(ShiftsTest, RangeIsHalfOpenAndOrderedByStart) {
+  upsert(shift("ends-at-from", 400, 1000));
+  upsert(shift("starts-at-to", 2000, 2600));
+  upsert(shift("covers", 500, 2500, kBob));
+  upsert(shift("last-minute", 1999, 2100));
+  upsert(shift("first-second", 900, 1001));
+  EXPECT_EQ(ids_in(1000, 2000), (std::vector<std::string>{"covers", "first-second", "last-minute"}));
+  EXPECT_EQ(ids_in(0, 400), std::vector<std::string>{});
+  EXPECT_EQ(ids_in(2599, 2600), std::vector<std::string>{"starts-at-to"});
+}
+
+TEST_F(ShiftsTest, UpsertReplacesEveryColumnAndRecordsEachTime) {
+  Json first = shift("{A1B2C3D4-0000-4000-8000-000000000001}", 3600, 7200);
+  upsert(first);
+  Json second{{"id", first["id"]},
+              {"employeeId", kBob},
+              {"startUtc", 7200},
+              {"endUtc", 14400},
+              {"timezone", "Europe/Berlin"},
+              {"startLocal", "1970-01-01T03:00"},
+              {"endLocal", "1970-01-01T05:00"},
+              {"breakMinutes", 119},
+              {"role", "Cook"},
+              {"notes", "n\u00f6tes"},
+              {"location", "North"},
+              {"shiftName", "Late"}};
+  upsert(second);
+  upsert(second);
+  auto read = read_shift_by_id(db_, first["id"].get<std::string>());
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_EQ(shift_to_json(*read), second);
+  EXPECT_EQ(query_count("SELECT count(*) FROM local_audit_events WHERE event='shift_save'"), 3);
+  EXPECT_EQ(read_shift_by_id(db_, "a1b2c3d4-0000-4000-8000-000000000001").error(), kLocalDbError);
+}
+
+TEST_F(ShiftsTest, UpsertBindsWrongTypesAsNullForTheTableToRefuse) {
+  Json without_name = shift("no-name", 0, 3600);
+  without_name.erase("shiftName");
+  upsert(without_name);
+  EXPECT_EQ(read_shift_by_id(db_, "no-name").value().shift_name, "");
+
+  auto change = [](const char* key, Json value) {
+    Json object = shift("refused", 0, 3600);
+    if (value.is_discarded()) {
+      object.erase(key);
+    } else {
+      object[key] = value;
+    }
+    return object;
+  };
+  const Json refused[] = {
+      change("notes", Json(Json::value_t::discarded)),
+      change("role", 5),
+      change("startUtc", 0.0),
+      change("endUtc", "3600"),
+      change("breakMinutes", 60),
+      change("endUtc", 0),
+      change("employeeId", "nobody"),
+      change("startUtc", Json(uint64_t{1} << 63)),
+  };
+  for (const Json& object : refused) {
+    auto transaction = sqlite::Transaction::begin(db_);
+    ASSERT_TRUE(transaction.has_value());
+    auto written = upsert_shift(db_, object);
+    ASSERT_FALSE(written.has_value()) << object.dump();
+    EXPECT_EQ(written.error(), kLocalDbError);
+  }
+  EXPECT_EQ(query_count("SELECT count(*) FROM shifts"), 1);
+  EXPECT_EQ(query_count("SELECT count(*) FROM local_audit_events"), 1);
+}
+
+TEST_F(ShiftsTest, RowMappingRefusesMissingNullOrMistypedColumns) {
+  const char* valid = "SELECT 'i','e',1,2,'UTC','a','b',0,'r','n','l','s'";
+  auto row = db_.prepare(valid);
+  ASSERT_TRUE(row && row->step().value_or(false));
+  EXPECT_EQ(shift_row_to_json(*row).value(), Json::parse(R"({"breakMinutes":0,"employeeId":"e","endLocal":"b",
+      "endUtc":2,"id":"i","location":"l","notes":"n","role":"r","shiftName":"s","startLocal":"a","startUtc":1,
+      "timezone":"UTC"})"));
+  for (const char* sql :
+       {"SELECT 'i','e',1,2,'UTC','a','b',0,'r','n','l'", "SELECT 'i','e',1,2,'UTC','a','b',0,'r','n','l',NULL",
+        "SELECT 'i','e','1',2,'UTC','a','b',0,'r','n','l','s'", "SELECT 'i','e',1,2,'UTC','a','b',0.0,'r','n','l','s'",
+        "SELECT 'i',7,1,2,'UTC','a','b',0,'r','n','l','s'"}) {
+    auto bad = db_.prepare(sql);
+    ASSERT_TRUE(bad && bad->step().value_or(false)) << sql;
+    EXPECT_EQ(shift_row_to_json(*bad).error(), kLocalDbError) << sql;
+  }
+}
+
+}  // namespace
+}  // namespace qv
