@@ -381,7 +381,7 @@ Result save_requirement_group(sqlite::Connection& db, const Json& payload) {
   // Rows store the catalogue's spelling of the location (empty when the payload has none), so the
   // shift is counted under that spelling; the payload's own text could differ in letter case.
   RequirementShiftKey key = payload_shift_key(payload);
-  (void)stored_location;
+  key.location = std::move(stored_location);
   auto count = count_shift_requirement_rows(db, key);
   if (!count) return fail(count.error());
   if (*count != static_cast<int64_t>(roles->size())) {
