@@ -14,6 +14,8 @@ Outcome<void> configure_connection(WorkspaceDb& db) {
   auto mode = sqlite::query_text(db, "PRAGMA journal_mode=WAL");
   if (!mode || *mode != "wal") return fail(kLocalDbError);
   if (sqlite3_busy_timeout(db.raw(), 5000) != SQLITE_OK) return fail(kLocalDbError);
+  // Week views scan the shifts table; mapped reads spare copying every page through the page cache.
+  (void)db.exec("PRAGMA mmap_size=268435456");
   return {};
 }
 

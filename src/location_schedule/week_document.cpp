@@ -28,7 +28,8 @@ Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) 
   auto shifts = shifts_in_range(db, window->from, window->to);
   if (!shifts) return std::unexpected(shifts.error());
   data.shifts = shifts_to_json(*shifts);
-  if (!(step = read(data.requirements, week_requirements_with_fill(db, week))) ||
+  KnownShifts known{*shifts, *window};
+  if (!(step = read(data.requirements, week_requirements_with_fill(db, week, &known))) ||
       !(step = read(data.requirements, week_requirements_with_fill(db, week))) ||
       !(step = read(data.settings, load_company_settings(db))) ||
       !(step = read(data.employees, list_employees(db))) ||

@@ -241,12 +241,30 @@ struct ShiftsByLocation {
   std::unordered_map<std::string, std::vector<WeekShift>> shifts;
 };
 
+class ShiftGrouper {
+ public:
+  void add(std::string_view employee, rules::Instant start, rules::Instant end, std::string shift_name,
+           std::string_view start_local, std::string role, std::string_view location) {
+    auto [index, added] = employees_.try_emplace(std::string(employee), static_cast<uint32_t>(employees_.size()));
+    result_.shifts[fold_ascii_text(location)].push_back(WeekShift{
+        start, end, index->second, std::move(shift_name), std::string(leading_characters(start_local, 10)),
+        std::move(role)});
+  }
+  ShiftsByLocation finish() {
+    for (auto& [location, shifts] : result_.shifts) std::ranges::sort(shifts, {}, &WeekShift::start);
+    return std::move(result_);
+  }
+
+ private:
+  ShiftsByLocation result_;
+  std::unordered_map<std::string, uint32_t> employees_;
+};
+
 Outcome<std::optional<ShiftsByLocation>> read_overlapping_shifts(sqlite::Connection& db, rules::Instant from,
                                                                  rules::Instant to) {
   auto stmt = db.cached(kOverlappingShiftsSql);
   if (!stmt || !stmt->bind_all(to, from)) return fail(kLocalDbError);
-  ShiftsByLocation result;
-  std::unordered_map<std::string, uint32_t> employees;
+  ShiftGrouper grouper;
   for (;;) {
     auto row = stmt->step();
     if (!row) return fail(kLocalDbError);
@@ -264,15 +282,21 @@ Outcome<std::optional<ShiftsByLocation>> read_overlapping_shifts(sqlite::Connect
     auto role = stmt->text(5);
     auto location = stmt->text(6);
     if (!employee || !start || !end || !shift_name || !start_local || !role || !location) return fail(kLocalDbError);
-    auto [index, added] = employees.try_emplace(std::move(*employee), static_cast<uint32_t>(employees.size()));
-    result.shifts[fold_ascii_text(*location)].push_back(WeekShift{
-        *start, *end, index->second, std::move(*shift_name), std::string(leading_characters(*start_local, 10)),
-        std::move(*role)});
+    grouper.add(*employee, *start, *end, std::move(*shift_name), *start_local, std::move(*role), *location);
   }
-  for (auto& [location, shifts] : result.shifts) {
-    std::ranges::sort(shifts, {}, &WeekShift::start);
+  return std::optional<ShiftsByLocation>(grouper.finish());
+}
+
+// The same grouping from shifts the caller already read for a window holding [from, to).
+ShiftsByLocation group_known_shifts(const std::vector<Shift>& shifts, rules::Instant from, rules::Instant to) {
+  ShiftGrouper grouper;
+  for (const Shift& shift : shifts) {
+    if (shift.start_utc < to && shift.end_utc > from) {
+      grouper.add(shift.employee_id, shift.start_utc, shift.end_utc, shift.shift_name, shift.start_local, shift.role,
+                  shift.location);
+    }
   }
-  return std::optional<ShiftsByLocation>(std::move(result));
+  return grouper.finish();
 }
 
 uint64_t count_in_memory(const ShiftsByLocation& week, const CoverageQuery& query, std::vector<uint32_t>& hits) {
@@ -358,7 +382,8 @@ Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requi
   return count_with_sql(db, *query);
 }
 
-Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements) {
+Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements,
+                                                     const KnownShifts* known) {
   std::vector<CoverageQuery> queries;
   if (requirements.is_array()) {
     ZoneSource zone(db);
@@ -375,7 +400,12 @@ Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, con
   counts.reserve(queries.size());
   auto from = std::ranges::min(queries, {}, &CoverageQuery::start_utc).start_utc;
   auto to = std::ranges::max(queries, {}, &CoverageQuery::end_utc).end_utc;
-  auto week = read_overlapping_shifts(db, from, to);
+  Outcome<std::optional<ShiftsByLocation>> week = std::optional<ShiftsByLocation>();
+  if (known != nullptr && known->window.from <= from && to <= known->window.to) {
+    week = std::optional<ShiftsByLocation>(group_known_shifts(known->shifts, from, to));
+  } else {
+    week = read_overlapping_shifts(db, from, to);
+  }
   if (!week) return fail(week.error());
   if (!*week) {
     for (const CoverageQuery& query : queries) {
@@ -390,10 +420,10 @@ Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, con
   return counts;
 }
 
-Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week) {
+Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week, const KnownShifts* known) {
   auto list = requirements_in_week(db, week);
   if (!list) return fail(list.error());
-  auto counts = requirements_coverage(db, *list);
+  auto counts = requirements_coverage(db, *list, known);
   if (!counts) return fail(counts.error());
   for (size_t i = 0; i < counts->size(); ++i) (*list)[i]["filled"] = (*counts)[i];
   return list;

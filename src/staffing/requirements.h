@@ -3,7 +3,9 @@
 // many employees already cover it.
 
 #include "db/json_args.h"
+#include "db/shifts.h"
 #include "db/sqlite.h"
+#include "rules/time_model.h"
 
 #include <cstdint>
 #include <string_view>
@@ -31,11 +33,20 @@ Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requireme
 // requirement has none.
 Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requirement);
 
+// Every shift overlapping `window`, already read by the caller (as `shifts_in_range` gives them).
+struct KnownShifts {
+  const std::vector<Shift>& shifts;
+  rules::Window window;
+};
+
 // `requirement_coverage` of every element of a JSON array, in order, answering the same counts with one
 // read of the shifts involved. The first error (intervals are resolved in list order) is the answer.
-Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements);
+// With `known` covering the intervals, the shifts are taken from it instead of being read again.
+Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements,
+                                                     const KnownShifts* known = nullptr);
 
 // `requirements_in_week`, each object with its coverage under `filled`.
-Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week);
+Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week,
+                                   const KnownShifts* known = nullptr);
 
 }  // namespace qv

@@ -1,0 +1,32 @@
+#pragma once
+// Synthetic workspaces for benchmarks, written straight into a workspace file through the schema.
+
+#include <filesystem>
+#include <string>
+
+namespace qv::bench {
+
+struct WorkspaceSize {
+  const char* name;
+  int employees;
+  int locations;
+  int shifts_per_week;
+  int weeks;
+};
+
+inline constexpr WorkspaceSize kSmall{"S", 25, 3, 250, 52};
+inline constexpr WorkspaceSize kMedium{"M", 300, 15, 3000, 104};
+inline constexpr WorkspaceSize kLarge{"L", 2000, 50, 20000, 52};
+
+// Every generated workspace starts on this Monday (Europe/Berlin, weeks start on Monday).
+inline constexpr const char* kFirstWeek = "2025-01-06";
+
+// Deterministic ids, so a benchmark can name records without reading them back.
+std::string employee_id(int index);
+std::string location_name(int index);
+
+// The data folder of a generated workspace (LOCALAPPDATA for the dispatch driver). Generated once
+// and kept under `cache` for later runs.
+std::filesystem::path generated_data_folder(const std::filesystem::path& cache, const WorkspaceSize& size);
+
+}  // namespace qv::bench
