@@ -1,0 +1,106 @@
+# The desktop program quorvale-schedule: GTK 4 + WebKitGTK 6.0 showing the React page, which is
+# built with npm and embedded into the binary. The core and quorvale-dispatch never need any of it.
+
+if(NOT QV_BUILD_SHELL)
+  return()
+endif()
+
+pkg_check_modules(QV_DESKTOP IMPORTED_TARGET gtk4 webkitgtk-6.0 libsoup-3.0)
+pkg_check_modules(QV_BROTLI_DEC IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(QV_BROTLI_ENC IMPORTED_TARGET libbrotlienc)
+if(NOT QV_DESKTOP_FOUND OR NOT QV_BROTLI_DEC_FOUND OR NOT QV_BROTLI_ENC_FOUND)
+  message(WARNING "GTK 4, WebKitGTK 6.0 or Brotli is missing: quorvale-schedule is not built (scripts/setup installs them)")
+  return()
+endif()
+
+set(QV_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
+set(QV_WEB_DIST ${QV_WEB_DIR}/dist)
+set(QV_WEB_STAMP ${CMAKE_CURRENT_BINARY_DIR}/web-dist.stamp)
+find_program(QV_NPM npm)
+find_program(QV_NODE node)
+
+# The page: rebuilt whenever a source of it changes.
+file(GLOB_RECURSE QV_WEB_INPUTS CONFIGURE_DEPENDS ${QV_WEB_DIR}/src/* ${QV_WEB_DIR}/public/*)
+list(APPEND QV_WEB_INPUTS ${QV_WEB_DIR}/index.html ${QV_WEB_DIR}/package.json ${QV_WEB_DIR}/package-lock.json
+  ${QV_WEB_DIR}/vite.config.ts ${QV_WEB_DIR}/tsconfig.json)
+if(QV_NPM)
+  add_custom_command(OUTPUT ${QV_WEB_STAMP}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/setup-web
+    COMMAND ${QV_NPM} run --silent build
+    COMMAND ${CMAKE_COMMAND} -E touch ${QV_WEB_STAMP}
+    WORKING_DIRECTORY ${QV_WEB_DIR}
+    DEPENDS ${QV_WEB_INPUTS}
+    COMMENT "Building the web page (npm run build)"
+    VERBATIM)
+elseif(EXISTS ${QV_WEB_DIST}/index.html)
+  message(WARNING "npm not found: embedding web/dist as it is")
+  add_custom_command(OUTPUT ${QV_WEB_STAMP}
+    COMMAND ${CMAKE_COMMAND} -E touch ${QV_WEB_STAMP}
+    DEPENDS ${QV_WEB_DIST}/index.html
+    VERBATIM)
+else()
+  message(WARNING "npm not found and no web/dist: quorvale-schedule is not built (scripts/setup installs Node.js packages)")
+  return()
+endif()
+
+# The build-time embedder, and the table it writes.
+add_executable(qv-embed-web src/shell/embed_web_files_tool.cpp)
+target_include_directories(qv-embed-web PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(qv-embed-web PRIVATE PkgConfig::QV_BROTLI_ENC)
+
+set(QV_WEB_TABLE_CPP ${CMAKE_CURRENT_BINARY_DIR}/generated/embedded_web_files.cpp)
+set(QV_WEB_TABLE_BIN ${CMAKE_CURRENT_BINARY_DIR}/generated/embedded_web_files.bin)
+add_custom_command(OUTPUT ${QV_WEB_TABLE_CPP} ${QV_WEB_TABLE_BIN}
+  COMMAND qv-embed-web ${QV_WEB_DIST} ${QV_WEB_TABLE_CPP} ${QV_WEB_TABLE_BIN}
+  DEPENDS qv-embed-web ${QV_WEB_STAMP}
+  COMMENT "Embedding web/dist"
+  VERBATIM)
+# The table pulls its blob in with .incbin, which the compiler's own dependency scan cannot see.
+set_source_files_properties(${QV_WEB_TABLE_CPP} PROPERTIES OBJECT_DEPENDS ${QV_WEB_TABLE_BIN})
+
+add_library(quorvale_web_files STATIC ${QV_WEB_TABLE_CPP} src/shell/embedded_files.cpp)
+target_include_directories(quorvale_web_files PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(quorvale_web_files PUBLIC PkgConfig::QV_BROTLI_DEC)
+
+add_library(quorvale_shell STATIC
+  src/shell/app_config.cpp
+  src/shell/bridge.cpp
+  src/shell/desktop_shell.cpp
+  src/shell/main_thread_dialogs.cpp
+  src/shell/single_instance.cpp
+  src/shell/startup.cpp
+  src/shell/web_resources.cpp
+  src/shell/worker_pool.cpp)
+target_link_libraries(quorvale_shell PUBLIC quorvale_core quorvale_web_files PkgConfig::QV_DESKTOP)
+
+add_executable(quorvale-schedule src/app/main.cpp)
+target_link_libraries(quorvale-schedule PRIVATE quorvale_shell)
+
+include(GNUInstallDirs)
+install(TARGETS quorvale-schedule RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES icons/com.quorvale.Schedule.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES icons/com.quorvale.Schedule.png
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+
+# Tests: the embedded table, the app:// answers, the guard and the dialog hand-off (GoogleTest);
+# the real window under Xvfb; the page in Chromium talking to quorvale-dispatch.
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+file(GLOB QV_SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/shell/*.cpp)
+if(QV_SHELL_TEST_SOURCES)
+  add_executable(test_shell ${QV_SHELL_TEST_SOURCES})
+  target_link_libraries(test_shell PRIVATE quorvale_shell GTest::gtest GTest::gtest_main)
+  target_compile_definitions(test_shell PRIVATE QV_WEB_DIST="${QV_WEB_DIST}")
+  gtest_discover_tests(test_shell DISCOVERY_TIMEOUT 60)
+endif()
+
+add_test(NAME e2e_window
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/window-smoke.sh $<TARGET_FILE:quorvale-schedule>
+          ${CMAKE_CURRENT_BINARY_DIR}/e2e-window)
+set_tests_properties(e2e_window PROPERTIES TIMEOUT 300)
+if(QV_NODE)
+  add_test(NAME e2e_browser COMMAND ${QV_NODE} --test ${CMAKE_SOURCE_DIR}/tests/e2e/browser.test.mjs)
+  set_tests_properties(e2e_browser PROPERTIES TIMEOUT 300
+    ENVIRONMENT "QV_DISPATCH_BINARY=$<TARGET_FILE:quorvale-dispatch>;QV_WEB_DIST=${QV_WEB_DIST}")
+endif()

@@ -1,0 +1,65 @@
+#include "shell/bridge.h"
+
+#include "lib/router.h"
+
+namespace qv::shell {
+
+const char* const kBridgePageScript = R"JS((() => {
+  const pending = new Map();
+  let next = 0;
+  document.addEventListener("quorvale-bridge-reply", (event) => {
+    if (typeof event.detail !== "string") return;
+    let reply;
+    try { reply = JSON.parse(event.detail); } catch { return; }
+    const call = pending.get(reply.id);
+    if (!call) return;
+    pending.delete(reply.id);
+    if (Object.prototype.hasOwnProperty.call(reply, "error")) call.reject(reply.error);
+    else call.resolve(reply.ok);
+  });
+  const invoke = (command, args) => new Promise((resolve, reject) => {
+    const id = ++next;
+    pending.set(id, { resolve, reject });
+    let detail;
+    try { detail = JSON.stringify({ id, command, args: args === undefined ? {} : args }); }
+    catch (error) { pending.delete(id); reject(String(error)); return; }
+    document.dispatchEvent(new CustomEvent("quorvale-bridge-call", { detail }));
+  });
+  Object.defineProperty(window, "__QUORVALE_SHELL__", { value: Object.freeze({ invoke }), enumerable: false });
+})();)JS";
+
+const char* const kBridgeChannelScript = R"JS((() => {
+  const channel = window.webkit.messageHandlers.dispatch;
+  document.addEventListener("quorvale-bridge-call", (event) => {
+    if (typeof event.detail !== "string") return;
+    const answer = (text) => document.dispatchEvent(new CustomEvent("quorvale-bridge-reply", { detail: text }));
+    channel.postMessage(event.detail).then(answer, (error) => {
+      let id = null;
+      try { id = JSON.parse(event.detail).id; } catch {}
+      answer(JSON.stringify({ id, error: String(error && error.message ? error.message : error) }));
+    });
+  });
+})();)JS";
+
+std::optional<BridgeCall> read_bridge_call(std::string_view message) {
+  auto parsed = parse_json(message);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  auto command = text_key(*parsed, "command");
+  if (!command) return std::nullopt;
+  const Json* id = find_key(*parsed, "id");
+  const Json* args = find_key(*parsed, "args");
+  return BridgeCall{id != nullptr ? *id : Json(nullptr), std::string(*command),
+                    args != nullptr ? *args : Json(nullptr)};
+}
+
+std::string bridge_reply(const Json& id, const Result& result) {
+  Json reply = result ? Json{{"id", id}, {"ok", *result}} : Json{{"id", id}, {"error", result.error()}};
+  return dump_json(reply);
+}
+
+Result run_bridge_call(SharedState& shared, const BridgeCall& call) {
+  if (call.command != "dispatch") return std::unexpected("Unknown command: " + call.command);
+  return dispatch_command(shared, call.args);
+}
+
+}  // namespace qv::shell

@@ -1,0 +1,428 @@
+#include "shell/desktop_shell.h"
+
+#include <glib-unix.h>
+#include <libsoup/soup.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "shell/bridge.h"
+#include "shell/web_resources.h"
+
+namespace qv::shell {
+namespace {
+
+constexpr const char* kLabelKey = "quorvale-window-label";
+
+GtkWindow* find_window(const std::string& label) {
+  GApplication* app = g_application_get_default();
+  if (app == nullptr || !GTK_IS_APPLICATION(app)) return nullptr;
+  for (GList* item = gtk_application_get_windows(GTK_APPLICATION(app)); item != nullptr; item = item->next) {
+    auto* window = static_cast<GtkWindow*>(item->data);
+    const char* name = static_cast<const char*>(g_object_get_data(G_OBJECT(window), kLabelKey));
+    if (name != nullptr && label == name) return window;
+  }
+  return nullptr;
+}
+
+int64_t realtime_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Runs `action` on the main thread. Always through a source on the default context, never
+// g_main_context_invoke, which would run it on the calling thread whenever nobody iterates.
+void post_to_main(std::function<void()> action) {
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(action)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+}
+
+void write_file_atomically(const std::string& file, const std::string& text) {
+  std::string temporary = file + ".partial";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text << '\n';
+  }
+  std::filesystem::rename(temporary, file);
+}
+
+// What the window tests want to know once the page has had its first answer. Runs in the bridge's
+// isolated world, which shares the page's document but not its scripts.
+constexpr const char* kReportProbeScript = R"JS((() => {
+  const probe = (globalThis.__quorvaleProbe = { replies: [], violations: [] });
+  document.addEventListener("quorvale-bridge-reply", (event) => probe.replies.push(event.detail), true);
+  document.addEventListener("securitypolicyviolation", (event) => {
+    probe.violations.push(event.violatedDirective + " " + event.blockedURI);
+  }, true);
+})();)JS";
+
+// And from the page's own world: the bridge is there, the native message handler is not, and the
+// policy sent with the page holds (no evaluation of script text, no web requests).
+constexpr const char* kPageWorldFunction = R"JS(
+let evalRefused = false;
+try { eval("1"); } catch { evalRefused = true; }
+let fetchRefused = false;
+try { await fetch("/index.html"); } catch { fetchRefused = true; }
+return JSON.stringify({
+  bridge: typeof window.__QUORVALE_SHELL__,
+  invoke: typeof (window.__QUORVALE_SHELL__ || {}).invoke,
+  messageHandler: typeof (((window.webkit || {}).messageHandlers || {}).dispatch),
+  evalRefused,
+  fetchRefused,
+});
+)JS";
+
+constexpr const char* kReportFunction = R"JS(
+const probe = globalThis.__quorvaleProbe;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const deadline = Date.now() + 60000;
+while (probe.replies.length === 0 && Date.now() < deadline) await sleep(10);
+// Let the page render what it was answered.
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+await sleep(100);
+await document.fonts.ready;
+const root = document.getElementById("root");
+return JSON.stringify({
+  href: location.href,
+  title: document.title,
+  replies: probe.replies.length,
+  firstReply: probe.replies.length > 0 ? probe.replies[0] : null,
+  violations: probe.violations,
+  rootChildren: root ? root.childElementCount : -1,
+  text: document.body.innerText,
+  stylesheets: document.styleSheets.length,
+  fonts: Array.from(document.fonts).map((face) => face.family.replaceAll('"', "") + ":" + face.status),
+  images: Array.from(document.images).map((image) => image.naturalWidth + "x" + image.naturalHeight),
+  dispatchState: (document.querySelector("[data-dispatch-state]") || { dataset: {} }).dataset.dispatchState || null,
+});
+)JS";
+
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+}  // namespace
+
+void open_native_file_dialog(const DialogRequest& request, std::function<void(DialogAnswer)> done) {
+  const bool save = request.kind == DialogRequest::Kind::save;
+  GtkFileChooserNative* native =
+      gtk_file_chooser_native_new(nullptr, find_window("main"),
+                                  save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, request.filter.name.c_str());
+  for (const std::string& extension : request.filter.extensions) gtk_file_filter_add_suffix(filter, extension.c_str());
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(native), filter);
+  g_object_unref(filter);
+  if (save) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(native), request.default_name.c_str());
+  g_signal_connect(
+      native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+        std::unique_ptr<std::function<void(DialogAnswer)>> done(static_cast<std::function<void(DialogAnswer)>*>(data));
+        DialogAnswer answer;
+        if (response == GTK_RESPONSE_ACCEPT) {
+          if (GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))) {
+            if (char* path = g_file_get_path(file)) {
+              answer = std::filesystem::path(path);
+              g_free(path);
+            }
+            g_object_unref(file);
+          }
+        }
+        (*done)(std::move(answer));
+        g_object_unref(dialog);
+      }),
+      new std::function<void(DialogAnswer)>(std::move(done)));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
+void focus_main_window(const HandOver& hand_over) {
+  GtkWindow* window = find_window("main");
+  if (window != nullptr) {
+    if (!hand_over.activation_token.empty()) gtk_window_set_startup_id(window, hand_over.activation_token.c_str());
+    gtk_window_present(window);
+  }
+  if (const char* report = std::getenv("QV_TEST_REPORT_FILE"); report != nullptr && *report != '\0') {
+    write_file_atomically(std::string(report) + ".handover",
+                          window != nullptr ? R"({"presented":true})" : R"({"presented":false})");
+  }
+}
+
+DesktopShell::DesktopShell(const AppConfig& config, SharedState& shared, WorkerPool& workers)
+    : config_(config), shared_(shared), workers_(workers) {
+  if (const char* report = std::getenv("QV_TEST_REPORT_FILE"); report != nullptr) report_file_ = report;
+}
+
+int DesktopShell::run(const char* program_name, std::string& error) {
+  if (!gtk_init_check()) {
+    const char* display = std::getenv("DISPLAY");
+    error = "cannot open display";
+    if (display != nullptr && *display != '\0') error += std::string(" ") + display;
+    return 1;
+  }
+  // Non-unique: the single-instance guard is our own and needs no session bus.
+  app_ = gtk_application_new(config_.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(app_, "activate",
+                   G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<DesktopShell*>(self)->activate(); }),
+                   this);
+  GError* failure = nullptr;
+  if (!g_application_register(G_APPLICATION(app_), nullptr, &failure)) {
+    error = failure != nullptr ? failure->message : "the application could not be registered";
+    g_clear_error(&failure);
+    return 1;
+  }
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal_number,
+        +[](gpointer app) -> gboolean {
+          g_application_quit(G_APPLICATION(app));
+          return G_SOURCE_CONTINUE;
+        },
+        app_);
+  }
+  // The program's own arguments are not the toolkit's to interpret.
+  char* arguments[] = {const_cast<char*>(program_name), nullptr};
+  int status = g_application_run(G_APPLICATION(app_), 1, arguments);
+  if (status != 0) error = "the main loop ended with status " + std::to_string(status);
+  return status;
+}
+
+GtkWidget* DesktopShell::create_web_view() {
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(
+      context, std::string(kAppScheme).c_str(),
+      +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<DesktopShell*>(self)->serve(request); }, this,
+      nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-with-reply-received::dispatch",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer self) -> gboolean {
+                     static_cast<DesktopShell*>(self)->handle_message(value, reply);
+                     return TRUE;
+                   }),
+                   this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
+  const std::string own_pages = std::string(kAppOrigin) + "/*";
+  const char* allow[] = {own_pages.c_str(), nullptr};
+  auto add_script = [&](const char* source, const char* world) {
+    WebKitUserScript* script =
+        world == nullptr
+            ? webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr)
+            : webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  };
+  if (!report_file_.empty()) add_script(kReportProbeScript, kBridgeWorld);
+  add_script(kBridgePageScript, nullptr);
+  add_script(kBridgeChannelScript, kBridgeWorld);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_object_unref(context);
+
+  g_signal_connect(
+      view, "decide-policy",
+      G_CALLBACK(
+          +[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) -> gboolean {
+            if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+              return FALSE;
+            }
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            switch (classify_navigation(uri != nullptr ? uri : "")) {
+              case Navigation::allow:
+                // Never a second window, not even of our own page.
+                if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+                  webkit_policy_decision_use(decision);
+                else
+                  webkit_policy_decision_ignore(decision);
+                break;
+              case Navigation::open_externally: {
+                webkit_policy_decision_ignore(decision);
+                GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
+                g_app_info_launch_default_for_uri_async(uri, G_APP_LAUNCH_CONTEXT(launch), nullptr, nullptr, nullptr);
+                g_object_unref(launch);
+                break;
+              }
+              case Navigation::refuse:
+                webkit_policy_decision_ignore(decision);
+                break;
+            }
+            return TRUE;
+          }),
+      nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_FINISHED) static_cast<DesktopShell*>(self)->page_loaded();
+                   }),
+                   this);
+  return GTK_WIDGET(view);
+}
+
+void DesktopShell::activate() {
+  if (window_ != nullptr) {
+    gtk_window_present(GTK_WINDOW(window_));
+    return;
+  }
+  const WindowConfig& config = config_.window;
+  window_ = gtk_application_window_new(app_);
+  g_object_set_data_full(G_OBJECT(window_), kLabelKey, g_strdup(config.label.c_str()), g_free);
+  gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
+  gtk_window_set_icon_name(GTK_WINDOW(window_), config_.identifier.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
+  gtk_widget_set_size_request(window_, config.min_width, config.min_height);
+  gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window_), config.decorated);
+
+  web_view_ = WEBKIT_WEB_VIEW(create_web_view());
+  gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(web_view_));
+  webkit_web_view_load_uri(web_view_, (std::string(kAppOrigin) + "/" + config.start_page).c_str());
+  if (config.visible) gtk_window_present(GTK_WINDOW(window_));
+}
+
+void DesktopShell::serve(WebKitURISchemeRequest* request) {
+  WebResponse answer = serve_app_request(*config_.web_files, webkit_uri_scheme_request_get_uri(request));
+  auto* body = new std::string(std::move(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void DesktopShell::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+  // Only the program's own page: the channel script is injected into no other, and the view never
+  // leaves the app origin; this guards against a page that got there all the same.
+  const char* page = webkit_web_view_get_uri(web_view_);
+  if (page == nullptr || !is_app_uri(page) || !jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "Only the program's own page may call dispatch");
+    return;
+  }
+  char* text = jsc_value_to_string(value);
+  std::optional<BridgeCall> call = read_bridge_call(text);
+  g_free(text);
+  if (!call) {
+    webkit_script_message_reply_return_error_message(reply, "Invalid bridge message");
+    return;
+  }
+  auto* pending =
+      new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+  bool queued = workers_.post([this, pending, call = std::move(*call)] {
+    Result result;
+    try {
+      result = run_bridge_call(shared_, call);
+    } catch (...) {
+      result = std::unexpected(std::string(kOperationIncomplete));
+    }
+    post_to_main([this, pending, reply_text = bridge_reply(call.id, result)] {
+      JSCValue* answer = jsc_value_new_string(pending->context, reply_text.c_str());
+      webkit_script_message_reply_return_value(pending->reply, answer);
+      g_object_unref(answer);
+      webkit_script_message_reply_unref(pending->reply);
+      g_object_unref(pending->context);
+      delete pending;
+      reply_delivered();
+    });
+  });
+  if (!queued) {
+    webkit_script_message_reply_return_error_message(pending->reply, kOperationIncomplete);
+    webkit_script_message_reply_unref(pending->reply);
+    g_object_unref(pending->context);
+    delete pending;
+  }
+}
+
+void DesktopShell::reply_delivered() {
+  if (first_reply_ns_ == 0) first_reply_ns_ = realtime_ns();
+}
+
+namespace {
+
+// Calls an async function body in the web view and hands its JSON text answer to `done`.
+void call_page_function(WebKitWebView* view, const char* body, const char* world, std::function<void(Json)> done) {
+  webkit_web_view_call_async_javascript_function(
+      view, body, -1, nullptr, world, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(Json)>> done(static_cast<std::function<void(Json)>*>(data));
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        Json answer = nullptr;
+        if (value != nullptr) {
+          char* text = jsc_value_to_string(value);
+          if (auto parsed = parse_json(text)) answer = *parsed;
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          answer = Json{{"error", error != nullptr ? error->message : "no answer"}};
+          g_clear_error(&error);
+        }
+        (*done)(std::move(answer));
+      },
+      new std::function<void(Json)>(std::move(done)));
+}
+
+}  // namespace
+
+void DesktopShell::page_loaded() {
+  if (report_file_.empty() || report_started_) return;
+  report_started_ = true;
+  call_page_function(web_view_, kReportFunction, kBridgeWorld, [this](Json page) {
+    call_page_function(web_view_, kPageWorldFunction, nullptr, [this, page = std::move(page)](Json page_world) {
+      int min_width = 0;
+      int min_height = 0;
+      gtk_widget_get_size_request(window_, &min_width, &min_height);
+      Json report{
+          {"page", page},
+          {"pageWorld", page_world},
+          {"window",
+           {{"title", gtk_window_get_title(GTK_WINDOW(window_))},
+            {"width", gtk_widget_get_width(window_)},
+            {"height", gtk_widget_get_height(window_)},
+            {"minWidth", min_width},
+            {"minHeight", min_height}}},
+          {"firstReplyRealtimeNs", first_reply_ns_},
+          {"reportRealtimeNs", realtime_ns()},
+          {"pid", static_cast<int64_t>(getpid())},
+      };
+      write_file_atomically(report_file_, dump_json(report));
+    });
+  });
+}
+
+}  // namespace qv::shell

@@ -1,0 +1,57 @@
+#pragma once
+// The GTK application with its one window "main": a WebKit view showing the embedded page from
+// app://localhost/, the `dispatch` message handler, the navigation rules and native file dialogs.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <chrono>
+#include <string>
+
+#include "lib/app_state.h"
+#include "shell/app_config.h"
+#include "shell/main_thread_dialogs.h"
+#include "shell/single_instance.h"
+#include "shell/worker_pool.h"
+
+namespace qv::shell {
+
+// Opens a GtkFileChooserNative over the window "main" (the DialogOpener of the program).
+void open_native_file_dialog(const DialogRequest& request, std::function<void(DialogAnswer)> done);
+
+// The single-instance callback, on the main thread: brings the window "main" to the front (with the
+// second launch's activation token, so the desktop lets it); the second launch's arguments and
+// working folder are not used.
+void focus_main_window(const HandOver& hand_over);
+
+class DesktopShell {
+ public:
+  DesktopShell(const AppConfig& config, SharedState& shared, WorkerPool& workers);
+
+  // Builds the application and runs its main loop until the window closes (or SIGTERM, SIGINT,
+  // SIGHUP). 0 when it ran; otherwise the toolkit's description of the failure in `error`.
+  int run(const char* program_name, std::string& error);
+
+  // For the toolkit's callbacks, all on the main thread.
+  void activate();
+  void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  void serve(WebKitURISchemeRequest* request);
+  void page_loaded();
+  void reply_delivered();
+
+ private:
+  GtkWidget* create_web_view();
+
+  const AppConfig& config_;
+  SharedState& shared_;
+  WorkerPool& workers_;
+  GtkApplication* app_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;
+  // Set from QV_TEST_REPORT_FILE: the window tests read what the page showed from this file.
+  std::string report_file_;
+  bool report_started_ = false;
+  int64_t first_reply_ns_ = 0;
+};
+
+}  // namespace qv::shell

@@ -1,0 +1,136 @@
+#include "shell/startup.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/app_state.h"
+#include "platform/data_folder.h"
+#include "shell/app_config.h"
+#include "shell/desktop_shell.h"
+#include "shell/main_thread_dialogs.h"
+#include "shell/single_instance.h"
+#include "shell/worker_pool.h"
+
+namespace qv::shell {
+namespace {
+
+constexpr int kStartupFailed = 101;
+constexpr size_t kStartupStack = 8 * 1024 * 1024;
+// Operations run one at a time under the state lock; a few workers only keep a queue of waiting
+// calls from ever blocking the main loop.
+constexpr size_t kWorkers = 2;
+
+struct ContextJob {
+  const EmbeddedWebFiles* files;
+  std::optional<AppConfig> config;
+};
+
+void* build_context(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  try {
+    job->config = create_generated_context(*job->files);
+  } catch (...) {
+    job->config.reset();
+  }
+  return nullptr;
+}
+
+// The configuration, built on a thread of its own with an 8 MiB stack; nullopt after the message
+// and status are settled in `status`.
+std::optional<AppConfig> create_context_on_startup_thread(int& status) {
+  ContextJob job{&embedded_web_files(), std::nullopt};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_t thread;
+  bool started = pthread_attr_setstacksize(&attributes, kStartupStack) == 0 &&
+                 pthread_create(&thread, &attributes, build_context, &job) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) {
+    std::cerr << "unable to create thread with 8MiB stack\n";
+    status = kStartupFailed;
+    return std::nullopt;
+  }
+  pthread_setname_np(thread, "create-context");
+  pthread_join(thread, nullptr);
+  if (!job.config) {
+    std::cerr << "the generated context failed during creation\n";
+    status = kStartupFailed;
+  }
+  return std::move(job.config);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  auto data_folder = platform::app_data_folder();
+  if (!data_folder) {
+    std::cerr << "Windows local application data is required: \"" << data_folder.error() << "\"\n";
+    return kStartupFailed;
+  }
+
+  HandOver this_launch;
+  for (int i = 1; i < argc; ++i) this_launch.arguments.emplace_back(argv[i]);
+  std::error_code cwd_error;
+  this_launch.working_folder = std::filesystem::current_path(cwd_error).string();
+  for (const char* token_variable : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    if (const char* token = std::getenv(token_variable); token != nullptr && *token != '\0') {
+      this_launch.activation_token = token;
+      break;
+    }
+  }
+  auto guard = std::make_unique<InstanceGuard>(instance_folder(*data_folder), std::string(kApplicationId));
+  switch (guard->acquire(this_launch)) {
+    case InstanceGuard::Outcome::handed_over:
+      return 0;
+    case InstanceGuard::Outcome::unanswered:
+      std::cerr << kProductName << " is already running\n";
+      return 0;
+    case InstanceGuard::Outcome::primary:
+    case InstanceGuard::Outcome::unguarded:
+      break;
+  }
+
+  // The state lives until the process ends; the workspace is never closed explicitly.
+  auto* dialogs = new MainThreadFileDialogs(nullptr, open_native_file_dialog);
+  auto* shared = new SharedState(*data_folder, *dialogs);
+
+  int status = 0;
+  std::optional<AppConfig> config = create_context_on_startup_thread(status);
+  if (!config) return status;
+
+  WorkerPool workers(kWorkers);
+  DesktopShell shell(*config, *shared, workers);
+  guard->listen([](HandOver hand_over) {
+    auto* pending = new HandOver(std::move(hand_over));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          focus_main_window(*static_cast<HandOver*>(data));
+          return G_SOURCE_REMOVE;
+        },
+        pending, [](gpointer data) { delete static_cast<HandOver*>(data); });
+  });
+  std::string error;
+  const bool ran = shell.run(argv[0], error) == 0;
+  // From here on a new launch starts afresh instead of handing over to an instance that is ending.
+  guard.reset();
+  // The main loop has ended: a dialog still open can never be answered now.
+  dialogs->close();
+  workers.stop();
+  if (!ran) {
+    std::cerr << "Unable to run " << kProductName << ": " << error << '\n';
+    return kStartupFailed;
+  }
+  return 0;
+}
+
+}  // namespace qv::shell

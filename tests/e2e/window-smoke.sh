@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The desktop program in a real window under Xvfb, with a private session bus and every folder it
+# writes to (HOME, XDG_*, LOCALAPPDATA) inside a temporary folder:
+#   - without any data folder, or without a display, it stops with status 101 and its message;
+#   - the page loads from app://localhost/ with its stylesheet, font and logo, breaks no policy,
+#     and its first `dispatch` is answered;
+#   - a screenshot of the screen is kept (window.png in the output folder);
+#   - a second launch hands over and ends with status 0, and the first window comes forward:
+#     still exactly one window;
+#   - SIGTERM closes the window and the program ends with status 0.
+# usage: window-smoke.sh <quorvale-schedule> <output folder>
+set -euo pipefail
+
+here=$(dirname "$(realpath "$0")")
+out=${3:-$2}
+
+fail() {
+  echo "window-smoke: FAILED: $*" >&2
+  [ -f "$out/program.log" ] && { echo "--- program output:" >&2; tail -n 40 "$out/program.log" >&2; }
+  exit 1
+}
+
+if [ "${1:-}" != "--inside" ]; then
+  program=$(realpath "$1")
+  rm -rf "$out"
+  mkdir -p "$out"
+  out=$(realpath "$out")
+
+  set +e
+  env -u LOCALAPPDATA -u XDG_DATA_HOME -u HOME "$program" >"$out/no-data.out" 2>"$out/no-data.err"
+  status=$?
+  set -e
+  [ "$status" -eq 101 ] || fail "without a data folder the status was $status, not 101"
+  expected='Windows local application data is required: "Windows local application data is unavailable"'
+  [ "$(cat "$out/no-data.err")" = "$expected" ] || fail "without a data folder stderr was: $(cat "$out/no-data.err")"
+  echo "window-smoke: no data folder: status 101 with the message"
+
+  mkdir -p "$out/no-display/runtime" && chmod 700 "$out/no-display/runtime"
+  set +e
+  env -u DISPLAY -u WAYLAND_DISPLAY LOCALAPPDATA="$out/no-display" XDG_RUNTIME_DIR="$out/no-display/runtime" \
+    "$program" >/dev/null 2>"$out/no-display.err"
+  status=$?
+  set -e
+  [ "$status" -eq 101 ] || fail "without a display the status was $status, not 101"
+  grep -q '^Unable to run Quorvale Schedule: ' "$out/no-display.err" || fail "without a display stderr was: $(cat "$out/no-display.err")"
+  echo "window-smoke: no display: status 101, $(head -n 1 "$out/no-display.err")"
+
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" --inside "$program" "$out"
+fi
+
+program=$2
+out=$3
+env_root="$out/env"
+mkdir -p "$env_root"/{home,data,cache,config,state,local,runtime}
+chmod 700 "$env_root/runtime"
+export HOME="$env_root/home" XDG_DATA_HOME="$env_root/data" XDG_CACHE_HOME="$env_root/cache"
+export XDG_CONFIG_HOME="$env_root/config" XDG_STATE_HOME="$env_root/state" XDG_RUNTIME_DIR="$env_root/runtime"
+export LOCALAPPDATA="$env_root/local"
+export QV_TEST_REPORT_FILE="$out/report.json"
+
+"$program" >"$out/program.log" 2>&1 &
+pid=$!
+trap 'kill -KILL $pid 2>/dev/null || true' EXIT
+
+for _ in $(seq 1 1200); do
+  [ -f "$QV_TEST_REPORT_FILE" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the program ended before the page had loaded"
+  sleep 0.1
+done
+[ -f "$QV_TEST_REPORT_FILE" ] || fail "no report from the page within 120 s"
+
+node "$here/check-window-report.mjs" "$QV_TEST_REPORT_FILE" || fail "the page did not load as it should"
+
+import -window root "$out/window.png" || fail "no screenshot"
+colours=$(convert "$out/window.png" -format '%k' info:)
+[ "$colours" -gt 20 ] || fail "the screenshot is nearly blank ($colours colours)"
+echo "window-smoke: screenshot $out/window.png ($colours colours)"
+
+windows() { xwininfo -root -tree | grep -c '"Quorvale Schedule"' || true; }
+[ "$(windows)" -eq 1 ] || fail "expected one window, found $(windows)"
+
+set +e
+timeout 60 "$program" --second-launch "$out" >"$out/second.log" 2>&1
+status=$?
+set -e
+[ "$status" -eq 0 ] || fail "the second launch ended with status $status"
+for _ in $(seq 1 100); do
+  [ -f "$QV_TEST_REPORT_FILE.handover" ] && break
+  sleep 0.1
+done
+grep -q '"presented":true' "$QV_TEST_REPORT_FILE.handover" 2>/dev/null || fail "the running window was not brought forward"
+[ "$(windows)" -eq 1 ] || fail "the second launch opened a window"
+echo "window-smoke: second launch handed over (status 0), still one window"
+
+kill -TERM "$pid"
+set +e
+wait "$pid"
+status=$?
+set -e
+trap - EXIT
+[ "$status" -eq 0 ] || fail "after SIGTERM the program ended with status $status"
+echo "window-smoke: closed with status 0"
+echo "window-smoke: passed"

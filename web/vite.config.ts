@@ -1,0 +1,34 @@
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import { fileURLToPath } from "node:url";
+
+const fontFolder = fileURLToPath(new URL("./node_modules/@expo-google-fonts/noto-sans/400Regular", import.meta.url));
+
+export default defineConfig({
+  plugins: [react()],
+  resolve: {
+    // The stylesheet names the font through this alias, so Vite copies it into the build with a content hash.
+    alias: { "@noto-sans": fontFolder },
+  },
+  server: { port: 1420, strictPort: true },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    // Anything inlined as a data: URL would be a script or font that the page's policy refuses.
+    assetsInlineLimit: 0,
+    sourcemap: false,
+    rollupOptions: {
+      output: {
+        assetFileNames: (asset) => {
+          const name = asset.names?.[0] ?? asset.name ?? "";
+          if (name.startsWith("NotoSans_400Regular")) return "assets/NotoSans-Regular-[hash][extname]";
+          return "assets/[name]-[hash][extname]";
+        },
+      },
+    },
+  },
+  test: {
+    environment: "jsdom",
+    include: ["src/**/*.test.{ts,tsx}"],
+  },
+});
