@@ -4,12 +4,15 @@
 #include "db/company_settings.h"
 #include "db/employees.h"
 #include "db/shift_templates.h"
+#include "db/shifts.h"
 #include "location_schedule/week_document.h"
 #include "location_schedule/week_status.h"
 #include "platform/files.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
+#include "rules/week_window.h"
 #include "staffing/catalog.h"
+#include "staffing/requirements.h"
 
 #include <unordered_map>
 
@@ -70,20 +73,30 @@ Result load_week(sqlite::Connection& db, const Json& payload, const std::filesys
   if (!settings) return settings;
   Json answer{{"settings", *settings},        {"shifts", Json::array()}, {"requirements", Json::array()},
               {"week", {{"status", kDraft}}}, {"totals", Json::object()}, {"locationStatuses", Json::object()}};
+  // The week's pieces are read once, in the order whose first failure the page is told: window,
+  // shifts, employees, shift types, catalogues, requirements; the statuses reuse them.
   std::optional<WeekData> data;
+  std::vector<Shift> week_shifts;  // handed to the requirements' coverage so it need not read them again
   if (!settings->is_null()) {
     auto week = first_day_of_week(text_key(payload, "week").value_or(""), *settings);
     if (!week) return fail(week.error());
-    auto read = read_week_data(db, *week);
-    if (!read) return fail(read.error());
-    data = std::move(*read);
+    auto window = rules::week_window(db, *week);
+    if (!window) return fail(window.error());
+    auto shifts = shifts_in_range(db, window->from, window->to);
+    if (!shifts) return fail(shifts.error());
+    auto employees = list_employees(db);
+    if (!employees) return employees;
+    week_shifts = std::move(*shifts);
+    data.emplace();
+    data->week = *week;
+    data->window = *window;
+    data->shifts = shifts_to_json(week_shifts);
+    data->settings = *settings;
+    data->employees = std::move(*employees);
     answer["shifts"] = shifts_with_week_minutes(*data);
     answer["totals"] = week_totals(data->employees, answer["shifts"]);
     answer["week"]["status"] = read_week_status(db, *week).value_or(default_week_status());
     answer["employees"] = data->employees;
-    answer["roles"] = data->roles;
-    answer["locations"] = data->locations;
-    answer["requirements"] = data->requirements;
   } else {
     auto employees = list_employees(db);
     if (!employees) return employees;
@@ -92,13 +105,20 @@ Result load_week(sqlite::Connection& db, const Json& payload, const std::filesys
   auto templates = list_shift_templates(db);
   if (!templates) return templates;
   answer["templates"] = std::move(*templates);
-  if (!data) {
-    auto roles = list_catalog(db, kRolesCatalog);
-    if (!roles) return roles;
-    auto locations = list_catalog(db, kLocationsCatalog);
-    if (!locations) return locations;
-    answer["roles"] = std::move(*roles);
-    answer["locations"] = std::move(*locations);
+  auto roles = list_catalog(db, kRolesCatalog);
+  if (!roles) return roles;
+  answer["roles"] = std::move(*roles);
+  auto locations = list_catalog(db, kLocationsCatalog);
+  if (!locations) return locations;
+  answer["locations"] = std::move(*locations);
+  if (data) {
+    KnownShifts known{week_shifts, data->window};
+    auto requirements = week_requirements_with_fill(db, data->week, &known);
+    if (!requirements) return requirements;
+    data->requirements = std::move(*requirements);
+    data->roles = answer["roles"];
+    data->locations = answer["locations"];
+    answer["requirements"] = data->requirements;
   }
   answer["timezones"] = rules::list_timezone_names();
   if (data) {

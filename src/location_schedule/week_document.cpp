@@ -30,7 +30,6 @@ Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) 
   data.shifts = shifts_to_json(*shifts);
   KnownShifts known{*shifts, *window};
   if (!(step = read(data.requirements, week_requirements_with_fill(db, week, &known))) ||
-      !(step = read(data.requirements, week_requirements_with_fill(db, week))) ||
       !(step = read(data.settings, load_company_settings(db))) ||
       !(step = read(data.employees, list_employees(db))) ||
       !(step = read(data.roles, list_catalog(db, kRolesCatalog))) ||

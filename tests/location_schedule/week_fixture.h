@@ -1,0 +1,93 @@
+#pragma once
+// One planned week reached through the operation table on an open workspace, so that a test can
+// both drive operations by name and plant rows the operations would never write.
+
+#include "lib/app_state.h"
+#include "lib/operation_table.h"
+#include "support/workspace_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace qv::test {
+
+class WeekFixture : public WorkspaceTest {
+ public:
+  static constexpr const char* kZone = "Europe/Berlin";
+  static constexpr const char* kWeek = "2025-03-03";  // a Monday
+
+  std::filesystem::path database_path() const { return folder_.path() / "workspace.sqlite"; }
+
+  // The operation `op` as the router would run it on this workspace.
+  Result call(std::string_view op, const Json& payload) {
+    OperationHandler handler = find_operation(op);
+    if (handler == nullptr) return std::unexpected(std::string("Unknown native operation"));
+    AppState state;
+    OperationContext context{state, db_, payload, database_path(), "owner", dialogs_};
+    return handler(context);
+  }
+
+  Json ok(std::string_view op, const Json& payload) {
+    auto answer = call(op, payload);
+    EXPECT_TRUE(answer.has_value()) << op << " " << dump_json(payload) << ": " << answer.error();
+    return answer.value_or(Json());
+  }
+
+  void exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql.c_str()).has_value()) << sql; }
+
+  // Settings, the role Cook, locations North and South, and employees ann (North), bob (South)
+  // and cid (no location list: works everywhere).
+  void set_up_company(int week_start = 0) {
+    ok("settings_save", Json{{"name", "Acme"}, {"timezone", kZone}, {"weekStart", week_start}, {"timeFormat", "24h"}});
+    ok("role_save", Json{{"name", "Cook"}, {"active", true}});
+    for (const char* location : {"North", "South"}) {
+      ok("location_save", Json{{"name", location}, {"active", true}, {"address", ""}});
+    }
+    ann_ = add_employee("Ann", {"North"});
+    bob_ = add_employee("Bob", {"South"});
+    cid_ = add_employee("Cid", Json::array());
+  }
+
+  std::string add_employee(const std::string& name, const Json& locations, bool active = true) {
+    Json saved = ok("employee_save",
+                    Json{{"name", name}, {"roles", {"Cook"}}, {"locations", locations}, {"active", active}});
+    return saved.value("id", "");
+  }
+
+  // Saves a shift, overriding warnings; answers the stored shift.
+  Json save_shift(const std::string& employee, const std::string& start_local, const std::string& end_local,
+                  const std::string& location, int break_minutes = 0, const std::string& notes = "",
+                  const std::string& id = "") {
+    Json payload{{"employeeId", employee}, {"startLocal", start_local}, {"endLocal", end_local},
+                 {"startFold", "earliest"}, {"endFold", "earliest"},   {"breakMinutes", break_minutes},
+                 {"role", "Cook"},          {"notes", notes},           {"location", location},
+                 {"shiftName", ""},         {"override", true}};
+    if (!id.empty()) payload["id"] = id;
+    return ok("shift_save", payload);
+  }
+
+  // The same shift with other notes: an edit that changes only the shift itself.
+  void edit_notes(const Json& shift, const std::string& notes) {
+    Json payload = shift;
+    payload["notes"] = notes;
+    payload["override"] = true;
+    payload["startFold"] = "earliest";
+    payload["endFold"] = "earliest";
+    ok("shift_save", payload);
+  }
+
+  Json publish(const Json& extra = Json::object()) {
+    Json payload{{"week", kWeek}};
+    payload.update(extra);
+    return ok("publish", payload);
+  }
+
+  Json load(const std::string& week = kWeek) { return ok("load", Json{{"week", week}}); }
+
+  ScriptedFileDialogs dialogs_;
+  std::string ann_, bob_, cid_;
+};
+
+}  // namespace qv::test
