@@ -31,14 +31,12 @@ Outcome<std::string> first_day_of_week(std::string_view date, const Json& settin
   return *text;
 }
 
-Json shifts_with_week_minutes(const WeekData& data) {
-  Json shifts = data.shifts;
+void add_week_minutes(Json& shifts, rules::Window window) {
   for (Json& shift : shifts) {
     shift["weekMinutes"] = rules::shift_minutes_in_window(
         integer_key(shift, "startUtc").value_or(0), integer_key(shift, "endUtc").value_or(0),
-        integer_key(shift, "breakMinutes").value_or(0), data.window.from, data.window.to);
+        integer_key(shift, "breakMinutes").value_or(0), window.from, window.to);
   }
-  return shifts;
 }
 
 // Every employee, archived ones included, has an entry.
@@ -93,10 +91,7 @@ Result load_week(sqlite::Connection& db, const Json& payload, const std::filesys
     data->shifts = shifts_to_json(week_shifts);
     data->settings = *settings;
     data->employees = std::move(*employees);
-    answer["shifts"] = shifts_with_week_minutes(*data);
-    answer["totals"] = week_totals(data->employees, answer["shifts"]);
     answer["week"]["status"] = read_week_status(db, *week).value_or(default_week_status());
-    answer["employees"] = data->employees;
   } else {
     auto employees = list_employees(db);
     if (!employees) return employees;
@@ -118,13 +113,18 @@ Result load_week(sqlite::Connection& db, const Json& payload, const std::filesys
     data->requirements = std::move(*requirements);
     data->roles = answer["roles"];
     data->locations = answer["locations"];
-    answer["requirements"] = data->requirements;
   }
   answer["timezones"] = rules::list_timezone_names();
   if (data) {
     auto statuses = location_week_statuses(db, *data);
     if (!statuses) return statuses;
     answer["locationStatuses"] = std::move(*statuses);
+    // The statuses compared the shifts as stored; only now do they get their minutes in the week.
+    add_week_minutes(data->shifts, data->window);
+    answer["totals"] = week_totals(data->employees, data->shifts);
+    answer["shifts"] = std::move(data->shifts);
+    answer["employees"] = std::move(data->employees);
+    answer["requirements"] = std::move(data->requirements);
   }
   answer["dataLocation"] = platform::path_text(database_path);
   answer["backups"] = list_backups(database_path.parent_path() / "backups");

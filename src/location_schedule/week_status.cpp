@@ -2,6 +2,8 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 namespace qv {
 
@@ -18,7 +20,8 @@ struct SnapshotRow {
   std::string location;  // for at_location
 };
 
-// Newest first. Reading the locations in SQL keeps the snapshots themselves unparsed until needed.
+// Newest first, down to the newest whole-week snapshot. Reading the locations in SQL keeps the
+// snapshots themselves unparsed until needed.
 Outcome<std::vector<SnapshotRow>> read_snapshot_index(sqlite::Connection& db, std::string_view week) {
   auto stmt = db.prepare(
       "SELECT rowid,json_valid(snapshot),CASE WHEN json_valid(snapshot) THEN json_extract(snapshot,'$.location') END "
@@ -43,7 +46,11 @@ Outcome<std::vector<SnapshotRow>> read_snapshot_index(sqlite::Connection& db, st
     } else if (!stmt->is_null(2)) {
       entry.kind = SnapshotRow::Kind::other_location_value;  // matches no location name
     }
+    bool governs_every_location = entry.kind == SnapshotRow::Kind::whole_week ||
+                                  entry.kind == SnapshotRow::Kind::unreadable;
     rows.push_back(std::move(entry));
+    // Older snapshots can no longer be the newest for any location: leave them unparsed.
+    if (governs_every_location) break;
   }
   return rows;
 }
@@ -64,29 +71,69 @@ const SnapshotRow* newest_for(const std::vector<SnapshotRow>& rows, const std::s
   return nullptr;
 }
 
-// Compares each snapshot with the fresh week, parsing every snapshot once.
+// The entries of a list grouped by their location text (the empty text when they have none), in
+// list order. Grouping once lets every location compare only its own entries.
+using LocationBuckets = std::unordered_map<std::string_view, std::vector<const Json*>>;
+
+LocationBuckets bucket_by_location(const Json& list) {
+  LocationBuckets buckets;
+  if (!list.is_array()) return buckets;
+  for (const Json& entry : list) buckets[text_key(entry, "location").value_or("")].push_back(&entry);
+  return buckets;
+}
+
+const std::vector<const Json*>& bucket_at(const LocationBuckets& buckets, std::string_view name) {
+  static const std::vector<const Json*> none;
+  auto found = buckets.find(name);
+  return found == buckets.end() ? none : found->second;
+}
+
+bool same_entries(const std::vector<const Json*>& stored, const std::vector<const Json*>& fresh) {
+  if (stored.size() != fresh.size()) return false;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    if (!json_equal(*stored[i], *fresh[i])) return false;
+  }
+  return true;
+}
+
+const Json& member(const Json& object, const char* key) {
+  static const Json null_value;
+  auto found = object.find(key);
+  return found == object.end() ? null_value : *found;
+}
+
+// A parsed snapshot with what the comparisons need of it, worked out once.
+struct ParsedSnapshot {
+  Json document;
+  bool whole_week = false;
+  bool same_people = false;  // settings and employees equal the fresh ones
+  LocationBuckets shifts;    // whole-week snapshots only
+  LocationBuckets requirements;
+};
+
+// Compares snapshots with the fresh week, parsing every snapshot once.
 class StatusComparer {
  public:
-  StatusComparer(sqlite::Connection& db, const WeekData& data) : db_(db), data_(data) {}
+  StatusComparer(sqlite::Connection& db, const WeekData& data)
+      : db_(db),
+        data_(data),
+        fresh_shifts_(bucket_by_location(data.shifts)),
+        fresh_requirements_(bucket_by_location(data.requirements)) {}
 
   Outcome<std::string> status(const std::vector<SnapshotRow>& rows, const std::string& name) {
     const SnapshotRow* row = newest_for(rows, name);
     if (row == nullptr) return std::string(kDraft);
     auto snapshot = parsed(row->rowid);
     if (!snapshot) return std::unexpected(snapshot.error());
-    const Json& document = **snapshot;
-    if (!document.is_object()) return std::unexpected(std::string(kInvalidSnapshot));
-    auto same = same_people(row->rowid, document);
-    if (!same) return std::unexpected(same.error());
-    if (!*same) return std::string("Changed");
-    bool whole_week = !document.contains("location") || document["location"].is_null();
-    bool equal = same_list(document, "shifts", data_.shifts, name, whole_week) &&
-                 same_list(document, "requirements", data_.requirements, name, whole_week);
+    const ParsedSnapshot& stored = **snapshot;
+    if (!stored.same_people) return std::string("Changed");
+    bool equal = same_list(stored, "shifts", stored.shifts, fresh_shifts_, name) &&
+                 same_list(stored, "requirements", stored.requirements, fresh_requirements_, name);
     return std::string(equal ? "Published" : "Changed");
   }
 
  private:
-  Outcome<const Json*> parsed(int64_t rowid) {
+  Outcome<const ParsedSnapshot*> parsed(int64_t rowid) {
     auto found = snapshots_.find(rowid);
     if (found != snapshots_.end()) return &found->second;
     auto stmt = db_.prepare("SELECT snapshot FROM published_schedule_snapshots WHERE rowid=?");
@@ -98,52 +145,39 @@ class StatusComparer {
     auto text = stmt->text(0);
     if (!text) return std::unexpected(text.error().message);
     auto document = parse_json(*text);
-    if (!document) return std::unexpected(std::string(kInvalidSnapshot));
-    return &snapshots_.emplace(rowid, std::move(*document)).first->second;
-  }
-
-  // Settings and employees do not depend on the location: compare them once per snapshot.
-  Outcome<bool> same_people(int64_t rowid, const Json& document) {
-    auto found = people_equal_.find(rowid);
-    if (found != people_equal_.end()) return found->second;
-    bool equal = json_equal(member(document, "settings"), data_.settings) &&
-                 json_equal(member(document, "employees"), data_.employees);
-    people_equal_.emplace(rowid, equal);
-    return equal;
-  }
-
-  static const Json& member(const Json& object, const char* key) {
-    static const Json null_value;
-    auto found = object.find(key);
-    return found == object.end() ? null_value : *found;
-  }
-
-  // The snapshot's list (filtered to the location for a whole-week snapshot) against the fresh
-  // list at that location, without copying either.
-  static bool same_list(const Json& document, const char* key, const Json& fresh, const std::string& name,
-                        bool whole_week) {
-    const Json& stored = member(document, key);
-    if (!stored.is_array()) return false;  // the fresh list always is one
-    bool filter_stored = whole_week;
-    auto at_location = [&name](const Json& entry) { return text_key(entry, "location").value_or("") == name; };
-    auto next = [&](const Json& list, size_t index, bool filter) {
-      while (index < list.size() && filter && !at_location(list[index])) ++index;
-      return index;
-    };
-    size_t i = next(stored, 0, filter_stored);
-    size_t j = next(fresh, 0, true);
-    while (i < stored.size() && j < fresh.size()) {
-      if (!json_equal(stored[i], fresh[j])) return false;
-      i = next(stored, i + 1, filter_stored);
-      j = next(fresh, j + 1, true);
+    if (!document || !document->is_object()) return std::unexpected(std::string(kInvalidSnapshot));
+    ParsedSnapshot& entry = snapshots_[rowid];
+    entry.document = std::move(*document);
+    entry.whole_week = member(entry.document, "location").is_null();
+    entry.same_people = json_equal(member(entry.document, "settings"), data_.settings) &&
+                        json_equal(member(entry.document, "employees"), data_.employees);
+    if (entry.whole_week) {
+      entry.shifts = bucket_by_location(member(entry.document, "shifts"));
+      entry.requirements = bucket_by_location(member(entry.document, "requirements"));
     }
-    return i >= stored.size() && j >= fresh.size();
+    return &entry;
+  }
+
+  // The snapshot's list (its entries at the location, for a whole-week snapshot) against the fresh
+  // entries at that location.
+  static bool same_list(const ParsedSnapshot& stored, const char* key, const LocationBuckets& stored_buckets,
+                        const LocationBuckets& fresh, const std::string& name) {
+    const Json& list = member(stored.document, key);
+    if (!list.is_array()) return false;  // the fresh list always is one
+    const auto& fresh_entries = bucket_at(fresh, name);
+    if (stored.whole_week) return same_entries(bucket_at(stored_buckets, name), fresh_entries);
+    if (list.size() != fresh_entries.size()) return false;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (!json_equal(list[i], *fresh_entries[i])) return false;
+    }
+    return true;
   }
 
   sqlite::Connection& db_;
   const WeekData& data_;
-  std::map<int64_t, Json> snapshots_;
-  std::map<int64_t, bool> people_equal_;
+  LocationBuckets fresh_shifts_;
+  LocationBuckets fresh_requirements_;
+  std::map<int64_t, ParsedSnapshot> snapshots_;
 };
 
 std::set<std::string> week_location_names(const WeekData& data) {
