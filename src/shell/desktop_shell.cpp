@@ -33,22 +33,7 @@ int64_t realtime_ns() {
       .count();
 }
 
-// Runs `action` on the main thread. Always through a source on the default context, never
-// g_main_context_invoke, which would run it on the calling thread whenever nobody iterates.
-void post_to_main(std::function<void()> action) {
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(
-      source,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void()>(std::move(action)),
-      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  g_source_attach(source, g_main_context_default());
-  g_source_unref(source);
-}
+void post_to_main(std::function<void()> action) { post_to_context(g_main_context_default(), std::move(action)); }
 
 void write_file_atomically(const std::string& file, const std::string& text) {
   std::string temporary = file + ".partial";

@@ -2,6 +2,21 @@
 
 namespace qv::shell {
 
+void post_to_context(GMainContext* context, std::function<void()> action) {
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(action)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(source, context);
+  g_source_unref(source);
+}
+
 struct MainThreadFileDialogs::Pending {
   DialogRequest request;
   bool answered = false;
@@ -38,26 +53,13 @@ DialogAnswer MainThreadFileDialogs::ask(DialogRequest request) {
     if (closed_) return std::nullopt;
     pending_.insert(pending);
   }
-  // Always through a source attached to the main context: g_main_context_invoke would run the
-  // opener right here, on the worker, whenever the main loop is not iterating.
-  auto* task = new std::function<void()>([this, pending] {
+  post_to_context(main_context_, [this, pending] {
     {
       std::lock_guard lock(mutex_);
       if (pending->answered) return;  // cancelled before the main loop got to it
     }
     opener_(pending->request, [this, pending](DialogAnswer chosen) { answer(pending, std::move(chosen)); });
   });
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(
-      source,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  g_source_attach(source, main_context_);
-  g_source_unref(source);
 
   std::unique_lock lock(mutex_);
   pending->ready.wait(lock, [&] { return pending->answered; });

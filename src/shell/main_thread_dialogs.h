@@ -17,6 +17,10 @@
 
 namespace qv::shell {
 
+// Runs `action` on the thread that iterates `context`. Always through an attached source, never
+// g_main_context_invoke, which would run it on the calling thread whenever nobody iterates.
+void post_to_context(GMainContext* context, std::function<void()> action);
+
 struct DialogRequest {
   enum class Kind { save, open };
   Kind kind = Kind::open;

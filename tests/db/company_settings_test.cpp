@@ -15,7 +15,7 @@ Json settings(Json name = "Acme", Json zone = "Europe/Berlin", Json week_start =
   }
   return payload;
 }
-const Json kAbsent = Json(Json::value_t::discarded);
+using test::kAbsent;
 
 class CompanySettingsTest : public test::WorkspaceTest {
  protected:

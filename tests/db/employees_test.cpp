@@ -27,15 +27,7 @@ class EmployeesTest : public test::WorkspaceTest {
   }
   // A payload that passes every check; tests change one key at a time.
   static Json valid(Json changes = Json::object()) {
-    Json payload{{"name", "Ann"}, {"roles", {"Cook"}}, {"active", true}};
-    for (auto& [key, value] : changes.items()) {
-      if (value.is_discarded()) {
-        payload.erase(key);
-      } else {
-        payload[key] = value;
-      }
-    }
-    return payload;
+    return test::changed(Json{{"name", "Ann"}, {"roles", {"Cook"}}, {"active", true}}, changes);
   }
   Json save(const Json& payload) {
     auto saved = save_employee(db_, payload);

@@ -15,16 +15,13 @@ const Json kDrop = Json(Json::value_t::discarded);
 
 // A night pattern that passes every check; tests change one key at a time.
 Json pattern(Json changes = Json::object()) {
-  Json payload{{"id", kId},      {"name", "Night"},    {"start", "22:00"},
-               {"end", "06:00"}, {"breakMinutes", 30}, {"role", ""}};
-  for (auto& [key, value] : changes.items()) {
-    if (value.is_discarded()) {
-      payload.erase(key);
-    } else {
-      payload[key] = value;
-    }
-  }
-  return payload;
+  return test::changed(Json{{"id", kId},
+                            {"name", "Night"},
+                            {"start", "22:00"},
+                            {"end", "06:00"},
+                            {"breakMinutes", 30},
+                            {"role", ""}},
+                       changes);
 }
 
 class ShiftTemplatesTest : public test::WorkspaceTest {

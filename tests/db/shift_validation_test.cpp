@@ -50,18 +50,11 @@ class ShiftValidationTest : public test::WorkspaceTest {
   static Json request(Json changes) {
     Json base{{"employeeId", kCarl}, {"startLocal", "2024-05-07T09:00"}, {"endLocal", "2024-05-07T17:00"},
               {"breakMinutes", 30},  {"role", ""},                        {"notes", ""}};
-    for (auto& [key, value] : changes.items()) {
-      if (value.is_discarded()) {
-        base.erase(key);
-      } else {
-        base[key] = value;
-      }
-    }
-    return base;
+    return test::changed(std::move(base), changes);
   }
 };
 
-const Json kDrop = Json(Json::value_t::discarded);
+const Json& kDrop = test::kAbsent;
 
 TEST_F(ShiftValidationTest, HardErrorsInCheckOrder) {
   const std::pair<Json, std::string> cases[] = {

@@ -90,15 +90,7 @@ TEST_F(ShiftsTest, UpsertBindsWrongTypesAsNullForTheTableToRefuse) {
   upsert(without_name);
   EXPECT_EQ(read_shift_by_id(db_, "no-name").value().shift_name, "");
 
-  auto change = [](const char* key, Json value) {
-    Json object = shift("refused", 0, 3600);
-    if (value.is_discarded()) {
-      object.erase(key);
-    } else {
-      object[key] = value;
-    }
-    return object;
-  };
+  auto change = [](const char* key, Json value) { return test::changed(shift("refused", 0, 3600), {{key, value}}); };
   const Json refused[] = {
       change("notes", Json(Json::value_t::discarded)),
       change("role", 5),

@@ -10,15 +10,8 @@ namespace {
 
 class RequirementIntervalTest : public test::RequirementTest {};
 
-Json with(Json object, const char* key, Json value) {
-  if (value.is_discarded()) {
-    object.erase(key);
-  } else {
-    object[key] = std::move(value);
-  }
-  return object;
-}
-const Json kAbsent = Json(Json::value_t::discarded);
+Json with(Json object, const char* key, Json value) { return test::changed(std::move(object), {{key, value}}); }
+using test::kAbsent;
 
 TEST_F(RequirementIntervalTest, RefusesInTheOrderOfTheChecks) {
   const Json base = requirement("2024-05-06", "08:00", "09:00");

@@ -15,6 +15,17 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+Json changed(Json base, const Json& changes) {
+  for (const auto& [key, value] : changes.items()) {
+    if (value.is_discarded()) {
+      base.erase(key);
+    } else {
+      base[key] = value;
+    }
+  }
+  return base;
+}
+
 BackupWriter RecordingBackupWriter::writer() {
   return [this](WorkspaceDb&, const std::filesystem::path& folder, const std::string&,
                 std::string_view label) -> Outcome<std::filesystem::path> {

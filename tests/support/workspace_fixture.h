@@ -28,6 +28,12 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// The value that marks a key to leave out of a payload built with `changed`.
+inline const Json kAbsent = Json(Json::value_t::discarded);
+
+// `base` with each key of `changes` set to its value, or removed where the value is kAbsent.
+Json changed(Json base, const Json& changes);
+
 // A backup writer that writes nothing and remembers the labels it was asked for.
 struct RecordingBackupWriter {
   std::vector<std::string> labels;
