@@ -91,7 +91,6 @@ return JSON.stringify({
   stylesheets: document.styleSheets.length,
   fonts: Array.from(document.fonts).map((face) => face.family.replaceAll('"', "") + ":" + face.status),
   images: Array.from(document.images).map((image) => image.naturalWidth + "x" + image.naturalHeight),
-  dispatchState: (document.querySelector("[data-dispatch-state]") || { dataset: {} }).dataset.dispatchState || null,
 });
 )JS";
 

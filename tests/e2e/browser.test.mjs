@@ -10,14 +10,16 @@ import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
-import { mkdtempSync, readFileSync, rmSync, existsSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, extname, normalize } from "node:path";
+import { dirname, join, extname, normalize } from "node:path";
 
 const repo = new URL("../../", import.meta.url).pathname;
 const { chromium } = createRequire(join(repo, "web/package.json"))("playwright-core");
 const dist = process.env.QV_WEB_DIST ?? join(repo, "web/dist");
 const dispatchBinary = process.env.QV_DISPATCH_BINARY ?? join(repo, "build/quorvale-dispatch");
+// Screenshots are kept beside the build that made the driver, for a person to look at.
+const screenshots = join(dirname(dispatchBinary), "e2e-browser");
 
 // The one policy text, read from where the program defines it.
 const policy = readFileSync(join(repo, "src/shell/app_config.h"), "utf8").match(/kContentSecurityPolicy = "(.*)";/)[1];
@@ -77,8 +79,9 @@ function startDispatcher(dataFolder) {
   createInterface({ input: child.stdout }).on("line", (line) => waiting.shift()?.(line));
   return {
     requests,
-    call(args) {
-      requests.push(args?.request);
+    // `requests` lists what the page sent; a test's own look at the workspace is not recorded.
+    call(args, fromPage = true) {
+      if (fromPage) requests.push(args?.request);
       return new Promise((resolve) => {
         waiting.push(resolve);
         child.stdin.write(JSON.stringify({ request: args?.request, dialog: null }) + "\n");
@@ -122,6 +125,30 @@ describe("the page in Chromium", () => {
       });
     });
   });
+
+  // Later tests start from a workspace of their own: a new driver on a new data folder.
+  let workspaces = 0;
+  async function freshWorkspace() {
+    await dispatcher.stop();
+    dispatcher = startDispatcher(join(temporary, `data-${++workspaces}`));
+  }
+
+  // A page at the window's size whose script errors and policy violations are collected.
+  async function openPage() {
+    const page = await context.newPage();
+    await page.setViewportSize({ width: 1440, height: 900 });
+    const failures = [];
+    page.on("pageerror", (error) => failures.push(error.message));
+    page.on("console", (message) => {
+      if (message.type() === "error" && new URL(message.location().url || base).pathname !== "/favicon.ico") {
+        failures.push(message.text());
+      }
+    });
+    await page.goto(`${base}/`);
+    return { page, failures };
+  }
+
+  const native = async (op, payload = {}) => JSON.parse(await dispatcher.call({ request: { op, payload } }, false));
 
   after(async () => {
     await context?.close();
@@ -193,6 +220,61 @@ describe("the page in Chromium", () => {
     for (const directive of ["script-src-elem", "script-src", "img-src", "connect-src"]) {
       assert.ok(facts.violations.includes(directive), `no ${directive} violation in ${facts.violations}`);
     }
+    await page.close();
+  });
+
+  it("sets up a fresh workspace: refusals in the error banner, then the settings stored and the zone shown", async () => {
+    await freshWorkspace();
+    mkdirSync(screenshots, { recursive: true });
+    const { page, failures } = await openPage();
+    const text = (selector) => page.locator(selector).innerText();
+
+    await page.getByRole("heading", { name: "Set up your company" }).waitFor();
+    assert.equal(await text(".page-header .badge"), "Setup required");
+    assert.equal(await text(".sidebar-workspace strong"), "Local workspace");
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: join(screenshots, "onboarding.png") });
+
+    // A name of spaces passes the browser's required check; the native side refuses it.
+    await page.getByRole("textbox", { name: "Company name" }).fill("   ");
+    await page.getByRole("button", { name: "Create local workspace" }).click();
+    const banner = page.getByRole("alert");
+    await banner.waitFor();
+    assert.equal(await banner.locator("span").innerText(), "Company name is required");
+    await page.screenshot({ path: join(screenshots, "onboarding-refused.png") });
+    await page.getByRole("button", { name: "Dismiss error" }).click();
+    await banner.waitFor({ state: "detached" });
+    assert.equal((await native("load", { week: "2024-06-10" })).ok.settings, null);
+
+    await page.getByRole("textbox", { name: "Company name" }).fill("Harbour Bistro");
+    await page.getByRole("searchbox", { name: "Search timezones" }).fill("new york");
+    await page.getByRole("combobox", { name: "Workplace timezone" }).selectOption("America/New_York");
+    await page.getByRole("combobox", { name: "Week starts on" }).selectOption("6");
+    await page.getByRole("combobox", { name: "Time format" }).selectOption("24h");
+    await page.getByRole("button", { name: "Create local workspace" }).click();
+    await page.getByText("Workspace created. Add your employees to start scheduling.").waitFor();
+
+    assert.equal(await text(".page-header .badge"), "America/New_York");
+    assert.equal(await text(".sidebar-workspace strong"), "Harbour Bistro");
+    assert.equal(await page.locator(".eyebrow").textContent(), "Harbour Bistro");
+    assert.equal(await text(".page-header h1"), "Week schedule");
+    assert.deepEqual((await native("load", { week: "2024-06-10" })).ok.settings, {
+      name: "Harbour Bistro",
+      timeFormat: "24h",
+      timezone: "America/New_York",
+      weekStart: 6,
+    });
+    // The week shown now starts on the configured Sunday.
+    const lastWeek = dispatcher.requests.filter((request) => request.op === "load").at(-1).payload.week;
+    assert.equal(new Date(`${lastWeek}T12:00:00Z`).getUTCDay(), 0, `week ${lastWeek}`);
+    assert.equal(await page.locator(".workspace-fieldset").count(), 1);
+    await page.screenshot({ path: join(screenshots, "schedule-empty.png") });
+
+    // A new start goes straight to the workspace.
+    await page.reload();
+    await page.locator(".workspace-fieldset").waitFor({ state: "attached" });
+    assert.equal(await page.getByRole("heading", { name: "Set up your company" }).count(), 0);
+    assert.deepEqual(failures, []);
     await page.close();
   });
 });

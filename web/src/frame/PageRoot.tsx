@@ -1,0 +1,5 @@
+import { AppFrame } from "./AppFrame";
+
+export function PageRoot() {
+  return <AppFrame />;
+}

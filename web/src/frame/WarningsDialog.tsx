@@ -1,0 +1,59 @@
+// Rules a manager may override come back as warnings and store nothing; this dialog asks for the
+// override and sends the very same save again with it.
+
+import { callNative } from "../native";
+import { ActionRow, Modal } from "../shared/blocks";
+import type { RunAction } from "../screens/TabScreen";
+
+export interface PendingWarnings {
+  warnings: string[];
+  op: string;
+  payload: Record<string, unknown>;
+  complete?: () => void;
+}
+
+export function WarningsDialog({
+  pending,
+  busy,
+  run,
+  onDrop,
+}: {
+  pending: PendingWarnings;
+  busy: boolean;
+  run: RunAction;
+  onDrop: () => void;
+}) {
+  const override = () =>
+    run(async () => {
+      const answer = await callNative(pending.op, { ...pending.payload, override: true });
+      if (typeof answer === "object" && answer !== null && "warnings" in answer) {
+        throw new Error("The save was not completed. Review the scheduling warnings again.");
+      }
+      pending.complete?.();
+      onDrop();
+    }, "Saved with manager override.");
+
+  return (
+    <Modal
+      title="Review scheduling warnings"
+      onClose={() => {
+        if (!busy) onDrop();
+      }}
+    >
+      <p>The following warnings require your explicit manager override. Overlaps cannot be overridden.</p>
+      <ul className="warning-list">
+        {pending.warnings.map((warning, index) => (
+          <li key={index}>{warning}</li>
+        ))}
+      </ul>
+      <ActionRow>
+        <button type="button" disabled={busy} onClick={onDrop}>
+          Cancel save
+        </button>
+        <button type="button" className="primary" disabled={busy} onClick={override}>
+          Override warnings and save
+        </button>
+      </ActionRow>
+    </Modal>
+  );
+}

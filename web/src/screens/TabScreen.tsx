@@ -1,0 +1,32 @@
+// What the frame hands each tab's screen, and the choice of screen by tab.
+
+import type { LoadResult } from "../types";
+
+export const TABS = ["Schedule", "Employees", "Shifts", "Reports", "Settings"] as const;
+export type Tab = (typeof TABS)[number];
+
+// Runs one user action; an action that returns false changed nothing that needs a reload.
+export type RunAction = (action: () => Promise<unknown> | unknown, notice?: string) => Promise<void>;
+
+// Sends a save that the manager may have to confirm; true when it went through, false when it is held
+// for the override. `complete` runs only once the save went through.
+export type SaveWithWarnings = (
+  op: string,
+  payload: Record<string, unknown>,
+  complete?: () => void,
+) => Promise<boolean>;
+
+export interface ScreenProps {
+  tab: Tab;
+  data: LoadResult;
+  run: RunAction;
+  busy: boolean;
+  week: string;
+  setWeek: (week: string) => void;
+  validate: SaveWithWarnings;
+}
+
+// Screens are added here as they are built; a tab without one shows an empty body.
+export function TabScreen(_props: ScreenProps) {
+  return null;
+}

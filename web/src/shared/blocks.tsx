@@ -1,0 +1,88 @@
+// The building blocks every form and dialog is made of.
+
+import { useEffect, useId, useRef, type ReactNode } from "react";
+import logoUrl from "../assets/quorvale-logo.jpg";
+
+// The control sits inside the label, so clicking the label focuses it. A control that has a hint
+// should carry its own aria-label, or the hint becomes part of its accessible name.
+export function Field({ label, children, hint }: { label: ReactNode; children: ReactNode; hint?: ReactNode }) {
+  return (
+    <label className="field">
+      <span>{label}</span>
+      {children}
+      {hint !== undefined && hint !== null && hint !== "" && <small className="hint">{hint}</small>}
+    </label>
+  );
+}
+
+// A native modal dialog that stays open exactly as long as its owner renders it. Escape and the "×"
+// only ask the owner (onClose); the owner decides whether the dialog goes, for instance not while busy.
+export function Modal({
+  title,
+  children,
+  onClose,
+  wide = false,
+}: {
+  title: ReactNode;
+  children: ReactNode;
+  onClose: () => void;
+  wide?: boolean;
+}) {
+  const dialog = useRef<HTMLDialogElement>(null);
+  const titleId = useId();
+  const onCloseRef = useRef(onClose);
+  onCloseRef.current = onClose;
+
+  useEffect(() => {
+    const element = dialog.current!;
+    let owned = true;
+    if (!element.open) element.showModal();
+    const cancel = (event: Event) => {
+      event.preventDefault();
+      onCloseRef.current();
+    };
+    // A web view may close a modal dialog on a repeated Escape without letting the cancel event be
+    // stopped; the owner still shows it, so it opens again and the owner is asked as for Escape.
+    const closed = () => {
+      if (!owned || element.open) return;
+      element.showModal();
+      onCloseRef.current();
+    };
+    element.addEventListener("cancel", cancel);
+    element.addEventListener("close", closed);
+    return () => {
+      owned = false;
+      element.removeEventListener("cancel", cancel);
+      element.removeEventListener("close", closed);
+      if (element.open) element.close();
+    };
+  }, []);
+
+  return (
+    <dialog ref={dialog} className={wide ? "modal modal-wide" : "modal"} aria-labelledby={titleId}>
+      <header className="modal-header">
+        <h2 id={titleId}>{title}</h2>
+        <button type="button" className="icon" aria-label="Close dialog" onClick={() => onClose()}>
+          ×
+        </button>
+      </header>
+      {children}
+    </dialog>
+  );
+}
+
+export function EmptyNote({ children }: { children: ReactNode }) {
+  return <div className="empty">{children}</div>;
+}
+
+export function ActionRow({ children }: { children: ReactNode }) {
+  return <div className="actions">{children}</div>;
+}
+
+export function AppLogo({ small = false }: { small?: boolean }) {
+  return (
+    <span className={small ? "quorvale-logo small" : "quorvale-logo"}>
+      <img src={logoUrl} alt="Quorvale logo" />
+    </span>
+  );
+}
