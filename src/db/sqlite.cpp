@@ -80,7 +80,11 @@ DbResult<Statement> Connection::prepare(std::string_view sql) {
 
 DbResult<Statement> Connection::cached(std::string_view sql) {
   auto found = cache_.find(std::string(sql));
-  if (found != cache_.end()) return Statement(found->second, db_, false);
+  if (found != cache_.end()) {
+    // Still stepping through rows for an outer caller: a nested use gets a statement of its own.
+    if (sqlite3_stmt_busy(found->second) != 0) return prepare(sql);
+    return Statement(found->second, db_, false);
+  }
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                               &stmt, nullptr);
