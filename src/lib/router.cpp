@@ -4,7 +4,23 @@
 
 namespace qv {
 
+namespace {
+// No request of the page nests deeper than a few levels; a far deeper one would only exhaust the
+// stack of the code that copies it.
+constexpr int kMaxNesting = 256;
+
+bool nesting_within(const Json& value, int levels) {
+  if (!value.is_structured()) return true;
+  if (levels == 0) return false;
+  for (const Json& member : value) {
+    if (!nesting_within(member, levels - 1)) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::optional<Request> read_request(const Json& arguments) {
+  if (!nesting_within(arguments, kMaxNesting)) return std::nullopt;
   const Json* request = find_key(arguments, "request");
   if (request == nullptr) return std::nullopt;
   if (request->is_object()) {

@@ -46,10 +46,14 @@ std::optional<BridgeCall> read_bridge_call(std::string_view message) {
   if (!parsed || !parsed->is_object()) return std::nullopt;
   auto command = text_key(*parsed, "command");
   if (!command) return std::nullopt;
-  const Json* id = find_key(*parsed, "id");
-  const Json* args = find_key(*parsed, "args");
-  return BridgeCall{id != nullptr ? *id : Json(nullptr), std::string(*command),
-                    args != nullptr ? *args : Json(nullptr)};
+  // Moved out, not copied: a copy recurses as deep as the message nests.
+  auto take = [&parsed](const char* key) {
+    auto found = parsed->find(key);
+    return found == parsed->end() ? Json(nullptr) : std::move(*found);
+  };
+  std::string name(*command);
+  Json id = take("id");
+  return BridgeCall{std::move(id), std::move(name), take("args")};
 }
 
 std::string bridge_reply(const Json& id, const Result& result) {

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <locale.h>
+#include <wctype.h>
 #include <utility>
 
 namespace qv {
@@ -199,7 +201,19 @@ constexpr Alternating kAlternating[] = {
     {0x4D0, 0x52F, 0}, {0x1E00, 0x1E95, 0}, {0x1EA0, 0x1EFF, 0},
 };
 
+// The C library's Unicode character classes, independent of the process's own locale. Null when
+// the system lacks the locale; the tables below then cover the common scripts.
+locale_t unicode_ctype() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
 char32_t lower_letter(char32_t c) {
+  // Every script with case (Cherokee, Georgian, Glagolitic, Greek Extended, Deseret ...), not just the
+  // blocks the tables know.
+  if (locale_t locale = unicode_ctype(); locale != nullptr) {
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale));
+  }
   if (in(c, 'A', 'Z') || (in(c, 0xC0, 0xDE) && c != 0xD7) || in(c, 0x391, 0x3AB) || in(c, 0x410, 0x42F) ||
       in(c, 0xFF21, 0xFF3A)) {
     return c + 0x20;
@@ -220,6 +234,10 @@ char32_t lower_letter(char32_t c) {
 
 // Letters with case in the ranges above, and their small forms.
 bool is_cased(char32_t c) {
+  if (locale_t locale = unicode_ctype(); locale != nullptr &&
+      (iswupper_l(static_cast<wint_t>(c), locale) != 0 || iswlower_l(static_cast<wint_t>(c), locale) != 0)) {
+    return true;
+  }
   return in(c, 'A', 'Z') || in(c, 'a', 'z') || c == 0xAA || c == 0xB5 || c == 0xBA ||
          (in(c, 0xC0, 0x2AF) && c != 0xD7 && c != 0xF7) || (in(c, 0x370, 0x3FF) && lower_letter(c) != c) ||
          in(c, 0x3AC, 0x3CE) || in(c, 0x3D0, 0x3FF) || in(c, 0x400, 0x481) || in(c, 0x48A, 0x52F) ||

@@ -67,6 +67,11 @@ TEST(ReadRequest, ObjectAndArrayFormsOnly) {
   auto pair = read_request(Json::parse(R"({"request":["shift_delete",{"id":"a"}]})"));
   ASSERT_TRUE(pair.has_value());
   EXPECT_EQ(pair->payload["id"], "a");
+  // Nesting far beyond anything the page sends is refused before anything copies it.
+  Json deep = Json::array();
+  for (int level = 0; level < 300; ++level) deep = Json::array({std::move(deep)});
+  EXPECT_FALSE(read_request(Json{{"request", {{"op", "load"}, {"payload", {{"x", deep}}}}}}).has_value());
+  EXPECT_TRUE(read_request(Json{{"request", {{"op", "load"}, {"payload", {{"x", {{{1}}}}}}}}}).has_value());
   for (const char* malformed : {R"({})", R"({"request":{}})", R"({"request":{"op":5}})", R"({"request":[]})",
                                 R"({"request":["a",{},3]})", R"({"request":[1]})", R"({"request":"load"})",
                                 R"({"request":null})", R"([])"}) {

@@ -367,6 +367,25 @@ TEST(LowerCaseText, LettersOfTheCommonScripts) {
   for (const auto& [text, lower] : cases) EXPECT_EQ(lower_case_text(text), lower) << text;
 }
 
+// Capital letters outside the Latin, Greek and Cyrillic blocks have small forms too; two roles
+// that differ only in them are the same role for a group.
+TEST(LowerCaseText, LettersOfEveryCasedScript) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\xE1\xBC\x88", "\xE1\xBC\x80"},          // Greek Extended: capital alpha with psili
+      {"\xE1\xBE\xBC", "\xE1\xBE\xB3"},          // Greek Extended: alpha with prosgegrammeni
+      {"\xE1\x8E\xA0", "\xEA\xAD\xB0"},          // Cherokee
+      {"\xE1\xB2\x90", "\xE1\x83\x90"},          // Georgian Mtavruli
+      {"\xE1\x82\xA0", "\xE2\xB4\x80"},          // Georgian Asomtavruli
+      {"\xE2\x85\xA0", "\xE2\x85\xB0"},          // Roman numeral one
+      {"\xE2\x92\xB6", "\xE2\x93\x90"},          // circled A
+      {"\xE2\xB0\x80", "\xE2\xB0\xB0"},          // Glagolitic
+      {"\xE2\xB2\x80", "\xE2\xB2\x81"},          // Coptic
+      {"\xEA\x99\x80", "\xEA\x99\x81"},          // Cyrillic Extended-B
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // Deseret
+  };
+  for (const auto& [text, lower] : cases) EXPECT_EQ(lower_case_text(text), lower) << text;
+}
+
 class RequirementRouterTest : public ::testing::Test {
  protected:
   Result send(const std::string& op, const Json& payload) {
