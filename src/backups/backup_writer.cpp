@@ -15,8 +15,6 @@
 namespace qv {
 
 namespace {
-std::unexpected<std::string> fail(const char* message) { return std::unexpected(std::string(message)); }
-
 // Another process holding the database must fail the copy at once rather than stall the one
 // worker that every operation waits for. The workspace connection carries a busy timeout for its
 // own statements, and the online backup would wait through it, so it is off while copying.

@@ -8,8 +8,6 @@
 namespace qv {
 
 namespace {
-std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
-
 std::optional<int> start_minute_of(std::string_view text) {
   auto minutes = rules::parse_time_minutes(text);
   return minutes ? std::optional<int>(*minutes) : std::nullopt;

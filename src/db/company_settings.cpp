@@ -7,8 +7,6 @@
 namespace qv {
 
 namespace {
-std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
-
 struct SettingsInput {
   std::string name;
   std::string timezone;

@@ -12,8 +12,6 @@
 namespace qv {
 
 namespace {
-std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
-
 constexpr const char* kEmployeeColumns = "id,name,role,email,phone,target_minutes,max_minutes,active";
 
 sqlite::DbResult<EmployeeRow> employee_from_row(const sqlite::Statement& stmt) {

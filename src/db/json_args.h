@@ -19,6 +19,9 @@ using Result = std::expected<Json, std::string>;
 template <class T>
 using Outcome = std::expected<T, std::string>;
 
+// The error side of a Result or an Outcome: the user-facing text.
+inline std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
+
 // {"ok": true}
 Json ok_result();
 // {"warnings": [...]}

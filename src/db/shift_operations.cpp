@@ -7,10 +7,6 @@
 
 namespace qv {
 
-namespace {
-std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
-}  // namespace
-
 Result save_shift(sqlite::Connection& db, const Json& payload) {
   auto transaction = sqlite::Transaction::begin(db);
   if (!transaction) return fail(kLocalDbError);

@@ -9,10 +9,6 @@
 
 namespace qv {
 
-namespace {
-std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
-}  // namespace
-
 Result list_shift_templates(sqlite::Connection& db) {
   auto stmt = db.cached("SELECT id,name,start,end,break_minutes,role,location FROM shift_templates ORDER BY name");
   if (!stmt) return fail(kLocalDbError);

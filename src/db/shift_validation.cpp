@@ -17,12 +17,10 @@
 namespace qv {
 
 namespace {
-
 using rules::Instant;
 
 constexpr Instant kMaxShiftSeconds = 2'678'400;  // 31 days
 
-std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
 std::unexpected<std::string> db_failure() { return fail(kLocalDbError); }
 
 int64_t floor_div(int64_t value, int64_t divisor) {

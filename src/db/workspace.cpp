@@ -7,8 +7,6 @@
 namespace qv {
 
 namespace {
-std::unexpected<std::string> fail(const char* message) { return std::unexpected(std::string(message)); }
-
 Outcome<void> configure_connection(WorkspaceDb& db) {
   if (!db.exec("PRAGMA foreign_keys=ON")) return fail(kLocalDbError);
   auto mode = sqlite::query_text(db, "PRAGMA journal_mode=WAL");

@@ -19,7 +19,6 @@
 namespace qv {
 
 namespace {
-
 // The first day of the week holding `date`, by the configured first weekday.
 Outcome<std::string> first_day_of_week(std::string_view date, const Json& settings) {
   auto day = rules::parse_date_arg(date);
@@ -66,7 +65,6 @@ int64_t employee_week_minutes(const Json& shifts, std::string_view employee_id) 
 }
 
 Result load_week(sqlite::Connection& db, const Json& payload, const std::filesystem::path& database_path) {
-  auto fail = [](std::string message) { return std::unexpected(std::move(message)); };
   auto settings = load_company_settings(db);
   if (!settings) return settings;
   Json answer{{"settings", *settings},        {"shifts", Json::array()}, {"requirements", Json::array()},

@@ -8,7 +8,6 @@
 namespace qv {
 
 Result publish_week(sqlite::Connection& db, const Json& payload) {
-  auto fail = [](std::string message) { return std::unexpected(std::move(message)); };
   auto week = read_text_arg(payload, "week", 10);
   if (!week) return fail(week.error());
   std::optional<std::string> location;

@@ -8,8 +8,6 @@
 namespace qv {
 
 namespace {
-std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
-
 // Everything a catalogue needs from SQL, as fixed texts per table.
 struct CatalogSql {
   const char* list;

@@ -17,8 +17,6 @@
 namespace qv {
 
 namespace {
-std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
-
 constexpr const char* kFormChanged = "Shift requirements changed. Close and reopen this form.";
 
 sqlite::DbResult<void> bind_text_or_null(sqlite::Statement& stmt, int index, std::optional<std::string_view> text) {

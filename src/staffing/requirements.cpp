@@ -17,8 +17,6 @@
 namespace qv {
 
 namespace {
-std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
-
 constexpr const char* kWeekRequirementsSql =
     "SELECT id,date,start,end,break_minutes,role,location,headcount,start_fold,end_fold,shift_name "
     "FROM staffing_requirements WHERE date>=? AND date<? ORDER BY date,start,id";
