@@ -63,24 +63,30 @@ Outcome<void> write_shift(sqlite::Connection& db, const ShiftValues& v) {
 }  // namespace
 
 Json shift_to_json(const Shift& shift) {
-  return Json{{"breakMinutes", shift.break_minutes},
-              {"employeeId", shift.employee_id},
-              {"endLocal", shift.end_local},
-              {"endUtc", shift.end_utc},
-              {"id", shift.id},
-              {"location", shift.location},
-              {"notes", shift.notes},
-              {"role", shift.role},
-              {"shiftName", shift.shift_name},
-              {"startLocal", shift.start_local},
-              {"startUtc", shift.start_utc},
-              {"timezone", shift.timezone}};
+  // Built member by member in key order: each lands at the end of the map, and no temporary
+  // pairs are made, which counts when a week holds thousands of shifts.
+  Json::object_t object;
+  auto add = [&object](const char* key, Json value) { object.emplace_hint(object.end(), key, std::move(value)); };
+  add("breakMinutes", shift.break_minutes);
+  add("employeeId", shift.employee_id);
+  add("endLocal", shift.end_local);
+  add("endUtc", shift.end_utc);
+  add("id", shift.id);
+  add("location", shift.location);
+  add("notes", shift.notes);
+  add("role", shift.role);
+  add("shiftName", shift.shift_name);
+  add("startLocal", shift.start_local);
+  add("startUtc", shift.start_utc);
+  add("timezone", shift.timezone);
+  return Json(std::move(object));
 }
 
 Json shifts_to_json(const std::vector<Shift>& shifts) {
-  Json list = Json::array();
+  Json::array_t list;
+  list.reserve(shifts.size());
   for (const Shift& shift : shifts) list.push_back(shift_to_json(shift));
-  return list;
+  return Json(std::move(list));
 }
 
 sqlite::DbResult<Shift> shift_from_row(const sqlite::Statement& row) {
