@@ -181,7 +181,7 @@ Outcome<void> check_weekly_maximum(sqlite::Connection& db, const Json& shift, co
   int64_t break_minutes = shift["breakMinutes"].get<int64_t>();
   int64_t week_start = integer_key(settings, "weekStart").value_or(0);
   absl::CivilDay day = absl::ToCivilDay(absl::FromUnixSeconds(start), zone);
-  auto week = rules::add_days(day, -((rules::weekday_index(day) + 7 - week_start) % 7));
+  auto week = rules::first_day_of_week(day, week_start);
   for (;;) {
     auto week_text = week ? rules::format_date(*week) : std::nullopt;
     if (!week_text) return fail("Invalid week date");

@@ -24,7 +24,7 @@ Outcome<std::string> first_day_of_week(std::string_view date, const Json& settin
   auto day = rules::parse_date_arg(date);
   if (!day) return std::unexpected(day.error());
   int64_t week_start = integer_key(settings, "weekStart").value_or(0);
-  auto first = rules::add_days(*day, -((rules::weekday_index(*day) + 7 - week_start) % 7));
+  auto first = rules::first_day_of_week(*day, week_start);
   auto text = first ? rules::format_date(*first) : std::nullopt;
   if (!text) return std::unexpected(std::string("Invalid date"));
   return *text;

@@ -123,6 +123,11 @@ int weekday_index(absl::CivilDay day) {
   return 0;
 }
 
+std::optional<absl::CivilDay> first_day_of_week(absl::CivilDay day, int64_t week_start) {
+  int64_t back = ((weekday_index(day) - week_start) % 7 + 7) % 7;
+  return add_days(day, -back);
+}
+
 std::optional<std::string_view> fold_choice(std::optional<std::string_view> text) {
   if (text && (*text == "earliest" || *text == "latest")) return text;
   return std::nullopt;

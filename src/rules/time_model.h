@@ -46,6 +46,9 @@ std::string format_local_datetime(absl::CivilMinute minute);
 std::optional<absl::CivilDay> add_days(absl::CivilDay day, int64_t days);
 // 0 = Monday .. 6 = Sunday.
 int weekday_index(absl::CivilDay day);
+// The first day of the week holding `day`, weeks starting on `week_start` (0 = Monday); nullopt
+// when that day lies before year 0.
+std::optional<absl::CivilDay> first_day_of_week(absl::CivilDay day, int64_t week_start);
 
 // "earliest" or "latest" exactly; anything else means no choice was made.
 std::optional<std::string_view> fold_choice(std::optional<std::string_view> text);

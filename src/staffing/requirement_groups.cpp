@@ -110,9 +110,9 @@ Outcome<std::vector<absl::CivilDay>> range_days(sqlite::Connection& db, const Js
     if (!settings) return fail(settings.error());
     auto week_start = integer_key(*settings, "weekStart");
     if (!week_start) return fail("Set up company first");
-    int64_t back = ((rules::weekday_index(day) - *week_start) % 7 + 7) % 7;
-    for (int64_t offset = -back; offset < 7 - back; ++offset) {
-      auto each = rules::add_days(day, offset);
+    auto first = rules::first_day_of_week(day, *week_start);
+    for (int64_t offset = 0; offset < 7; ++offset) {
+      auto each = first ? rules::add_days(*first, offset) : std::nullopt;
       // A week reaching past year 9999 (or before year 0) has days that cannot be written.
       if (!each) return fail("Invalid requirement date");
       days.push_back(*each);
