@@ -7,8 +7,9 @@ import { callNative, errorText } from "../native";
 import { DEFAULT_ZONE, todayInZone, weekStartOf } from "../shared/calendar";
 import { AppLogo, EmptyNote } from "../shared/blocks";
 import { TABS, TabScreen, type RunAction, type SaveWithWarnings, type Tab } from "../screens/TabScreen";
-import { Onboarding } from "./Onboarding";
+import { Onboarding } from "../screens/onboarding/Onboarding";
 import { WarningsDialog, type PendingWarnings } from "./WarningsDialog";
+import "./frame.css";
 
 const TAB_ICONS: Record<Tab, string> = {
   Schedule: "▦",

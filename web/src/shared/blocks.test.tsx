@@ -4,7 +4,7 @@ import { useState } from "react";
 import type { CatalogEntry, Employee } from "../types";
 import { ActionRow, AppLogo, EmptyNote, Field, Modal } from "./blocks";
 import { CatalogSelect, EmployeeLocationsField, EmployeeRolesField } from "./pickers";
-import { WeekPicker } from "../screens/WeekPicker";
+import { WeekPicker } from "./WeekPicker";
 
 describe("building blocks", () => {
   it("puts the label text, the control and the hint inside one label", () => {

@@ -1,9 +1,10 @@
 // The first-run screen: a fresh workspace has no company settings until this form is saved.
 
 import { useState } from "react";
-import type { CompanySettings } from "../types";
-import { DEFAULT_ZONE } from "../shared/calendar";
-import { CompanyForm } from "./CompanyForm";
+import type { CompanySettings } from "../../types";
+import { DEFAULT_ZONE } from "../../shared/calendar";
+import { CompanyForm } from "../../shared/CompanyForm";
+import "./onboarding.css";
 
 export function Onboarding({ busy, onSave }: { busy: boolean; onSave: (value: CompanySettings) => void }) {
   const [value, setValue] = useState<CompanySettings>({

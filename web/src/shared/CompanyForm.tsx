@@ -3,7 +3,7 @@
 
 import { useMemo, useState } from "react";
 import type { CompanySettings } from "../types";
-import { Field } from "../shared/blocks";
+import { Field } from "./blocks";
 
 export const WEEKDAY_NAMES = ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"];
 

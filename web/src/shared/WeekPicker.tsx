@@ -1,6 +1,6 @@
 // Steps the shown week back and forth; shared by the Schedule and Reports screens.
 
-import { addDays, formatDayLabel } from "../shared/calendar";
+import { addDays, formatDayLabel } from "./calendar";
 
 export function WeekPicker({ week, onChange }: { week: string; onChange: (week: string) => void }) {
   return (
