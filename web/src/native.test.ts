@@ -4,7 +4,7 @@ import { browserPreviewMessage, callNative, errorText, inDesktopShell } from "./
 describe("transport", () => {
   it("sends nothing outside the desktop shell", async () => {
     expect(inDesktopShell()).toBe(false);
-    await expect(callNative("load")).rejects.toThrow(browserPreviewMessage);
+    await expect(callNative("load", { week: "2024-06-10" })).rejects.toThrow(browserPreviewMessage);
   });
 
   it("invokes dispatch with {request: {op, payload}}, the payload empty by default", async () => {

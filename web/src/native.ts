@@ -1,5 +1,7 @@
 // The page's only way to the native side: the shell's bridge, which carries the one command `dispatch`.
 
+import type { OperationName, OperationWithoutPayload, PayloadOf, ResultOf } from "./operations";
+
 export interface ShellBridge {
   invoke(command: string, args: unknown): Promise<unknown>;
 }
@@ -18,9 +20,11 @@ export function inDesktopShell(): boolean {
 }
 
 // Resolves with the operation's JSON result (possibly null); rejects with its error text.
-export function callNative<T = unknown>(op: string, payload: unknown = {}): Promise<T> {
+export function callNative<Op extends OperationWithoutPayload>(op: Op): Promise<ResultOf<Op>>;
+export function callNative<Op extends OperationName>(op: Op, payload: PayloadOf<Op>): Promise<ResultOf<Op>>;
+export function callNative(op: OperationName, payload: unknown = {}): Promise<unknown> {
   if (!inDesktopShell()) return Promise.reject(new Error(browserPreviewMessage));
-  return window.__QUORVALE_SHELL__!.invoke("dispatch", { request: { op, payload } }) as Promise<T>;
+  return window.__QUORVALE_SHELL__!.invoke("dispatch", { request: { op, payload } });
 }
 
 export function errorText(failure: unknown): string {

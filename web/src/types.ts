@@ -1,5 +1,5 @@
 // The records the page reads from the native side's answers, by key. Only what the page uses is typed;
-// everything else travels through untouched.
+// everything else travels through untouched. What each operation takes and answers is operations.ts.
 
 export type TimeFormat = "12h" | "24h";
 export type Fold = "earliest" | "latest";
@@ -66,10 +66,109 @@ export interface StaffingRequirement {
   role: string;
   location?: string;
   headcount: number;
-  startFold?: string | null;
-  endFold?: string | null;
+  startFold?: Fold | null;
+  endFold?: Fold | null;
   shiftName?: string | null;
   filled?: number;
+}
+
+// The answer of operations that return no data.
+export interface OkResult {
+  ok: true;
+}
+
+// Rules a manager may override were broken; nothing was stored.
+export interface WarningsResult {
+  warnings: string[];
+}
+
+export interface WeeklyPeriod {
+  weekday: number;
+  start: string;
+  end: string;
+}
+
+export interface UnavailablePeriod {
+  date: string;
+  start: string;
+  end: string;
+}
+
+export interface Availability {
+  weekly: WeeklyPeriod[];
+  exceptions: UnavailablePeriod[];
+}
+
+export interface BackupEntry {
+  name: string;
+  createdAt: string;
+}
+
+// A chosen backup's own description, with the counts found in it and the token that confirms the restore.
+export interface RestorePreview {
+  createdAt: string;
+  owner: string;
+  schemaVersion: number;
+  employeeCount: number;
+  shiftCount: number;
+  token: string;
+  format?: number;
+  sha256?: string;
+  size?: number;
+}
+
+export interface SavedFile {
+  saved: true;
+  path: string;
+}
+
+// A cancelled save dialog writes nothing.
+export type ExportResult = SavedFile | { saved: false };
+
+export interface AssignmentCandidate {
+  employeeId: string;
+  name: string;
+  available: boolean;
+  reason: string;
+  weeklyMinutes: number;
+  deficit: number;
+}
+
+// One shift the automatic filler proposes; sent back unchanged to apply it.
+export interface StaffingProposal {
+  id: string;
+  requirementId: string;
+  employeeId: string;
+  employeeName: string;
+  startLocal: string;
+  endLocal: string;
+  startUtc: number;
+  endUtc: number;
+  startFold: Fold | null;
+  endFold: Fold | null;
+  breakMinutes: number;
+  role: string;
+  location: string;
+  shiftName: string;
+  notes: string;
+}
+
+export interface UnfilledRequirement extends Omit<StaffingRequirement, "filled"> {
+  missing: number;
+  reasons: string[];
+}
+
+export interface StaffingPreview {
+  week: string;
+  revision: string;
+  proposals: StaffingProposal[];
+  unfilled: UnfilledRequirement[];
+}
+
+export interface CopyWeekPreview {
+  shifts: Shift[];
+  conflicts: string[];
+  warnings: string[];
 }
 
 export interface LoadResult {
@@ -84,7 +183,7 @@ export interface LoadResult {
   totals: Record<string, number>;
   timezones: string[];
   dataLocation: string;
-  backups: Record<string, unknown>[];
+  backups: BackupEntry[];
   version: string;
   week?: { status: WeekStatus };
 }

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import type { CompanySettings, LoadResult } from "../types";
+import type { CompanySettings, LoadResult, Shift } from "../types";
+import type { OverridableOperation, PayloadOf, ResultOf, ShiftSavePayload } from "../operations";
 import type { ScreenProps } from "../screens/TabScreen";
 import { browserPreviewMessage } from "../native";
 import { installFakeShell } from "../testing/fakeShell";
@@ -352,22 +353,39 @@ describe("actions", () => {
 });
 
 describe("saves with warnings", () => {
-  const shift = {
+  const shift: ShiftSavePayload = {
     id: "s1",
     employeeId: "e1",
     startLocal: "2024-06-11T09:00",
     endLocal: "2024-06-11T17:00",
     startFold: null,
     breakMinutes: 30,
+    role: "Cook",
+    notes: "",
   };
   const sent = { ...shift, startFold: "earliest", endFold: "earliest" };
+  // The shift as the native side answers it once stored.
+  const saved: Shift = {
+    id: "s1",
+    employeeId: "e1",
+    startUtc: 1718110800,
+    endUtc: 1718139600,
+    timezone: "America/New_York",
+    startLocal: "2024-06-11T09:00",
+    endLocal: "2024-06-11T17:00",
+    breakMinutes: 30,
+    role: "Cook",
+    notes: "",
+    location: "",
+    shiftName: "",
+  };
   const warnings = ["Shift is outside weekly availability", "Configured weekly maximum exceeded for week 2024-06-10"];
 
   async function holdSave() {
     await openWorkspace();
     const complete = vi.fn();
     const results: boolean[] = [];
-    shell.answer("shift_save", (payload) => (payload.override ? { id: "s1" } : { warnings }));
+    shell.answer("shift_save", (payload) => (payload.override ? saved : { warnings }));
     const before = loadedWeeks().length;
     await runAction(async () => {
       const result = await props().validate("shift_save", shift, complete);
@@ -448,13 +466,14 @@ describe("saves with warnings", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
-  it.each([
-    ["shift_duplicate", { id: "s1", startLocal: "x", endLocal: "y", startFold: "latest" }, { startFold: "latest", endFold: "earliest" }],
-    ["employee_save", { id: "e1", name: "Ann" }, {}], // other operations are sent as given
-  ])("%s: a save without warnings completes at once and is sent with the folds it needs", async (op, payload, folds) => {
+  it.each<[OverridableOperation, PayloadOf<OverridableOperation>, object, ResultOf<OverridableOperation>]>([
+    ["shift_duplicate", { id: "s1", startLocal: "x", endLocal: "y", startFold: "latest" }, { startFold: "latest", endFold: "earliest" }, { ...saved, id: "new" }],
+    // other operations are sent as given
+    ["copy_week", { sourceWeek: "2024-06-03", targetWeek: "2024-06-10", location: "", requestId: "0b6f2c1e-9d4a-4f7e-8a53-2c9e7d1b4a60" }, {}, { count: 2 }],
+  ])("%s: a save without warnings completes at once and is sent with the folds it needs", async (op, payload, folds, answer) => {
     await openWorkspace();
     const complete = vi.fn();
-    shell.answer(op, () => ({ id: "new" }));
+    shell.answer(op, () => answer);
     let result: boolean | undefined;
     await runAction(async () => (result = await props().validate(op, payload, complete)), "Saved.");
     expect(result).toBe(true);

@@ -1,96 +1,52 @@
 // The frame around every screen: navigation, header, banners, the busy state, and the one place that
-// loads the shown week and runs user actions.
+// runs user actions. The shown week and its data come from useShownWeek.
 
-import { useCallback, useEffect, useRef, useState } from "react";
-import type { CompanySettings, LoadResult } from "../types";
+import { useCallback, useState } from "react";
+import type { CompanySettings } from "../types";
+import type { OverridableOperation, PayloadOf, ShiftDuplicatePayload, ShiftSavePayload } from "../operations";
 import { callNative, errorText } from "../native";
-import { DEFAULT_ZONE, todayInZone, weekStartOf } from "../shared/calendar";
-import { AppLogo, EmptyNote } from "../shared/blocks";
-import { TABS, TabScreen, type RunAction, type SaveWithWarnings, type Tab } from "../screens/TabScreen";
+import { todayInZone, weekStartOf } from "../shared/calendar";
+import { EmptyNote } from "../shared/blocks";
+import { TabScreen, type RunAction, type SaveWithWarnings, type Tab } from "../screens/TabScreen";
 import { Onboarding } from "../screens/onboarding/Onboarding";
+import { Sidebar } from "./Sidebar";
+import { useShownWeek } from "./useShownWeek";
 import { WarningsDialog, type PendingWarnings } from "./WarningsDialog";
 import "./frame.css";
-
-const TAB_ICONS: Record<Tab, string> = {
-  Schedule: "▦",
-  Employees: "♙",
-  Shifts: "▤",
-  Reports: "▥",
-  Settings: "⚙",
-};
-
-const configuredWeekStart = (answer: LoadResult) => answer.settings?.weekStart ?? 0;
 
 function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
-const FOLDED_OPERATIONS = new Set(["shift_save", "shift_duplicate"]);
+// A shift save without a fold means the first of two repeated local times.
+function withFolds<Op extends OverridableOperation>(op: Op, payload: PayloadOf<Op>): PayloadOf<Op> {
+  if (op !== "shift_save" && op !== "shift_duplicate") return payload;
+  const shift = payload as ShiftSavePayload | ShiftDuplicatePayload;
+  return { ...shift, startFold: shift.startFold ?? "earliest", endFold: shift.endFold ?? "earliest" } as PayloadOf<Op>;
+}
+
+function Banner({ kind, text, onDismiss }: { kind: "error" | "success"; text: string; onDismiss: () => void }) {
+  return (
+    <div className={`banner ${kind}`} role={kind === "error" ? "alert" : "status"}>
+      <span>{text}</span>
+      <button
+        type="button"
+        aria-label={kind === "error" ? "Dismiss error" : "Dismiss notification"}
+        onClick={onDismiss}
+      >
+        ×
+      </button>
+    </div>
+  );
+}
 
 export function AppFrame() {
   const [tab, setTab] = useState<Tab>("Schedule");
-  // The workplace zone arrives only with the first load, so the first week is counted in the default zone.
-  const [week, setWeekState] = useState(() => weekStartOf(todayInZone(DEFAULT_ZONE), 0));
-  const [data, setData] = useState<LoadResult | null>(null);
-  // The week whose load last settled; while it differs from the shown week, a load is outstanding.
-  const [settledWeek, setSettledWeek] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const [notice, setNotice] = useState("");
   const [pending, setPending] = useState<PendingWarnings | null>(null);
-  const loading = settledWeek !== week;
-
-  // Answers are checked against the week shown when they arrive, which can change before React
-  // has rendered the change; the ref always holds the latest week set.
-  const shownWeek = useRef(week);
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
-
-  const setWeek = useCallback((next: string) => {
-    shownWeek.current = next;
-    setWeekState(next);
-  }, []);
-
-  useEffect(() => {
-    let live = true;
-    const current = () => live && shownWeek.current === week;
-    setError("");
-    callNative<LoadResult>("load", { week }).then(
-      (answer) => {
-        if (!current()) return;
-        const start = weekStartOf(week, configuredWeekStart(answer));
-        if (start !== week) {
-          setWeek(start);
-          return;
-        }
-        setData(answer);
-        setSettledWeek(week);
-      },
-      (failure) => {
-        if (!current()) return;
-        setError(errorText(failure));
-        setSettledWeek(week);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [week, setWeek]);
-
-  const reloadWeek = useCallback(async () => {
-    const requested = shownWeek.current;
-    const answer = await callNative<LoadResult>("load", { week: requested });
-    // Data on screen always belong to the shown week: an answer for a week left meanwhile is dropped.
-    if (!mounted.current || shownWeek.current !== requested) return;
-    setData(answer);
-    const start = weekStartOf(requested, configuredWeekStart(answer));
-    if (start !== requested) setWeek(start);
-  }, [setWeek]);
+  const { week, setWeek, data, loading, reloadWeek } = useShownWeek(setError);
 
   const runAction: RunAction = useCallback(
     async (action, successNotice) => {
@@ -112,10 +68,8 @@ export function AppFrame() {
     [reloadWeek],
   );
 
-  const saveWithWarnings: SaveWithWarnings = useCallback(async (op, payload, complete) => {
-    const sent = FOLDED_OPERATIONS.has(op)
-      ? { ...payload, startFold: payload.startFold ?? "earliest", endFold: payload.endFold ?? "earliest" }
-      : payload;
+  const saveWithWarnings = useCallback<SaveWithWarnings>(async (op, payload, complete) => {
+    const sent = withFolds(op, payload);
     const answer = await callNative(op, sent);
     if (isObject(answer) && "warnings" in answer) {
       const warnings = Array.isArray(answer.warnings) ? answer.warnings.map(String) : [];
@@ -169,47 +123,7 @@ export function AppFrame() {
 
   return (
     <div className="app studio-app">
-      <aside className="sidebar">
-        <div className="brand">
-          <AppLogo small />
-          <div>
-            <strong>Quorvale</strong>
-            <span className="brand-sub">Schedule</span>
-          </div>
-        </div>
-        <div className="sidebar-workspace">
-          <span className="sidebar-caption">WORKSPACE</span>
-          <strong>{companyName}</strong>
-          <span className="stored-locally">
-            <span className="dot" aria-hidden="true" />
-            Stored locally
-          </span>
-        </div>
-        <nav aria-label="Main navigation">
-          {TABS.map((name) => (
-            <button
-              key={name}
-              type="button"
-              className={name === tab ? "nav active" : "nav"}
-              aria-current={name === tab ? "page" : undefined}
-              onClick={() => setTab(name)}
-            >
-              <span className="nav-icon" aria-hidden="true">
-                {TAB_ICONS[name]}
-              </span>
-              {name}
-            </button>
-          ))}
-        </nav>
-        <div className="local-note">
-          <span className="sidebar-caption">MANAGER WORKSPACE</span>
-          <p>
-            Stored locally on this PC.
-            <br />
-            No schedule synchronization.
-          </p>
-        </div>
-      </aside>
+      <Sidebar companyName={companyName} tab={tab} onSelect={setTab} />
       <main className="content">
         <header className="page-header">
           <div>
@@ -218,22 +132,8 @@ export function AppFrame() {
           </div>
           <span className="badge">{settings?.timezone ?? "Setup required"}</span>
         </header>
-        {error !== "" && (
-          <div className="banner error" role="alert">
-            <span>{error}</span>
-            <button type="button" aria-label="Dismiss error" onClick={() => setError("")}>
-              ×
-            </button>
-          </div>
-        )}
-        {notice !== "" && (
-          <div className="banner success" role="status">
-            <span>{notice}</span>
-            <button type="button" aria-label="Dismiss notification" onClick={() => setNotice("")}>
-              ×
-            </button>
-          </div>
-        )}
+        {error !== "" && <Banner kind="error" text={error} onDismiss={() => setError("")} />}
+        {notice !== "" && <Banner kind="success" text={notice} onDismiss={() => setNotice("")} />}
         {body}
         {busy && (
           <div className="saving" role="status">

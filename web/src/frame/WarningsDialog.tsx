@@ -1,14 +1,16 @@
 // Rules a manager may override come back as warnings and store nothing; this dialog asks for the
 // override and sends the very same save again with it.
 
+import type { OverridableOperation, PayloadOf } from "../operations";
 import { callNative } from "../native";
 import { ActionRow, Modal } from "../shared/blocks";
 import type { RunAction } from "../screens/TabScreen";
 
-export interface PendingWarnings {
+// The held save: the payload exactly as it was sent, to be sent again with the override.
+export interface PendingWarnings<Op extends OverridableOperation = OverridableOperation> {
   warnings: string[];
-  op: string;
-  payload: Record<string, unknown>;
+  op: Op;
+  payload: PayloadOf<Op>;
   complete?: () => void;
 }
 

@@ -1,5 +1,6 @@
 // What the frame hands each tab's screen, and the choice of screen by tab.
 
+import type { OverridableOperation, PayloadOf } from "../operations";
 import type { LoadResult } from "../types";
 
 export const TABS = ["Schedule", "Employees", "Shifts", "Reports", "Settings"] as const;
@@ -10,9 +11,9 @@ export type RunAction = (action: () => Promise<unknown> | unknown, notice?: stri
 
 // Sends a save that the manager may have to confirm; true when it went through, false when it is held
 // for the override. `complete` runs only once the save went through.
-export type SaveWithWarnings = (
-  op: string,
-  payload: Record<string, unknown>,
+export type SaveWithWarnings = <Op extends OverridableOperation>(
+  op: Op,
+  payload: PayloadOf<Op>,
   complete?: () => void,
 ) => Promise<boolean>;
 
@@ -26,7 +27,8 @@ export interface ScreenProps {
   validate: SaveWithWarnings;
 }
 
-// Screens are added here as they are built; a tab without one shows an empty body.
+// Screens are added here as they are built, each from its folder under screens/; a tab without one
+// shows an empty body.
 export function TabScreen(_props: ScreenProps) {
   return null;
 }

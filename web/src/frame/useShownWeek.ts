@@ -1,0 +1,75 @@
+// The shown week and the data loaded for it. The week loads whenever it changes, and again after
+// every action through `reloadWeek`; both keep the week on the configured first day of the week and
+// drop an answer for a week that is no longer shown.
+
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { LoadResult } from "../types";
+import { callNative, errorText } from "../native";
+import { DEFAULT_ZONE, todayInZone, weekStartOf } from "../shared/calendar";
+
+export function useShownWeek(showError: (text: string) => void) {
+  // The workplace zone arrives only with the first load, so the first week is counted in the default zone.
+  const [week, setWeekState] = useState(() => weekStartOf(todayInZone(DEFAULT_ZONE), 0));
+  const [data, setData] = useState<LoadResult | null>(null);
+  // The week whose load last settled; while it differs from the shown week, a load is outstanding.
+  const [settledWeek, setSettledWeek] = useState<string | null>(null);
+
+  // Answers are checked against the week shown when they arrive, which can change before React
+  // has rendered the change; the ref always holds the latest week set.
+  const shownWeek = useRef(week);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const setWeek = useCallback((next: string) => {
+    shownWeek.current = next;
+    setWeekState(next);
+  }, []);
+
+  // Loads `requested` and, while `current()` still holds when the answer comes, moves the shown week
+  // to the first day of its week under the answer's settings (which loads that week). The answer is
+  // kept when the week stays, and also when it moves if `keepWhenMoved`. True when the week stayed.
+  // A failure passes to the caller.
+  const loadWeek = useCallback(
+    async (requested: string, current: () => boolean, keepWhenMoved: boolean) => {
+      const answer = await callNative("load", { week: requested });
+      if (!current()) return false;
+      const start = weekStartOf(requested, answer.settings?.weekStart ?? 0);
+      if (start === requested || keepWhenMoved) setData(answer);
+      if (start !== requested) setWeek(start);
+      return start === requested;
+    },
+    [setWeek],
+  );
+
+  useEffect(() => {
+    let live = true;
+    const current = () => live && shownWeek.current === week;
+    showError("");
+    loadWeek(week, current, false).then(
+      (stayed) => {
+        if (stayed) setSettledWeek(week);
+      },
+      (failure) => {
+        if (!current()) return;
+        showError(errorText(failure));
+        setSettledWeek(week);
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [week, loadWeek, showError]);
+
+  // Reloads the week shown when the reload starts: data on screen always belong to the shown week.
+  const reloadWeek = useCallback(async () => {
+    const requested = shownWeek.current;
+    await loadWeek(requested, () => mounted.current && shownWeek.current === requested, true);
+  }, [loadWeek]);
+
+  return { week, setWeek, data, loading: settledWeek !== week, reloadWeek };
+}
