@@ -43,9 +43,12 @@ else()
   return()
 endif()
 
+# The shell layer stands on lib; its headers are reached like every layer's (cmake/layers.cmake).
+qv_layer_root(shell QV_SHELL_ROOT)
+
 # The build-time embedder, and the table it writes.
 add_executable(qv-embed-web src/shell/embed_web_files_tool.cpp)
-target_include_directories(qv-embed-web PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(qv-embed-web PRIVATE ${QV_SHELL_ROOT})
 target_link_libraries(qv-embed-web PRIVATE PkgConfig::QV_BROTLI_ENC)
 
 set(QV_WEB_TABLE_CPP ${CMAKE_CURRENT_BINARY_DIR}/generated/embedded_web_files.cpp)
@@ -59,7 +62,7 @@ add_custom_command(OUTPUT ${QV_WEB_TABLE_CPP} ${QV_WEB_TABLE_BIN}
 set_source_files_properties(${QV_WEB_TABLE_CPP} PROPERTIES OBJECT_DEPENDS ${QV_WEB_TABLE_BIN})
 
 add_library(quorvale_web_files STATIC ${QV_WEB_TABLE_CPP} src/shell/embedded_files.cpp)
-target_include_directories(quorvale_web_files PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(quorvale_web_files PUBLIC ${QV_SHELL_ROOT})
 target_link_libraries(quorvale_web_files PUBLIC PkgConfig::QV_BROTLI_DEC)
 
 add_library(quorvale_shell STATIC
@@ -71,7 +74,7 @@ add_library(quorvale_shell STATIC
   src/shell/startup.cpp
   src/shell/web_resources.cpp
   src/shell/worker_pool.cpp)
-target_link_libraries(quorvale_shell PUBLIC quorvale_core quorvale_web_files PkgConfig::QV_DESKTOP)
+target_link_libraries(quorvale_shell PUBLIC quorvale_lib quorvale_web_files PkgConfig::QV_DESKTOP)
 
 add_executable(quorvale-schedule src/app/main.cpp)
 target_link_libraries(quorvale-schedule PRIVATE quorvale_shell)

@@ -8,7 +8,7 @@ foreach(suite lib db rules backups staffing location_schedule exports)
   if(suite_sources)
     add_executable(test_${suite} ${suite_sources} ${QV_TEST_SUPPORT})
     target_include_directories(test_${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(test_${suite} PRIVATE quorvale_core GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(test_${suite} PRIVATE quorvale_lib GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(test_${suite} PRIVATE
       QV_DISPATCH_BINARY="$<TARGET_FILE:quorvale-dispatch>")
     add_dependencies(test_${suite} quorvale-dispatch)

@@ -2,6 +2,7 @@
 // Backup archives: the file format, writing one of the open workspace, pruning, listing.
 
 #include "db/json_args.h"
+#include "db/operation_context.h"
 #include "db/workspace.h"
 
 #include <cstdint>
@@ -31,8 +32,9 @@ Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep);
 // listing gives them; nullopt when the folder cannot be listed.
 std::optional<std::vector<std::filesystem::path>> archive_entries(const std::filesystem::path& folder);
 
-// Operation `backup`: {path, saved: true}.
-Result backup_operation(WorkspaceDb& db, const std::filesystem::path& database_path, const std::string& owner);
+// Operation `backup`: an archive labelled "manual" of the open workspace in the folder `backups`
+// beside the database file, answered as {path, saved: true}; fails with `create_backup`'s message.
+Result backup(OperationContext& context);
 
 // The archives of `folder` as [{createdAt, name}], newest first; [] when it cannot be read.
 Json list_backups(const std::filesystem::path& folder);

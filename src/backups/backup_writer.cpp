@@ -150,8 +150,8 @@ Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep) {
   return {};
 }
 
-Result backup_operation(WorkspaceDb& db, const std::filesystem::path& database_path, const std::string& owner) {
-  auto archive = create_backup(db, database_path.parent_path() / "backups", owner, "manual");
+Result backup(OperationContext& context) {
+  auto archive = create_backup(context.db, context.database_path.parent_path() / "backups", context.owner, "manual");
   if (!archive) return std::unexpected(archive.error());
   return Json{{"path", platform::path_text(*archive)}, {"saved", true}};
 }

@@ -135,7 +135,7 @@ Json availability_to_json(const Availability& availability) {
   return Json{{"exceptions", std::move(exceptions)}, {"weekly", std::move(weekly)}};
 }
 
-Result availability_get(sqlite::Connection& db, const Json& payload) {
+Result availability_get(WorkspaceDb& db, const Json& payload) {
   auto employee_id = read_text_arg(payload, "employeeId", 36);
   if (!employee_id) return fail(employee_id.error());
   auto availability = read_availability(db, *employee_id);
@@ -143,7 +143,7 @@ Result availability_get(sqlite::Connection& db, const Json& payload) {
   return availability_to_json(*availability);
 }
 
-Result save_availability(sqlite::Connection& db, const Json& payload) {
+Result employee_availability(WorkspaceDb& db, const Json& payload) {
   auto employee_id = read_text_arg(payload, "employeeId", 36);
   if (!employee_id) return fail(employee_id.error());
   auto transaction = sqlite::Transaction::begin(db);

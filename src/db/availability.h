@@ -42,9 +42,9 @@ Outcome<Availability> read_availability(sqlite::Connection& db, std::string_view
 Json availability_to_json(const Availability& availability);
 
 // Operation `availability_get`: the Availability of `employeeId`.
-Result availability_get(sqlite::Connection& db, const Json& payload);
+Result availability_get(WorkspaceDb& db, const Json& payload);
 
 // Operation `employee_availability`: replaces both lists of `employeeId`; {"ok": true}.
-Result save_availability(sqlite::Connection& db, const Json& payload);
+Result employee_availability(WorkspaceDb& db, const Json& payload);
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "rules/timezones.h"
+#include "rules/week_window.h"
 
 namespace qv {
 
@@ -53,21 +54,37 @@ Outcome<void> check_freeze_rule(sqlite::Connection& db, const Json& stored, cons
 }
 }  // namespace
 
-Result load_company_settings(sqlite::Connection& db) {
+Outcome<std::optional<CompanySettings>> read_company_settings(sqlite::Connection& db) {
   auto stmt = db.cached("SELECT name,timezone,week_start,time_format FROM company_settings WHERE id=1");
   if (!stmt) return fail(kLocalDbError);
   auto row = stmt->step();
   if (!row) return fail(kLocalDbError);
-  if (!*row) return Json(nullptr);
+  if (!*row) return std::optional<CompanySettings>();
   auto name = stmt->text(0);
   auto timezone = stmt->text(1);
   auto week_start = stmt->integer(2);
   auto time_format = stmt->text(3);
   if (!name || !timezone || !week_start || !time_format) return fail(kLocalDbError);
-  return Json{{"name", *name}, {"timezone", *timezone}, {"weekStart", *week_start}, {"timeFormat", *time_format}};
+  return CompanySettings{std::move(*name), std::move(*timezone), *week_start, std::move(*time_format)};
 }
 
-Result save_company_settings(sqlite::Connection& db, const Json& payload) {
+Result load_company_settings(sqlite::Connection& db) {
+  auto settings = read_company_settings(db);
+  if (!settings) return fail(settings.error());
+  if (!*settings) return Json(nullptr);
+  return Json{{"name", std::move((*settings)->name)},
+              {"timezone", std::move((*settings)->timezone)},
+              {"weekStart", (*settings)->week_start},
+              {"timeFormat", std::move((*settings)->time_format)}};
+}
+
+Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view week) {
+  auto settings = read_company_settings(db);
+  if (!settings || !*settings) return fail("Complete company setup first");
+  return rules::week_window((*settings)->timezone, (*settings)->week_start, week);
+}
+
+Result settings_save(WorkspaceDb& db, const Json& payload) {
   auto transaction = sqlite::Transaction::begin(db);
   if (!transaction) return fail(kLocalDbError);
   auto input = read_settings_input(payload);

@@ -1,9 +1,9 @@
 #include "db/employees.h"
 
+#include "db/catalog_rows.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "platform/uuid.h"
-#include "staffing/catalog.h"
 
 #include <algorithm>
 #include <set>
@@ -171,7 +171,7 @@ Result list_employees(sqlite::Connection& db) {
   return employees;
 }
 
-Result save_employee(sqlite::Connection& db, const Json& payload) {
+Result employee_save(WorkspaceDb& db, const Json& payload) {
   auto transaction = sqlite::Transaction::begin(db);
   if (!transaction) return fail(kLocalDbError);
 

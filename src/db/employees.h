@@ -30,7 +30,7 @@ Outcome<std::optional<EmployeeRow>> read_employee_row(sqlite::Connection& db, st
 Result list_employees(sqlite::Connection& db);
 
 // Operation `employee_save`: the saved Employee as the listing reads it back.
-Result save_employee(sqlite::Connection& db, const Json& payload);
+Result employee_save(WorkspaceDb& db, const Json& payload);
 
 // Takes the list over and hands back the first object whose `id` is a text equal to `id` byte for byte.
 std::optional<Json> find_entry_by_id(Json list, std::string_view id);

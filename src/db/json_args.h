@@ -1,31 +1,15 @@
 #pragma once
-// The result protocol of every operation and the typed readers of request arguments.
+// The typed readers of request arguments, and JSON comparison, writing and parsing.
 
-#include <nlohmann/json.hpp>
+#include "base/result.h"
+#include "base/text.h"
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qv {
-
-// std::map-backed: object keys are always written in ascending byte order.
-using Json = nlohmann::json;
-// A JSON value for the page, or the user-facing error text, unchanged.
-using Result = std::expected<Json, std::string>;
-template <class T>
-using Outcome = std::expected<T, std::string>;
-
-// The error side of a Result or an Outcome: the user-facing text.
-inline std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
-
-// {"ok": true}
-Json ok_result();
-// {"warnings": [...]}
-Json warnings_result(const std::vector<std::string>& warnings);
 
 // The value under `key`, or null when the payload is not an object or has no such key.
 const Json* find_key(const Json& payload, std::string_view key);
@@ -36,8 +20,8 @@ std::optional<int64_t> integer_key(const Json& payload, std::string_view key);
 std::optional<int64_t> json_integer(const Json& value);
 std::optional<bool> bool_key(const Json& payload, std::string_view key);
 
-// Number of Unicode scalar values of UTF-8 text.
-size_t count_characters(std::string_view text);
+// The check `read_text_arg` makes of a text it found: at most `max_chars` characters, no NUL.
+bool text_within(std::string_view text, size_t max_chars);
 
 // "Missing <key>" when absent or not a string; "Invalid <key>" when longer than `max_chars`
 // characters or containing NUL. The text itself is returned untrimmed.
@@ -50,8 +34,5 @@ bool json_equal(const Json& left, const Json& right);
 std::string dump_json(const Json& value);
 // Parses text; nullopt when it is not exactly one JSON value.
 std::optional<Json> parse_json(std::string_view text);
-
-// Trims Unicode white space at both ends.
-std::string_view trim_unicode(std::string_view text);
 
 }  // namespace qv

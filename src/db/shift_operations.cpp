@@ -7,7 +7,7 @@
 
 namespace qv {
 
-Result save_shift(sqlite::Connection& db, const Json& payload) {
+Result shift_save(WorkspaceDb& db, const Json& payload) {
   auto transaction = sqlite::Transaction::begin(db);
   if (!transaction) return fail(kLocalDbError);
   auto validation = validate_shift(db, payload);
@@ -20,7 +20,7 @@ Result save_shift(sqlite::Connection& db, const Json& payload) {
   return std::move(validation->shift);
 }
 
-Result duplicate_shift(sqlite::Connection& db, const Json& payload) {
+Result shift_duplicate(WorkspaceDb& db, const Json& payload) {
   auto id = read_text_arg(payload, "id", 36);
   if (!id) return fail(id.error());
   auto source = read_shift_by_id(db, *id);
@@ -31,10 +31,10 @@ Result duplicate_shift(sqlite::Connection& db, const Json& payload) {
     const Json* value = find_key(payload, key);
     copy[key] = value != nullptr ? *value : Json(nullptr);
   }
-  return save_shift(db, copy);
+  return shift_save(db, copy);
 }
 
-Result delete_shift(sqlite::Connection& db, const Json& payload) {
+Result shift_delete(WorkspaceDb& db, const Json& payload) {
   auto id = read_text_arg(payload, "id", 36);
   if (!id) return fail(id.error());
   auto transaction = sqlite::Transaction::begin(db);

@@ -8,12 +8,12 @@ namespace qv {
 
 // Operation `shift_save`: the stored shift, {"warnings": [...]} while overridable rules are broken
 // and `override` is not true, or an error text.
-Result save_shift(sqlite::Connection& db, const Json& payload);
+Result shift_save(WorkspaceDb& db, const Json& payload);
 
 // Operation `shift_duplicate`: a copy of a stored shift at other local times, saved like `shift_save`.
-Result duplicate_shift(sqlite::Connection& db, const Json& payload);
+Result shift_duplicate(WorkspaceDb& db, const Json& payload);
 
 // Operation `shift_delete`.
-Result delete_shift(sqlite::Connection& db, const Json& payload);
+Result shift_delete(WorkspaceDb& db, const Json& payload);
 
 }  // namespace qv

@@ -1,11 +1,11 @@
 #include "db/shift_templates.h"
 
+#include "db/catalog_rows.h"
 #include "db/data_helpers.h"
 #include "db/employees.h"
 #include "db/errors.h"
 #include "platform/uuid.h"
 #include "rules/time_model.h"
-#include "staffing/catalog.h"
 
 namespace qv {
 
@@ -35,7 +35,7 @@ Result list_shift_templates(sqlite::Connection& db) {
   }
 }
 
-Result save_shift_template(sqlite::Connection& db, const Json& payload) {
+Result template_save(WorkspaceDb& db, const Json& payload) {
   // Kept exactly as sent: another text form of the same UUID is another shift type.
   auto sent_id = text_key(payload, "id");
   std::string id = sent_id ? std::string(*sent_id) : new_record_id();
@@ -82,7 +82,7 @@ Result save_shift_template(sqlite::Connection& db, const Json& payload) {
   return std::move(*saved);
 }
 
-Result delete_shift_template(sqlite::Connection& db, const Json& payload) {
+Result template_delete(WorkspaceDb& db, const Json& payload) {
   auto id = read_text_arg(payload, "id", 36);
   if (!id) return fail(id.error());
   auto erase = db.cached("DELETE FROM shift_templates WHERE id=?");

@@ -11,9 +11,9 @@ namespace qv {
 Result list_shift_templates(sqlite::Connection& db);
 
 // Operation `template_save`: the saved ShiftTemplate as the listing reads it back.
-Result save_shift_template(sqlite::Connection& db, const Json& payload);
+Result template_save(WorkspaceDb& db, const Json& payload);
 
 // Operation `template_delete`: {"ok": true}, also when no shift type has the id.
-Result delete_shift_template(sqlite::Connection& db, const Json& payload);
+Result template_delete(WorkspaceDb& db, const Json& payload);
 
 }  // namespace qv

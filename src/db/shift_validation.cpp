@@ -1,14 +1,13 @@
 #include "db/shift_validation.h"
 
 #include "db/availability.h"
+#include "db/catalog_rows.h"
 #include "db/company_settings.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "platform/uuid.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
-#include "rules/week_window.h"
-#include "staffing/catalog.h"
 
 #include <absl/time/time.h>
 
@@ -185,7 +184,7 @@ Outcome<void> check_weekly_maximum(sqlite::Connection& db, const Json& shift, co
   for (;;) {
     auto week_text = week ? rules::format_date(*week) : std::nullopt;
     if (!week_text) return fail("Invalid week date");
-    auto window = rules::week_window(db, *week_text);
+    auto window = read_week_window(db, *week_text);
     if (!window) return fail(window.error());
     auto other = other_minutes_in_window(db, employee_id, shift["id"].get_ref<const std::string&>(), *window);
     if (!other) return fail(other.error());

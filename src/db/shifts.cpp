@@ -155,4 +155,12 @@ Outcome<void> upsert_shift(sqlite::Connection& db, const Shift& shift) {
                       shift.end_local, shift.break_minutes, shift.role, shift.notes, shift.location, shift.shift_name});
 }
 
+int64_t employee_week_minutes(const Json& shifts, std::string_view employee_id) {
+  int64_t sum = 0;
+  for (const Json& shift : shifts) {
+    if (text_key(shift, "employeeId") == employee_id) sum += integer_key(shift, "weekMinutes").value_or(0);
+  }
+  return sum;
+}
+
 }  // namespace qv

@@ -54,4 +54,8 @@ Outcome<Shift> read_shift_by_id(sqlite::Connection& db, std::string_view id);
 Outcome<void> upsert_shift(sqlite::Connection& db, const Json& shift);
 Outcome<void> upsert_shift(sqlite::Connection& db, const Shift& shift);
 
+// Sum of `weekMinutes` over the Shift objects of `employee_id` (byte-equal ids); a shift without
+// an integer `weekMinutes` adds nothing.
+int64_t employee_week_minutes(const Json& shifts, std::string_view employee_id);
+
 }  // namespace qv

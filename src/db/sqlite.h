@@ -133,3 +133,10 @@ DbResult<int64_t> query_integer(Connection& connection, std::string_view sql);
 DbResult<std::string> query_text(Connection& connection, std::string_view sql);
 
 }  // namespace qv::sqlite
+
+namespace qv {
+
+// The one open connection to the workspace database, lent to every handler under the state lock.
+using WorkspaceDb = sqlite::Connection;
+
+}  // namespace qv

@@ -11,9 +11,6 @@
 
 namespace qv {
 
-// The one open connection to the workspace database, lent to every handler under the state lock.
-using WorkspaceDb = sqlite::Connection;
-
 inline constexpr int kWorkspaceOpenFlags =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 

@@ -1,10 +1,11 @@
 #pragma once
-// The one shared state of the process and the lock every operation holds for its whole length.
+// The lock every operation holds for its whole length around the one AppState, and the workspace
+// profile it opens.
 
-#include "backups/staged_restore.h"
 #include "db/json_args.h"
+#include "db/operation_context.h"
 #include "db/workspace.h"
-#include "lib/file_dialogs.h"
+#include "platform/file_dialogs.h"
 
 #include <filesystem>
 #include <functional>
@@ -14,16 +15,6 @@
 #include <string>
 
 namespace qv {
-
-struct AppState {
-  std::filesystem::path data_folder;
-  std::optional<std::string> workspace_profile;
-  std::optional<StagedRestore> pending_restore;
-  std::optional<WorkspaceDb> open_workspace;
-  // Set when a failed restore could not put the original database back: the data then sit in the
-  // rollback file, and opening the path again would create an empty workspace over them.
-  bool workspace_locked = false;
-};
 
 // The profile's paths, each formed from the data folder and the profile id.
 std::filesystem::path profile_folder(const AppState& state, const std::string& profile_id);

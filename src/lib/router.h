@@ -15,16 +15,6 @@ struct Request {
   Json payload;  // null when absent
 };
 
-// What an operation handler may be given besides the workspace and its payload.
-struct OperationContext {
-  AppState& state;
-  WorkspaceDb& db;
-  const Json& payload;
-  std::filesystem::path database_path;
-  std::string owner;
-  FileDialogs& dialogs;
-};
-
 inline constexpr const char* kInvalidRequest = "Invalid request: expected {op, payload} or [op, payload]";
 
 // `request` from the command's arguments: an object with `op` (and `payload`), or [op] / [op, payload].

@@ -1,13 +1,13 @@
 #include "location_schedule/publish.h"
 
+#include "db/catalog_rows.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "location_schedule/week_document.h"
-#include "staffing/catalog.h"
 
 namespace qv {
 
-Result publish_week(sqlite::Connection& db, const Json& payload) {
+Result publish(WorkspaceDb& db, const Json& payload) {
   auto week = read_text_arg(payload, "week", 10);
   if (!week) return fail(week.error());
   std::optional<std::string> location;

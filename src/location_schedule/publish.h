@@ -8,6 +8,6 @@ namespace qv {
 
 // Operation `publish`: {week, location?}. Without a location text the week's stored status
 // becomes "Published" as well.
-Result publish_week(sqlite::Connection& db, const Json& payload);
+Result publish(WorkspaceDb& db, const Json& payload);
 
 }  // namespace qv

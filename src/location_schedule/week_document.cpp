@@ -3,7 +3,6 @@
 #include "db/company_settings.h"
 #include "db/employees.h"
 #include "db/shifts.h"
-#include "rules/week_window.h"
 #include "staffing/catalog.h"
 #include "staffing/requirements.h"
 
@@ -16,7 +15,7 @@ std::string_view location_of(const Json& entry) { return text_key(entry, "locati
 Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) {
   WeekData data;
   data.week = std::string(week);
-  auto window = rules::week_window(db, week);
+  auto window = read_week_window(db, week);
   if (!window) return std::unexpected(window.error());
   data.window = *window;
   auto read = [](Json& target, Result value) -> Outcome<void> {

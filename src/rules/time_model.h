@@ -1,10 +1,11 @@
 #pragma once
 // Local wall-clock texts of the workplace zone and the instants they stand for.
 
+#include "base/outcome.h"
+
 #include <absl/time/civil_time.h>
 
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace qv::rules {
-
-template <class T>
-using Outcome = std::expected<T, std::string>;
 
 // Whole seconds since 1970-01-01T00:00:00 UTC.
 using Instant = int64_t;

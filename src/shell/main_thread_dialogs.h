@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "lib/file_dialogs.h"
+#include "platform/file_dialogs.h"
 
 namespace qv::shell {
 

@@ -3,88 +3,17 @@
 #include "db/data_helpers.h"
 #include "db/errors.h"
 
-#include <algorithm>
-
 namespace qv {
 
 namespace {
-// Everything a catalogue needs from SQL, as fixed texts per table.
-struct CatalogSql {
-  const char* list;
-  const char* lookup;
-};
-
-constexpr CatalogSql kRolesSql{
-    "SELECT name,active,'' FROM roles ORDER BY name COLLATE NOCASE",
-    "SELECT name,active FROM roles WHERE name=? COLLATE NOCASE",
-};
-constexpr CatalogSql kLocationsSql{
-    "SELECT name,active,address FROM locations ORDER BY name COLLATE NOCASE",
-    "SELECT name,active FROM locations WHERE name=? COLLATE NOCASE",
-};
-
-const CatalogSql& sql_of(Catalog catalog) { return catalog == Catalog::roles ? kRolesSql : kLocationsSql; }
-
-// The check `read_text_arg` makes of a value it found: at most `max_chars` characters, no NUL.
-bool text_fits(std::string_view text, size_t max_chars) {
-  return count_characters(text) <= max_chars && text.find('\0') == std::string_view::npos;
-}
-
-char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// `sql` takes the employee id and answers one name per row.
-Outcome<std::vector<std::string>> read_names(sqlite::Connection& db, const char* sql, std::string_view employee_id) {
-  auto stmt = db.cached(sql);
-  if (!stmt || !stmt->bind(1, employee_id)) return fail(kLocalDbError);
-  std::vector<std::string> names;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(kLocalDbError);
-    if (!*row) return names;
-    auto name = stmt->text(0);
-    if (!name) return fail(kLocalDbError);
-    names.push_back(std::move(*name));
-  }
-}
-
-// Rows of (employee id, name) already in the per-employee order, grouped without reordering.
-Outcome<NamesByEmployee> read_all_names(sqlite::Connection& db, const char* sql) {
-  auto stmt = db.cached(sql);
-  if (!stmt) return fail(kLocalDbError);
-  NamesByEmployee names;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(kLocalDbError);
-    if (!*row) return names;
-    auto employee = stmt->text(0);
-    auto name = stmt->text(1);
-    if (!employee || !name) return fail(kLocalDbError);
-    names[std::move(*employee)].push_back(std::move(*name));
-  }
-}
+constexpr const char* kRolesListSql = "SELECT name,active,'' FROM roles ORDER BY name COLLATE NOCASE";
+constexpr const char* kLocationsListSql = "SELECT name,active,address FROM locations ORDER BY name COLLATE NOCASE";
 }  // namespace
-
-std::optional<Catalog> catalog_from_name(std::string_view name) {
-  if (name == kRolesCatalog) return Catalog::roles;
-  if (name == kLocationsCatalog) return Catalog::locations;
-  return std::nullopt;
-}
-
-std::string_view catalog_name(Catalog catalog) { return catalog == Catalog::roles ? kRolesCatalog : kLocationsCatalog; }
-
-bool equal_ignoring_ascii_case(std::string_view left, std::string_view right) {
-  return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(),
-                                                   [](char a, char b) { return fold_ascii(a) == fold_ascii(b); });
-}
-
-bool contains_ignoring_ascii_case(const std::vector<std::string>& names, std::string_view name) {
-  return std::ranges::any_of(names, [name](const std::string& held) { return equal_ignoring_ascii_case(held, name); });
-}
 
 Result list_catalog(sqlite::Connection& db, std::string_view catalog_text) {
   auto catalog = catalog_from_name(catalog_text);
   if (!catalog) return fail(kUnknownCatalog);
-  auto stmt = db.cached(sql_of(*catalog).list);
+  auto stmt = db.cached(*catalog == Catalog::roles ? kRolesListSql : kLocationsListSql);
   if (!stmt) return fail(kLocalDbError);
   Json entries = Json::array();
   for (;;) {
@@ -118,7 +47,7 @@ Result save_catalog_entry(sqlite::Connection& db, std::string_view catalog_text,
   } else {
     // Absent, null and non-text addresses all clear the stored one.
     std::string_view address = text_key(payload, "address").value_or("");
-    if (!text_fits(address, 500)) return fail("Invalid address");
+    if (!text_within(address, 500)) return fail("Invalid address");
     auto upsert = db.cached(
         "INSERT INTO locations VALUES(?,?,?) ON CONFLICT(name) DO UPDATE SET "
         "address=excluded.address,active=excluded.active");
@@ -130,68 +59,10 @@ Result save_catalog_entry(sqlite::Connection& db, std::string_view catalog_text,
   return ok_result();
 }
 
-Outcome<void> ensure_role_entry(sqlite::Connection& db, std::string_view role) {
-  if (!text_fits(role, 100)) return fail("Invalid role");
-  std::string_view trimmed = trim_unicode(role);
-  if (trimmed.empty()) return {};
-  auto insert = db.cached("INSERT OR IGNORE INTO roles VALUES(?,1)");
-  if (!insert || !insert->bind(1, trimmed) || !insert->run()) return fail(kLocalDbError);
-  return {};
-}
+Result role_save(WorkspaceDb& db, const Json& payload) { return save_catalog_entry(db, kRolesCatalog, payload); }
 
-Outcome<std::string> check_catalog_reference(sqlite::Connection& db, std::string_view catalog_text,
-                                             std::string_view name, bool require_active) {
-  if (!text_fits(name, 100)) return fail("Invalid name");
-  // An empty name means "none" and is valid whatever the catalogue text.
-  if (name.empty()) return std::string();
-  auto catalog = catalog_from_name(catalog_text);
-  if (!catalog) return fail(kUnknownCatalog);
-  return check_catalog_reference(db, *catalog, name, require_active);
-}
-
-Outcome<std::string> check_catalog_reference(sqlite::Connection& db, Catalog catalog, std::string_view name,
-                                             bool require_active) {
-  if (!text_fits(name, 100)) return fail("Invalid name");
-  if (name.empty()) return std::string();
-  auto lookup = db.cached(sql_of(catalog).lookup);
-  if (!lookup || !lookup->bind(1, name)) return fail(kLocalDbError);
-  auto row = lookup->step();
-  // A name the catalogue lacks has no message of its own.
-  if (!row || !*row) return fail(kLocalDbError);
-  auto spelling = lookup->text(0);
-  auto active = lookup->integer(1);
-  if (!spelling || !active) return fail(kLocalDbError);
-  if (require_active && *active == 0) {
-    return fail(*spelling + " is archived; choose an active " + std::string(catalog_name(catalog)) + " entry");
-  }
-  return std::move(*spelling);
-}
-
-Outcome<std::vector<std::string>> employee_role_names(sqlite::Connection& db, std::string_view employee_id) {
-  return read_names(db, "SELECT role FROM employee_roles WHERE employee_id=? ORDER BY role COLLATE NOCASE",
-                    employee_id);
-}
-
-Outcome<std::vector<std::string>> employee_location_names(sqlite::Connection& db, std::string_view employee_id) {
-  return read_names(db, "SELECT location FROM employee_locations WHERE employee_id=? ORDER BY location COLLATE NOCASE",
-                    employee_id);
-}
-
-Outcome<NamesByEmployee> all_employee_role_names(sqlite::Connection& db) {
-  return read_all_names(db, "SELECT employee_id,role FROM employee_roles ORDER BY role COLLATE NOCASE");
-}
-
-Outcome<NamesByEmployee> all_employee_location_names(sqlite::Connection& db) {
-  return read_all_names(db, "SELECT employee_id,location FROM employee_locations ORDER BY location COLLATE NOCASE");
-}
-
-Outcome<bool> employee_has_role(sqlite::Connection& db, const Json& employee, std::string_view role) {
-  if (role.empty()) return true;
-  // Any refusal (archived, unknown, too long, database) simply means "not qualified".
-  if (!check_catalog_reference(db, Catalog::roles, role, true)) return false;
-  auto held = employee_role_names(db, text_key(employee, "id").value_or(""));
-  if (!held) return std::unexpected(held.error());
-  return contains_ignoring_ascii_case(*held, role);
+Result location_save(WorkspaceDb& db, const Json& payload) {
+  return save_catalog_entry(db, kLocationsCatalog, payload);
 }
 
 }  // namespace qv

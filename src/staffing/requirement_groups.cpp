@@ -1,11 +1,11 @@
 #include "staffing/requirement_groups.h"
 
+#include "db/catalog_rows.h"
 #include "db/company_settings.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "platform/uuid.h"
 #include "rules/time_model.h"
-#include "staffing/catalog.h"
 #include "staffing/requirement_rows.h"
 
 #include <algorithm>
@@ -406,7 +406,7 @@ Result save_requirement_group(sqlite::Connection& db, const Json& payload) {
   return Json{{"ids", std::move(ids)}, {"total", total}};
 }
 
-Result requirement_group_save(sqlite::Connection& db, const Json& payload) {
+Result requirement_group_save(WorkspaceDb& db, const Json& payload) {
   auto transaction = sqlite::Transaction::begin(db);
   if (!transaction) return fail(kLocalDbError);
   auto saved = save_requirement_group(db, payload);
@@ -416,7 +416,7 @@ Result requirement_group_save(sqlite::Connection& db, const Json& payload) {
   return saved;
 }
 
-Result requirement_group_delete(sqlite::Connection& db, const Json& payload) {
+Result requirement_group_delete(WorkspaceDb& db, const Json& payload) {
   auto transaction = sqlite::Transaction::begin(db);
   if (!transaction) return fail(kLocalDbError);
   auto ids = check_requirement_originals(db, payload);
@@ -428,7 +428,7 @@ Result requirement_group_delete(sqlite::Connection& db, const Json& payload) {
   return ok_result();
 }
 
-Result requirement_range_save(sqlite::Connection& db, const Json& payload) {
+Result requirement_range_save(WorkspaceDb& db, const Json& payload) {
   auto date = read_text_arg(payload, "date", 10);
   if (!date) return fail(date.error());
   auto day = rules::parse_date(*date);

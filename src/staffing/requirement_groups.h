@@ -48,9 +48,9 @@ Outcome<bool> shift_requirement_exists(sqlite::Connection& db, std::string_view 
                                        std::optional<std::string_view> start, std::optional<std::string_view> end);
 
 // Operations.
-Result requirement_group_save(sqlite::Connection& db, const Json& payload);    // {"ids", "total"}
-Result requirement_range_save(sqlite::Connection& db, const Json& payload);    // {"created", "skipped"}
-Result requirement_group_delete(sqlite::Connection& db, const Json& payload);  // {"ok": true}
+Result requirement_group_save(WorkspaceDb& db, const Json& payload);    // {"ids", "total"}
+Result requirement_range_save(WorkspaceDb& db, const Json& payload);    // {"created", "skipped"}
+Result requirement_group_delete(WorkspaceDb& db, const Json& payload);  // {"ok": true}
 
 // Lower case for telling role names apart: ASCII, Latin-1, Latin Extended-A/B and Additional, Greek
 // (with the final form of sigma), Cyrillic, Armenian and fullwidth Latin; other characters, and bytes

@@ -1,9 +1,9 @@
 #include "staffing/requirement_rows.h"
 
+#include "db/catalog_rows.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "platform/uuid.h"
-#include "staffing/catalog.h"
 #include "staffing/requirements.h"
 
 namespace qv {
@@ -65,7 +65,7 @@ Result save_requirement_row(sqlite::Connection& db, const Json& request) {
   return Json{{"id", std::move(saved->id)}};
 }
 
-Result requirement_save(sqlite::Connection& db, const Json& payload) {
+Result requirement_save(WorkspaceDb& db, const Json& payload) {
   auto transaction = sqlite::Transaction::begin(db);
   if (!transaction) return fail(kLocalDbError);
   auto saved = save_requirement_row(db, payload);
@@ -75,7 +75,7 @@ Result requirement_save(sqlite::Connection& db, const Json& payload) {
   return saved;
 }
 
-Result requirement_delete(sqlite::Connection& db, const Json& payload) {
+Result requirement_delete(WorkspaceDb& db, const Json& payload) {
   auto transaction = sqlite::Transaction::begin(db);
   if (!transaction) return fail(kLocalDbError);
   auto id = read_text_arg(payload, "id", 36);

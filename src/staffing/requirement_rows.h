@@ -23,9 +23,9 @@ Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const
 Result save_requirement_row(sqlite::Connection& db, const Json& request);
 
 // Operation `requirement_save`: {"id"}.
-Result requirement_save(sqlite::Connection& db, const Json& payload);
+Result requirement_save(WorkspaceDb& db, const Json& payload);
 
 // Operation `requirement_delete`: {"ok": true}, also when no row had the id.
-Result requirement_delete(sqlite::Connection& db, const Json& payload);
+Result requirement_delete(WorkspaceDb& db, const Json& payload);
 
 }  // namespace qv

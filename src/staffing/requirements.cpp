@@ -1,10 +1,9 @@
 #include "staffing/requirements.h"
 
+#include "db/catalog_rows.h"
 #include "db/company_settings.h"
 #include "db/errors.h"
 #include "rules/time_model.h"
-#include "rules/week_window.h"
-#include "staffing/catalog.h"
 
 #include <algorithm>
 #include <map>
@@ -348,8 +347,8 @@ Outcome<Json> map_requirement_row(const sqlite::Statement& row) {
 }
 
 Result requirements_in_week(sqlite::Connection& db, std::string_view week) {
-  if (auto window = rules::week_window(db, week); !window) return fail(window.error());
-  // week_window has accepted the text, so the date and the one a week later both exist.
+  if (auto window = read_week_window(db, week); !window) return fail(window.error());
+  // The week window has accepted the text, so the date and the one a week later both exist.
   auto next = rules::add_days(*rules::parse_date(week), 7);
   auto next_text = next ? rules::format_date(*next) : std::nullopt;
   if (!next_text) return fail("Invalid week date");

@@ -35,7 +35,7 @@ class ShiftTemplatesTest : public test::WorkspaceTest {
     ASSERT_TRUE(db_.exec("INSERT INTO schedule_weeks VALUES('2025-03-03','Published')").has_value());
   }
   Json save(const Json& payload) {
-    auto saved = save_shift_template(db_, payload);
+    auto saved = template_save(db_, payload);
     EXPECT_TRUE(saved.has_value()) << saved.error() << " for " << payload.dump();
     return saved.value_or(Json());
   }
@@ -65,7 +65,7 @@ TEST_F(ShiftTemplatesTest, RefusesInCheckOrderAndStoresNothing) {
       {pattern({{"location", std::string(101, 'l')}}), "Invalid name"},
   };
   for (const auto& [payload, message] : cases) {
-    auto saved = save_shift_template(db_, payload);
+    auto saved = template_save(db_, payload);
     ASSERT_FALSE(saved.has_value()) << payload.dump();
     EXPECT_EQ(saved.error(), message) << payload.dump();
   }
@@ -112,7 +112,7 @@ TEST_F(ShiftTemplatesTest, IdsListingAndDeletion) {
       {Json{{"id", std::string(37, 'a')}}, std::unexpected(std::string("Invalid id"))},
       {Json::object(), std::unexpected(std::string("Missing id"))},
   };
-  for (const auto& [payload, answer] : deletions) EXPECT_EQ(delete_shift_template(db_, payload), answer) << payload;
+  for (const auto& [payload, answer] : deletions) EXPECT_EQ(template_delete(db_, payload), answer) << payload;
   EXPECT_EQ(query_count("SELECT count(*) FROM shift_templates"), 2);
   EXPECT_EQ(query_count("SELECT count(*) FROM shift_templates WHERE id='" + upper + "'"), 0);
 }

@@ -1,13 +1,13 @@
 // Week statuses and publishing: the stored status of a whole week, the statuses computed per
 // location from the newest matching snapshot, and the snapshot rows `publish` writes.
 
+#include "db/company_settings.h"
 #include "db/data_helpers.h"
 #include "db/shifts.h"
 #include "location_schedule/publish.h"
 #include "location_schedule/week_document.h"
 #include "location_schedule/week_fixture.h"
 #include "location_schedule/week_status.h"
-#include "rules/week_window.h"
 #include "staffing/catalog.h"
 #include "staffing/requirements.h"
 
@@ -413,7 +413,7 @@ Outcome<std::string> literal_status(sqlite::Connection& db, const std::string& w
 }
 
 Result literal_statuses(sqlite::Connection& db, const std::string& week) {
-  auto window = rules::week_window(db, week);
+  auto window = read_week_window(db, week);
   if (!window) return std::unexpected(window.error());
   std::set<std::string> names;
   auto locations = list_catalog(db, kLocationsCatalog);

@@ -1,6 +1,6 @@
+#include "db/company_settings.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
-#include "rules/week_window.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>
@@ -131,25 +131,25 @@ TEST(TimezoneNames, TheInstalledReleaseInByteOrder) {
 class WeekWindowTest : public test::WorkspaceTest {};
 
 TEST_F(WeekWindowTest, NeedsSettingsBeforeLookingAtTheWeek) {
-  EXPECT_EQ(week_window(db_, "not a date").error(), "Complete company setup first");
+  EXPECT_EQ(read_week_window(db_, "not a date").error(), "Complete company setup first");
 }
 
 TEST_F(WeekWindowTest, WindowsAcrossDaylightSavingAndItsErrors) {
   save_settings(kBerlin, 0);
-  auto spring = week_window(db_, "2024-03-25");
+  auto spring = read_week_window(db_, "2024-03-25");
   ASSERT_TRUE(spring.has_value());
   EXPECT_EQ(spring->to - spring->from, 601200);
-  auto autumn = week_window(db_, "2024-10-21");
+  auto autumn = read_week_window(db_, "2024-10-21");
   ASSERT_TRUE(autumn.has_value());
   EXPECT_EQ(autumn->to - autumn->from, 169 * 3600);
-  EXPECT_EQ(week_window(db_, "2024-03-26").error(), "Date must be the configured first day of the week");
-  EXPECT_EQ(week_window(db_, "2024-3-25").error(), "Invalid week date");
-  EXPECT_EQ(week_window(db_, "9999-12-27").error(), "Invalid week date");  // its end lies past year 9999
+  EXPECT_EQ(read_week_window(db_, "2024-03-26").error(), "Date must be the configured first day of the week");
+  EXPECT_EQ(read_week_window(db_, "2024-3-25").error(), "Invalid week date");
+  EXPECT_EQ(read_week_window(db_, "9999-12-27").error(), "Invalid week date");  // its end lies past year 9999
 }
 
 TEST_F(WeekWindowTest, SkippedMidnightCannotStartAWeek) {
   save_settings("America/Santiago", 6);
-  EXPECT_EQ(week_window(db_, "2024-09-08").error(), kSkippedTimeError);
+  EXPECT_EQ(read_week_window(db_, "2024-09-08").error(), kSkippedTimeError);
 }
 
 }  // namespace

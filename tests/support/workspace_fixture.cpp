@@ -42,7 +42,7 @@ void WorkspaceTest::SetUp() {
 
 void WorkspaceTest::save_settings(const std::string& timezone, int week_start) {
   Json payload{{"name", "Acme"}, {"timezone", timezone}, {"weekStart", week_start}, {"timeFormat", "24h"}};
-  auto saved = save_company_settings(db_, payload);
+  auto saved = settings_save(db_, payload);
   ASSERT_TRUE(saved.has_value()) << saved.error();
 }
 

@@ -4,8 +4,8 @@
 
 #include "db/json_args.h"
 #include "db/workspace.h"
-#include "lib/file_dialogs.h"
 #include "lib/router.h"
+#include "platform/file_dialogs.h"
 
 #include <gtest/gtest.h>
 

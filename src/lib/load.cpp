@@ -1,4 +1,4 @@
-#include "lib/load_operation.h"
+#include "lib/load.h"
 
 #include "backups/backup_archive.h"
 #include "db/company_settings.h"
@@ -10,7 +10,6 @@
 #include "platform/files.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
-#include "rules/week_window.h"
 #include "staffing/catalog.h"
 #include "staffing/requirements.h"
 
@@ -56,15 +55,10 @@ Json week_totals(const Json& employees, const Json& shifts) {
 
 }  // namespace
 
-int64_t employee_week_minutes(const Json& shifts, std::string_view employee_id) {
-  int64_t sum = 0;
-  for (const Json& shift : shifts) {
-    if (text_key(shift, "employeeId") == employee_id) sum += integer_key(shift, "weekMinutes").value_or(0);
-  }
-  return sum;
-}
-
-Result load_week(sqlite::Connection& db, const Json& payload, const std::filesystem::path& database_path) {
+Result load(OperationContext& context) {
+  WorkspaceDb& db = context.db;
+  const Json& payload = context.payload;
+  const std::filesystem::path& database_path = context.database_path;
   auto settings = load_company_settings(db);
   if (!settings) return settings;
   Json answer{{"settings", *settings},        {"shifts", Json::array()}, {"requirements", Json::array()},
@@ -76,7 +70,7 @@ Result load_week(sqlite::Connection& db, const Json& payload, const std::filesys
   if (!settings->is_null()) {
     auto week = first_day_of_week(text_key(payload, "week").value_or(""), *settings);
     if (!week) return fail(week.error());
-    auto window = rules::week_window(db, *week);
+    auto window = read_week_window(db, *week);
     if (!window) return fail(window.error());
     auto shifts = shifts_in_range(db, window->from, window->to);
     if (!shifts) return fail(shifts.error());
