@@ -36,7 +36,7 @@ qv_layer(rules LINKS quorvale_platform absl::time absl::civil_time absl::time_zo
 qv_layer(db LINKS quorvale_rules SQLite::SQLite3)
 # The subsystems: the week document carries the staffing requirements, so location_schedule
 # stands on staffing; exports build on both.
-qv_layer(staffing LINKS quorvale_db)
+qv_layer(staffing LINKS quorvale_db OpenSSL::Crypto)
 qv_layer(location_schedule LINKS quorvale_staffing)
 qv_layer(exports LINKS quorvale_location_schedule)
 qv_layer(backups LINKS quorvale_db OpenSSL::Crypto)

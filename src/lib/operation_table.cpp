@@ -7,10 +7,14 @@
 #include "db/shift_operations.h"
 #include "db/shift_templates.h"
 #include "lib/load.h"
+#include "location_schedule/copy_week.h"
 #include "location_schedule/publish.h"
+#include "staffing/assignment_candidates.h"
 #include "staffing/catalog.h"
 #include "staffing/requirement_groups.h"
 #include "staffing/requirement_rows.h"
+#include "staffing/staffing_apply.h"
+#include "staffing/staffing_preview.h"
 
 #include <algorithm>
 #include <array>
@@ -23,8 +27,11 @@ using Entry = std::pair<std::string_view, OperationHandler>;
 
 // Kept in byte order of the names for the lookup.
 constexpr std::array kOperations = std::to_array<Entry>({
+    {"assignment_candidates", assignment_candidates},
     {"availability_get", availability_get},
     {"backup", backup},
+    {"copy_preview", copy_preview},
+    {"copy_week", OperationHandler::OnWorkspace(copy_week)},
     {"employee_availability", employee_availability},
     {"employee_save", employee_save},
     {"load", load},
@@ -40,6 +47,8 @@ constexpr std::array kOperations = std::to_array<Entry>({
     {"shift_delete", shift_delete},
     {"shift_duplicate", shift_duplicate},
     {"shift_save", shift_save},
+    {"staffing_apply", staffing_apply},
+    {"staffing_preview", staffing_preview},
     {"template_delete", template_delete},
     {"template_save", template_save},
 });

@@ -8,10 +8,6 @@
 
 namespace qv {
 
-namespace {
-std::string_view location_of(const Json& entry) { return text_key(entry, "location").value_or(""); }
-}  // namespace
-
 Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) {
   WeekData data;
   data.week = std::string(week);
@@ -36,15 +32,6 @@ Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) 
     return std::unexpected(step.error());
   }
   return data;
-}
-
-void keep_entries_at_location(Json& list, std::string_view location) {
-  if (!list.is_array()) return;
-  Json kept = Json::array();
-  for (Json& entry : list) {
-    if (location_of(entry) == location) kept.push_back(std::move(entry));
-  }
-  list = std::move(kept);
 }
 
 Json week_document(const WeekData& data, const std::optional<std::string>& location) {

@@ -2,6 +2,7 @@
 // Everything a published week consists of, and the statuses that compare a week with what was
 // published of it.
 
+#include "db/entry_filters.h"
 #include "db/json_args.h"
 #include "db/sqlite.h"
 #include "rules/time_model.h"
@@ -27,10 +28,6 @@ struct WeekData {
 // Reads the pieces in the order whose first failure the user sees: window, shifts, requirements,
 // settings, employees, roles, locations.
 Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week);
-
-// Keeps, in order, the objects whose `location` text equals `location` byte for byte (an object
-// without a text `location` counts as having the empty one).
-void keep_entries_at_location(Json& list, std::string_view location);
 
 // {employees, location, locations, requirements, roles, settings, shifts}; location null for the whole week.
 Json week_document(const WeekData& data, const std::optional<std::string>& location);

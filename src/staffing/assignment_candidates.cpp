@@ -1,0 +1,144 @@
+#include "staffing/assignment_candidates.h"
+
+#include "db/company_settings.h"
+#include "db/employees.h"
+#include "db/errors.h"
+#include "db/shift_validation.h"
+#include "rules/timezones.h"
+
+#include <absl/time/time.h>
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+// A fold that is not a text leaves the choice to "earliest" here, unlike in shift validation.
+Outcome<rules::Instant> candidate_instant(const Json& payload, std::string_view local_key, std::string_view fold_key,
+                                          std::string_view zone) {
+  auto local = read_text_arg(payload, local_key, 16);
+  if (!local) return fail(local.error());
+  auto fold = text_key(payload, fold_key);
+  return rules::local_to_utc(*local, zone, fold ? fold : std::optional<std::string_view>("earliest"));
+}
+
+// The first day, as text, of the company week holding the instant's local date.
+Outcome<std::string> week_of(rules::Instant instant, std::string_view zone_name, const Json& settings) {
+  const absl::TimeZone* zone = rules::find_timezone(zone_name);
+  if (zone == nullptr) return fail("Unknown workplace timezone");
+  absl::CivilDay day = absl::ToCivilDay(absl::FromUnixSeconds(instant), *zone);
+  auto first = rules::first_day_of_week(day, integer_key(settings, "weekStart").value_or(0));
+  auto text = first ? rules::format_date(*first) : std::nullopt;
+  if (!text) return fail("Invalid week date");
+  return std::move(*text);
+}
+
+std::string join_warnings(const std::vector<std::string>& warnings) {
+  std::string joined;
+  for (const std::string& warning : warnings) {
+    if (!joined.empty()) joined += "; ";
+    joined += warning;
+  }
+  return joined;
+}
+}  // namespace
+
+Json candidate_to_json(const AssignmentCandidate& candidate) {
+  return Json{{"available", candidate.available},
+              {"deficit", candidate.deficit},
+              {"employeeId", candidate.employee_id},
+              {"name", candidate.name},
+              {"reason", candidate.reason},
+              {"weeklyMinutes", candidate.weekly_minutes}};
+}
+
+bool candidate_order(const AssignmentCandidate& left, const AssignmentCandidate& right) {
+  if (left.available != right.available) return left.available;
+  if (left.deficit != right.deficit) return left.deficit > right.deficit;
+  if (left.weekly_minutes != right.weekly_minutes) return left.weekly_minutes < right.weekly_minutes;
+  // Byte order: std::string compares its chars as unsigned.
+  std::string_view left_name = left.name.is_string() ? std::string_view(left.name.get_ref<const std::string&>()) : "";
+  std::string_view right_name =
+      right.name.is_string() ? std::string_view(right.name.get_ref<const std::string&>()) : "";
+  return left_name < right_name;
+}
+
+Outcome<bool> employee_has_overlap(sqlite::Connection& db, std::string_view employee_id, std::string_view shift_id,
+                                   rules::Instant end, rules::Instant start) {
+  auto stmt = db.cached("SELECT EXISTS(SELECT 1 FROM shifts WHERE employee_id=? AND id<>? AND start_utc<? AND end_utc>?)");
+  if (!stmt || !stmt->bind_all(employee_id, shift_id, end, start)) return fail(kLocalDbError);
+  auto row = stmt->step();
+  if (!row || !*row) return fail(kLocalDbError);
+  auto found = stmt->integer(0);
+  if (!found) return fail(kLocalDbError);
+  return *found != 0;
+}
+
+int64_t sum_candidate_week_minutes(const std::vector<Shift>& shifts, const Json& employee, const Json& payload,
+                                   rules::Instant from, rules::Instant to) {
+  auto employee_id = text_key(employee, "id");
+  if (!employee_id) return 0;
+  auto edited = text_key(payload, "id");  // absent or not a text: no stored shift is left out
+  int64_t sum = 0;
+  for (const Shift& shift : shifts) {
+    if (shift.employee_id != *employee_id || (edited && shift.id == *edited)) continue;
+    sum += rules::shift_minutes_in_window(shift.start_utc, shift.end_utc, shift.break_minutes, from, to);
+  }
+  return sum;
+}
+
+Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
+  auto settings = load_company_settings(db);
+  if (!settings) return fail(settings.error());
+  auto zone = text_key(*settings, "timezone");
+  if (!zone) return fail("Complete company setup first");
+  auto start = candidate_instant(payload, "startLocal", "startFold", *zone);
+  if (!start) return fail(start.error());
+  auto end = candidate_instant(payload, "endLocal", "endFold", *zone);
+  if (!end) return fail(end.error());
+  if (*end <= *start) return fail("End time must follow start time");
+  auto week = week_of(*start, *zone, *settings);
+  if (!week) return fail(week.error());
+  auto window = read_week_window(db, *week);
+  if (!window) return fail(window.error());
+  auto shifts = shifts_in_range(db, window->from, window->to);
+  if (!shifts) return fail(shifts.error());
+  auto employees = list_employees(db);
+  if (!employees) return fail(employees.error());
+
+  const Json* own_employee = find_key(payload, "employeeId");
+  std::string_view edited_id = text_key(payload, "id").value_or("");
+  Json candidate_shift = payload.is_object() ? payload : Json::object();
+  for (const char* fold : {"startFold", "endFold"}) {
+    if (!candidate_shift.contains(fold) || candidate_shift[fold].is_null()) candidate_shift[fold] = "earliest";
+  }
+
+  std::vector<AssignmentCandidate> candidates;
+  for (const Json& employee : *employees) {
+    const Json& id = employee["id"];
+    bool own = own_employee != nullptr && json_equal(id, *own_employee);
+    if (!(employee["active"] == true || own)) continue;
+    const std::string& employee_id = id.get_ref<const std::string&>();
+    auto busy = employee_has_overlap(db, employee_id, edited_id, *end, *start);
+    if (!busy) return fail(kLocalDbError);
+    if (*busy) continue;
+
+    candidate_shift["employeeId"] = employee_id;
+    AssignmentCandidate candidate;
+    candidate.employee_id = employee_id;
+    candidate.name = employee["name"];
+    auto validation = validate_shift(db, candidate_shift);
+    candidate.reason = validation ? join_warnings(validation->warnings) : validation.error();
+    candidate.available = candidate.reason.empty();
+    candidate.weekly_minutes = sum_candidate_week_minutes(*shifts, employee, payload, window->from, window->to);
+    int64_t target = json_integer(employee["targetMinutes"]).value_or(0);
+    candidate.deficit = std::max<int64_t>(target - candidate.weekly_minutes, 0);
+    candidates.push_back(std::move(candidate));
+  }
+  std::ranges::stable_sort(candidates, candidate_order);
+  Json answer = Json::array();
+  for (const AssignmentCandidate& candidate : candidates) answer.push_back(candidate_to_json(candidate));
+  return answer;
+}
+
+}  // namespace qv

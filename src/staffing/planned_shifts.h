@@ -1,0 +1,49 @@
+#pragma once
+// The shifts around one week, read once when a filling run starts and kept up to date as the run
+// writes more. The run's checks (overlaps, weekly minutes, coverage) then see its own earlier
+// proposals without reading the shifts table again for every place.
+
+#include "db/json_args.h"
+#include "db/shifts.h"
+#include "db/sqlite.h"
+#include "rules/time_model.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+class PlannedShifts {
+ public:
+  // Every shift overlapping `span` (which must hold every period the run asks about); minutes are
+  // summed per employee over `week`.
+  static Outcome<PlannedShifts> read(sqlite::Connection& db, rules::Window span, rules::Window week);
+
+  // A normalised Shift object the run has just written.
+  void add(const Json& shift);
+
+  // True when the employee has a shift overlapping [start, end).
+  bool overlaps(std::string_view employee_id, rules::Instant start, rules::Instant end) const;
+  // Net minutes of the employee's shifts inside the week.
+  int64_t week_minutes(std::string_view employee_id) const;
+  // `requirement_coverage`, counted from these shifts.
+  Outcome<uint64_t> coverage(sqlite::Connection& db, const Json& requirement) const;
+
+ private:
+  struct EmployeePlan {
+    std::vector<std::pair<rules::Instant, rules::Instant>> periods;  // by start
+    int64_t week_minutes = 0;
+  };
+  void index(const Shift& shift);
+
+  rules::Window span_;
+  rules::Window week_;
+  std::vector<Shift> shifts_;
+  std::unordered_map<std::string, EmployeePlan> by_employee_;
+};
+
+}  // namespace qv

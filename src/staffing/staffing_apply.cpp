@@ -1,0 +1,157 @@
+#include "staffing/staffing_apply.h"
+
+#include "db/bulk_requests.h"
+#include "db/company_settings.h"
+#include "db/errors.h"
+#include "db/shift_validation.h"
+#include "db/shifts.h"
+#include "db/catalog_rows.h"
+#include "staffing/planned_shifts.h"
+#include "staffing/requirements.h"
+#include "staffing/schedule_revision.h"
+
+#include <optional>
+#include <set>
+
+namespace qv {
+
+namespace {
+constexpr const char* kStaleRevision = "Schedule or staffing settings changed. Generate a new recommendation.";
+constexpr const char* kShiftExists = "Proposed shift already exists";
+// Requirements dated inside the week end at most a day and a local day after it.
+constexpr rules::Instant kSpanBeyondWeek = 2 * 86400;
+
+const Json& value_or_null(const Json& object, std::string_view key) {
+  static const Json null;
+  const Json* value = find_key(object, key);
+  return value == nullptr ? null : *value;
+}
+
+std::string join_warnings(const std::vector<std::string>& warnings) {
+  std::string joined;
+  for (const std::string& warning : warnings) {
+    if (!joined.empty()) joined += "; ";
+    joined += warning;
+  }
+  return joined;
+}
+
+// Every check a proposal must pass before it is written, in their order.
+class ProposalChecks {
+ public:
+  ProposalChecks(sqlite::Connection& db, const Json& requirements, rules::Window week)
+      : db_(db), requirements_(requirements), week_(week) {}
+
+  Outcome<void> apply(const Json& proposal) {
+    const Json* requirement = find_requirement_by_id(requirements_, proposal);
+    if (requirement == nullptr) return fail("Staffing requirement no longer exists");
+    auto interval = requirement_interval(db_, *requirement);
+    if (!interval) return fail(interval.error());
+    for (const char* key : {"startLocal", "endLocal", "breakMinutes", "startFold", "endFold"}) {
+      if (!json_equal(value_or_null(proposal, key), value_or_null(*interval, key))) {
+        return fail("Proposed shift does not match its staffing interval");
+      }
+    }
+    if (text_key(proposal, "shiftName").value_or("") != text_key(*requirement, "shiftName").value_or("")) {
+      return fail("Proposed shift name changed");
+    }
+    if (!json_equal(value_or_null(proposal, "role"), value_or_null(*requirement, "role")) ||
+        !json_equal(value_or_null(proposal, "location"), value_or_null(*requirement, "location"))) {
+      return fail("Proposed role or location changed");
+    }
+    auto filled = coverage(*requirement);
+    if (!filled) return fail(filled.error());
+    auto headcount = integer_key(*requirement, "headcount");
+    if (!headcount || static_cast<int64_t>(*filled) >= *headcount) return fail("Staffing requirement is already filled");
+    auto id = read_text_arg(proposal, "id", 36);
+    if (!id) return fail(id.error());
+    if (!ids_.emplace(*id).second) return fail(kShiftExists);
+    auto exists = shift_id_exists(db_, *id);
+    if (!exists) return fail(kLocalDbError);
+    if (*exists) return fail(kShiftExists);
+    auto validation = validate_shift(db_, proposal);
+    if (!validation) return fail(validation.error());
+    auto role = check_catalog_reference(db_, Catalog::roles, text_key(proposal, "role").value_or(""), true);
+    if (!role) return fail(role.error());
+    if (!validation->warnings.empty()) {
+      return fail("Recommendation no longer eligible: " + join_warnings(validation->warnings));
+    }
+    if (auto written = upsert_shift(db_, validation->shift); !written) return fail(written.error());
+    planned_->add(validation->shift);
+    return {};
+  }
+
+ private:
+  // Coverage counts the shifts written by earlier proposals; the shifts are read once, at the first count.
+  Outcome<uint64_t> coverage(const Json& requirement) {
+    if (!planned_) {
+      auto planned = PlannedShifts::read(db_, rules::Window{week_.from, week_.to + kSpanBeyondWeek}, week_);
+      if (!planned) return fail(planned.error());
+      planned_.emplace(std::move(*planned));
+    }
+    return planned_->coverage(db_, requirement);
+  }
+
+  sqlite::Connection& db_;
+  const Json& requirements_;
+  rules::Window week_;
+  std::set<std::string, std::less<>> ids_;
+  std::optional<PlannedShifts> planned_;
+};
+}  // namespace
+
+const Json* find_requirement_by_id(const Json& requirements, const Json& proposal) {
+  const Json& wanted = value_or_null(proposal, "requirementId");
+  for (const Json& requirement : requirements) {
+    if (json_equal(value_or_null(requirement, "id"), wanted)) return &requirement;
+  }
+  return nullptr;
+}
+
+Outcome<bool> shift_id_exists(sqlite::Connection& db, std::string_view id) {
+  auto stmt = db.cached("SELECT EXISTS(SELECT 1 FROM shifts WHERE id=?)");
+  if (!stmt || !stmt->bind(1, id)) return fail(kLocalDbError);
+  auto row = stmt->step();
+  if (!row || !*row) return fail(kLocalDbError);
+  auto found = stmt->integer(0);
+  if (!found) return fail(kLocalDbError);
+  return *found != 0;
+}
+
+Result staffing_apply(sqlite::Connection& db, const Json& payload) {
+  auto request_id = read_request_id(payload);
+  if (!request_id) return fail(request_id.error());
+  auto transaction = sqlite::Transaction::begin(db);
+  if (!transaction) return fail(kLocalDbError);
+  // A repeated request answers what it answered the first time, although its own writes have
+  // changed the revision since.
+  auto stored = stored_bulk_result(db, *request_id);
+  if (!stored) return fail(stored.error());
+  if (*stored) return std::move(**stored);
+
+  auto revision = schedule_revision(db);
+  if (!revision) return fail(revision.error());
+  if (text_key(payload, "revision") != *revision) return fail(kStaleRevision);
+  auto week = read_text_arg(payload, "week", 10);
+  if (!week) return fail(week.error());
+  auto requirements = requirements_in_week(db, *week);
+  if (!requirements) return fail(requirements.error());
+  const Json* proposals = find_key(payload, "proposals");
+  if (proposals == nullptr || !proposals->is_array() || proposals->empty() || proposals->size() > 1000) {
+    return fail("Choose between 1 and 1000 proposed shifts");
+  }
+  // The week text has passed the week checks of the requirements' read.
+  auto window = read_week_window(db, *week);
+  if (!window) return fail(window.error());
+
+  ProposalChecks checks(db, *requirements, *window);
+  for (const Json& proposal : *proposals) {
+    if (auto applied = checks.apply(proposal); !applied) return fail(applied.error());
+  }
+  Json result{{"count", proposals->size()}};
+  if (auto saved = store_bulk_result(db, *request_id, result); !saved) return fail(saved.error());
+  if (!transaction->commit()) return fail(kLocalDbError);
+  return result;
+}
+
+}  // namespace qv

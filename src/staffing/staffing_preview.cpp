@@ -1,0 +1,320 @@
+#include "staffing/staffing_preview.h"
+
+#include "db/employees.h"
+#include "db/entry_filters.h"
+#include "db/company_settings.h"
+#include "db/errors.h"
+#include "db/shift_validation.h"
+#include "db/catalog_rows.h"
+#include "staffing/planned_shifts.h"
+#include "staffing/requirements.h"
+#include "staffing/schedule_revision.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace qv {
+
+namespace {
+constexpr size_t kMaxProposals = 1000;
+// Requirements dated inside the week end at most a day and a local day after it.
+constexpr rules::Instant kSpanBeyondWeek = 2 * 86400;
+
+// A key that is not a text sorts before every text.
+int compare_text_keys(const Json& left, const Json& right, std::string_view key) {
+  auto a = text_key(left, key);
+  auto b = text_key(right, key);
+  if (!a || !b) return static_cast<int>(a.has_value()) - static_cast<int>(b.has_value());
+  return a->compare(*b) < 0 ? -1 : (*a == *b ? 0 : 1);
+}
+
+// What a run needs of one active employee; none of it can change while the run lasts.
+struct RosterEntry {
+  std::string id;
+  std::string name;
+  int64_t target = 0;
+  std::optional<int64_t> max_minutes;
+  std::vector<std::string> roles;
+  std::vector<std::string> locations;  // empty: every location
+};
+
+std::vector<std::string> text_list(const Json& list) {
+  std::vector<std::string> texts;
+  if (list.is_array()) {
+    for (const Json& entry : list) {
+      if (entry.is_string()) texts.push_back(entry.get<std::string>());
+    }
+  }
+  return texts;
+}
+
+std::vector<RosterEntry> make_roster(const Json& employees) {
+  std::vector<RosterEntry> roster;
+  roster.reserve(employees.size());
+  for (const Json& employee : employees) {
+    RosterEntry entry;
+    entry.id = std::string(text_key(employee, "id").value_or(""));
+    entry.name = std::string(text_key(employee, "name").value_or(""));
+    entry.target = integer_key(employee, "targetMinutes").value_or(0);
+    entry.max_minutes = integer_key(employee, "maxMinutes");
+    entry.roles = text_list(employee.value("roles", Json::array()));
+    entry.locations = text_list(employee.value("locations", Json::array()));
+    roster.push_back(std::move(entry));
+  }
+  return roster;
+}
+
+// `employee_has_role` from the listed roles, with one catalogue check per role text.
+class RoleTest {
+ public:
+  explicit RoleTest(sqlite::Connection& db) : db_(db) {}
+
+  bool held(const RosterEntry& employee, std::string_view role) {
+    if (role.empty()) return true;
+    auto known = active_.find(role);
+    if (known == active_.end()) {
+      bool active = check_catalog_reference(db_, Catalog::roles, role, true).has_value();
+      known = active_.emplace(std::string(role), active).first;
+    }
+    return known->second && contains_ignoring_ascii_case(employee.roles, role);
+  }
+
+ private:
+  sqlite::Connection& db_;
+  std::map<std::string, bool, std::less<>> active_;
+};
+
+bool works_at(const RosterEntry& employee, std::string_view location) {
+  return employee.locations.empty() || contains_ignoring_ascii_case(employee.locations, location);
+}
+
+// What is known of one employee for the requirement being worked. An employee's outcome can only
+// change when the run writes a shift for that employee, so it is kept until then.
+struct Verdict {
+  enum class State { unknown, cannot_qualify, validated } state = State::unknown;
+  Outcome<ShiftValidation> validation = fail("");
+};
+
+void add_reasons(std::set<std::string>& reasons, const Outcome<ShiftValidation>& validation) {
+  if (!validation) {
+    reasons.insert(validation.error());
+    return;
+  }
+  reasons.insert(validation->warnings.begin(), validation->warnings.end());
+}
+
+class FillRun {
+ public:
+  FillRun(sqlite::Connection& db, rules::Window week, std::vector<RosterEntry> roster, bool least_hours)
+      : db_(db), week_(week), roster_(std::move(roster)), least_hours_(least_hours), roles_(db) {}
+
+  RoleTest& roles() { return roles_; }
+  const std::vector<RosterEntry>& roster() const { return roster_; }
+
+  Outcome<void> work(const Json& requirement) {
+    auto interval = requirement_interval(db_, requirement);
+    if (!interval) return fail(interval.error());
+    int64_t headcount = integer_key(requirement, "headcount").value_or(0);
+    auto filled = coverage(requirement);
+    if (!filled) return fail(filled.error());
+
+    std::string_view role = text_key(requirement, "role").value_or("");
+    std::string_view location = text_key(requirement, "location").value_or("");
+    Json base = *interval;
+    base["employeeId"] = "";
+    base["role"] = requirement.value("role", Json());
+    base["location"] = requirement.value("location", Json());
+    base["shiftName"] = requirement.value("shiftName", Json());
+    base["notes"] = "";
+    Period period{integer_key(*interval, "startUtc").value_or(0), integer_key(*interval, "endUtc").value_or(0),
+                  integer_key(*interval, "breakMinutes").value_or(0)};
+
+    std::set<std::string> reasons;
+    std::vector<Verdict> verdicts(roster_.size());
+    while (static_cast<int64_t>(*filled) < headcount) {
+      int64_t missing = headcount - static_cast<int64_t>(*filled);
+      if (proposals_.size() >= kMaxProposals) return fail("Preview exceeds 1000 shifts; plan one date at a time");
+      std::vector<std::pair<FillCandidate, size_t>> candidates;
+      for (size_t i = 0; i < roster_.size(); ++i) {
+        const RosterEntry& employee = roster_[i];
+        if (!works_at(employee, location)) {
+          reasons.insert(kNoEligibleLocation);
+          continue;
+        }
+        if (!roles_.held(employee, role)) {
+          reasons.insert(kNoEligibleRole);
+          continue;
+        }
+        Verdict& verdict = verdicts[i];
+        if (verdict.state == Verdict::State::unknown) {
+          if (cannot_qualify(employee, period)) {
+            verdict.state = Verdict::State::cannot_qualify;
+          } else {
+            verdict.state = Verdict::State::validated;
+            verdict.validation = validate_shift(db_, proposal_for(base, employee));
+          }
+        }
+        // Its reasons are only needed when the requirement stays unfilled; they are gathered then.
+        if (verdict.state == Verdict::State::cannot_qualify) continue;
+        if (!verdict.validation || !verdict.validation->warnings.empty()) {
+          add_reasons(reasons, verdict.validation);
+          continue;
+        }
+        int64_t weekly = planned_->week_minutes(employee.id);
+        int64_t deficit = least_hours_ ? 0 : std::max<int64_t>(employee.target - weekly, 0);
+        candidates.emplace_back(FillCandidate{employee.name, employee.id, verdict.validation->shift, deficit, weekly,
+                                              proposal_for(base, employee)},
+                                i);
+      }
+      std::ranges::stable_sort(candidates, [](const auto& left, const auto& right) {
+        return fill_candidate_order(left.first, right.first);
+      });
+      if (candidates.empty()) {
+        gather_skipped_reasons(base, verdicts, reasons);
+        Json entry = requirement;
+        entry["missing"] = missing;
+        entry["reasons"] = Json(std::vector<std::string>(reasons.begin(), reasons.end()));
+        unfilled_.push_back(std::move(entry));
+        break;
+      }
+      auto& [chosen, index] = candidates.front();
+      if (auto written = upsert_shift(db_, chosen.shift); !written) return fail(written.error());
+      planned_->add(chosen.shift);
+      verdicts[index] = Verdict{};
+      chosen.proposal["id"] = chosen.shift["id"];
+      chosen.proposal["requirementId"] = requirement.value("id", Json());
+      chosen.proposal["employeeName"] = chosen.name;
+      proposals_.push_back(std::move(chosen.proposal));
+      filled = coverage(requirement);
+      if (!filled) return fail(filled.error());
+    }
+    return {};
+  }
+
+  Json proposals() { return std::move(proposals_); }
+  Json unfilled() { return std::move(unfilled_); }
+
+ private:
+  struct Period {
+    rules::Instant start = 0;
+    rules::Instant end = 0;
+    int64_t break_minutes = 0;
+  };
+
+  static Json proposal_for(const Json& base, const RosterEntry& employee) {
+    Json proposal = base;
+    proposal["employeeId"] = employee.id;
+    return proposal;
+  }
+
+  // A quick test that only ever answers true for an employee whom validation would refuse: one
+  // already working then (a hard error), or one whose week would pass the weekly maximum (at
+  // least a warning, in the first week the shift touches, which is the run's week).
+  bool cannot_qualify(const RosterEntry& employee, const Period& period) const {
+    if (planned_->overlaps(employee.id, period.start, period.end)) return true;
+    if (!employee.max_minutes) return false;
+    int64_t mine = rules::shift_minutes_in_window(period.start, period.end, period.break_minutes, week_.from, week_.to);
+    return planned_->week_minutes(employee.id) + mine > *employee.max_minutes;
+  }
+
+  // The full validation of the employees the quick test set aside. Nothing of theirs has been
+  // written since, so it answers what it would have answered at every place of the requirement.
+  void gather_skipped_reasons(const Json& base, const std::vector<Verdict>& verdicts,
+                              std::set<std::string>& reasons) {
+    for (size_t i = 0; i < roster_.size(); ++i) {
+      if (verdicts[i].state != Verdict::State::cannot_qualify) continue;
+      add_reasons(reasons, validate_shift(db_, proposal_for(base, roster_[i])));
+    }
+  }
+
+  // The shifts are read once, when the first coverage is asked for.
+  Outcome<uint64_t> coverage(const Json& requirement) {
+    if (!planned_) {
+      auto planned = PlannedShifts::read(db_, rules::Window{week_.from, week_.to + kSpanBeyondWeek}, week_);
+      if (!planned) return fail(planned.error());
+      planned_.emplace(std::move(*planned));
+    }
+    return planned_->coverage(db_, requirement);
+  }
+
+  sqlite::Connection& db_;
+  rules::Window week_;
+  std::vector<RosterEntry> roster_;
+  bool least_hours_;
+  RoleTest roles_;
+  std::optional<PlannedShifts> planned_;
+  Json proposals_ = Json::array();
+  Json unfilled_ = Json::array();
+};
+}  // namespace
+
+bool fill_candidate_order(const FillCandidate& left, const FillCandidate& right) {
+  if (left.deficit != right.deficit) return left.deficit > right.deficit;
+  if (left.weekly_minutes != right.weekly_minutes) return left.weekly_minutes < right.weekly_minutes;
+  if (left.name != right.name) return left.name < right.name;
+  return left.id < right.id;
+}
+
+bool dated_entry_order(const DatedEntry& left, const DatedEntry& right) {
+  if (left.first != right.first) return left.first < right.first;
+  if (int date = compare_text_keys(left.second, right.second, "date"); date != 0) return date < 0;
+  return compare_text_keys(left.second, right.second, "start") < 0;
+}
+
+int64_t sum_planned_week_minutes(const std::vector<Shift>& shifts, const Json& employee, rules::Instant from,
+                                 rules::Instant to) {
+  auto id = text_key(employee, "id");
+  int64_t sum = 0;
+  for (const Shift& shift : shifts) {
+    if (id && shift.employee_id == *id) {
+      sum += rules::shift_minutes_in_window(shift.start_utc, shift.end_utc, shift.break_minutes, from, to);
+    }
+  }
+  return sum;
+}
+
+Result staffing_preview(sqlite::Connection& db, const Json& payload) {
+  auto week = read_text_arg(payload, "week", 10);
+  if (!week) return fail(week.error());
+  auto window = read_week_window(db, *week);
+  if (!window) return fail(window.error());
+  auto revision = schedule_revision(db);
+  if (!revision) return fail(revision.error());
+  auto requirements = requirements_in_week(db, *week);
+  if (!requirements) return fail(requirements.error());
+  if (auto date = text_key(payload, "date")) {
+    if (auto parsed = rules::parse_date_arg(*date); !parsed) return fail(parsed.error());
+    keep_entries_on_date(*requirements, *date);
+  }
+  if (auto location = text_key(payload, "location")) keep_entries_at_location(*requirements, *location);
+  auto employees = list_employees(db);
+  if (!employees) return fail(employees.error());
+  keep_active_entries(*employees);
+
+  FillRun run(db, *window, make_roster(*employees), text_key(payload, "priority") == "least_hours");
+  std::vector<DatedEntry> order;
+  order.reserve(requirements->size());
+  for (Json& requirement : *requirements) {
+    std::string_view role = text_key(requirement, "role").value_or("");
+    auto eligible = std::ranges::count_if(run.roster(), [&](const RosterEntry& e) { return run.roles().held(e, role); });
+    order.emplace_back(static_cast<uint64_t>(eligible), std::move(requirement));
+  }
+  std::ranges::stable_sort(order, dated_entry_order);
+
+  // Proposals are written for real, so that every later check sees them, and never kept.
+  auto transaction = sqlite::Transaction::begin(db);
+  if (!transaction) return fail(kLocalDbError);
+  for (const auto& [eligible, requirement] : order) {
+    if (auto worked = run.work(requirement); !worked) return fail(worked.error());
+  }
+  Json answer{{"proposals", run.proposals()},
+              {"revision", std::move(*revision)},
+              {"unfilled", run.unfilled()},
+              {"week", std::string(*week)}};
+  transaction->rollback();
+  return answer;
+}
+
+}  // namespace qv

@@ -1,0 +1,48 @@
+#pragma once
+// The automatic filler's trial run: proposals for a week's open staffing places, worked out inside a
+// transaction that is always rolled back.
+
+#include "db/json_args.h"
+#include "db/shifts.h"
+#include "db/sqlite.h"
+#include "rules/time_model.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+inline constexpr const char* kNoEligibleLocation = "No eligible employee can work at this location";
+inline constexpr const char* kNoEligibleRole = "No available employee has the required role";
+
+// One employee who passes every rule for one open place.
+struct FillCandidate {
+  std::string name;
+  std::string id;
+  Json shift;  // the normalised shift validation produced, with its new id
+  int64_t deficit = 0;
+  int64_t weekly_minutes = 0;
+  Json proposal;  // as built before validation
+};
+
+// Larger deficit first, then fewer weekly minutes, then name and id by their bytes.
+bool fill_candidate_order(const FillCandidate& left, const FillCandidate& right);
+
+// A requirement with the number of active employees who hold its role.
+using DatedEntry = std::pair<uint64_t, Json>;
+// Fewer eligible employees first, then earlier `date`, then earlier `start` (texts by their bytes;
+// a key that is not a text sorts before every text).
+bool dated_entry_order(const DatedEntry& left, const DatedEntry& right);
+
+// Net minutes inside [from, to) of the employee's shifts in `shifts`; none is left out.
+int64_t sum_planned_week_minutes(const std::vector<Shift>& shifts, const Json& employee, rules::Instant from,
+                                 rules::Instant to);
+
+// Operation `staffing_preview`: {proposals, revision, unfilled, week}. Payload: `week`, and
+// optionally `date`, `location` (texts, compared byte for byte) and `priority` ("least_hours").
+Result staffing_preview(sqlite::Connection& db, const Json& payload);
+
+}  // namespace qv
