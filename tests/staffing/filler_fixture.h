@@ -1,0 +1,89 @@
+#pragma once
+// A workspace for candidates and the automatic filler: people with roles, work locations, weekly
+// minutes and availability written with plain SQL, and the operations reached by name.
+
+#include "lib/app_state.h"
+#include "lib/operation_table.h"
+#include "requirement_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+
+class FillerTest : public RequirementTest {
+ public:
+  static constexpr const char* kWeek = "2025-06-02";  // a Monday
+
+  struct Person {
+    std::string id;
+    std::string name;
+    std::vector<std::string> roles;
+    std::vector<std::string> locations;  // empty: every location
+    std::optional<int64_t> target;
+    std::optional<int64_t> max;
+    bool active = true;
+  };
+
+  void add_person(const Person& person) {
+    auto employee = db_.prepare("INSERT INTO employees VALUES(?,?,?,'','',?,?,?)");
+    ASSERT_TRUE(employee &&
+                employee->bind_all(person.id, person.name, person.roles.empty() ? "" : person.roles.front(),
+                                   person.target, person.max, int64_t{person.active}) &&
+                employee->run())
+        << person.id;
+    for (const std::string& role : person.roles) {
+      exec("INSERT INTO employee_roles VALUES('" + person.id + "','" + role + "')");
+    }
+    for (const std::string& location : person.locations) {
+      exec("INSERT INTO employee_locations VALUES('" + person.id + "','" + location + "')");
+    }
+  }
+
+  void add_weekly(const std::string& employee, int weekday, const std::string& start, const std::string& end) {
+    exec("INSERT INTO employee_availability VALUES('" + new_id() + "','" + employee + "'," + std::to_string(weekday) +
+         ",'" + start + "','" + end + "')");
+  }
+
+  void add_unavailable(const std::string& employee, const std::string& date, const std::string& start,
+                       const std::string& end) {
+    exec("INSERT INTO availability_exceptions VALUES('" + new_id() + "','" + employee + "','" + date + "','" + start +
+         "','" + end + "')");
+  }
+
+  // The operation `op` as the router runs it on this workspace.
+  Result call(std::string_view op, const Json& payload) {
+    OperationHandler handler = find_operation(op);
+    if (handler == nullptr) return std::unexpected(std::string("Unknown native operation"));
+    AppState state;
+    OperationContext context{state, db_, payload, folder_.path() / "workspace.sqlite", "owner", dialogs_};
+    return handler(context);
+  }
+
+  Json ok(std::string_view op, const Json& payload) {
+    auto answer = call(op, payload);
+    EXPECT_TRUE(answer.has_value()) << op << " " << dump_json(payload) << ": " << answer.error();
+    return answer.value_or(Json());
+  }
+
+  std::string error(std::string_view op, const Json& payload) {
+    auto answer = call(op, payload);
+    EXPECT_FALSE(answer.has_value()) << op << " " << dump_json(payload) << " answered " << dump_json(*answer);
+    return answer.has_value() ? std::string() : answer.error();
+  }
+
+  // What must not move while nothing is stored: rows of the changing tables and the week statuses.
+  std::string footprint() {
+    return std::to_string(count("SELECT count(*) FROM shifts")) + "/" +
+           std::to_string(count("SELECT count(*) FROM local_audit_events")) + "/" +
+           std::to_string(count("SELECT count(*) FROM bulk_requests")) + "/" +
+           sqlite::query_text(db_, "SELECT coalesce(group_concat(week||status),'') FROM schedule_weeks").value();
+  }
+
+  ScriptedFileDialogs dialogs_;
+};
+
+}  // namespace qv::test
