@@ -83,6 +83,19 @@ class FillerTest : public RequirementTest {
            sqlite::query_text(db_, "SELECT coalesce(group_concat(week||status),'') FROM schedule_weeks").value();
   }
 
+  // Ann and Dan work at North, cat at South, Bob anywhere; Dan may work 480 minutes a week.
+  void plant_small_week() {
+    add_person({"e-ann", "Ann", {"Cook"}, {"North"}, 2400, std::nullopt});
+    add_person({"e-bob", "Bob", {"Cook", "Waiter"}, {}, 1200, std::nullopt});
+    add_person({"e-cat", "cat", {"Waiter"}, {"South"}, std::nullopt, std::nullopt});
+    add_person({"e-dan", "Dan", {"Cook"}, {"North"}, 2400, 480});
+    add_person({"e-eve", "Eve", {"Cook", "Waiter"}, {}, 2400, std::nullopt, false});
+    add_shift("e-ann", "2025-06-02T08:00", "2025-06-02T12:00", "Cook", "North");
+    add_requirement_row("r1", "2025-06-03", "08:00", "16:00", "Cook", "North", "earliest", "earliest", "", 2, 30);
+    add_requirement_row("r2", "2025-06-03", "08:00", "16:00", "Waiter", "South", "earliest", "earliest", "", 1, 30);
+    add_requirement_row("r3", "2025-06-04", "10:00", "14:00", "", "North", "earliest", "earliest", "", 3, 0);
+  }
+
   ScriptedFileDialogs dialogs_;
 };
 
