@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace qv {
 
@@ -28,9 +30,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kTables{
     {"schedule_weeks", "SELECT * FROM schedule_weeks ORDER BY rowid"},
 }};
 
-// "0, " .. "255, ": byte lists are most of what is hashed (every text is written this way).
+// "0, " .. "255, " padded to eight bytes: byte lists are most of what is hashed (every text is
+// written this way), so each byte is one fixed-size copy.
 struct ByteTexts {
-  std::array<std::array<char, 5>, 256> text{};
+  std::array<std::array<char, 8>, 256> text{};
   std::array<uint8_t, 256> size{};
   ByteTexts() {
     for (int b = 0; b < 256; ++b) {
@@ -47,42 +50,56 @@ struct DigestFree {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
-// Collects the stream in a buffer and hashes it in large pieces.
+// Collects the stream in a buffer and hashes it in large pieces. A value is written whole once
+// there is room for its longest form, so its length prefix is still in the buffer when it is set.
 class RevisionStream {
  public:
   bool start() {
     context_.reset(EVP_MD_CTX_new());
-    buffer_.reserve(kFlushAt + 64 * 1024);
+    buffer_.resize(kCapacity);
     return context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1;
   }
 
-  void append(std::string_view bytes) { buffer_.append(bytes); }
+  // Room for `bytes` more; false when hashing what is buffered failed.
+  bool reserve(size_t bytes) {
+    if (used_ + bytes <= buffer_.size()) return true;
+    if (!flush()) return false;
+    if (bytes > buffer_.size()) buffer_.resize(bytes);
+    return true;
+  }
 
-  // Reserves the 8 length bytes; `end_value` fills them in once the value text is written.
+  void append(std::string_view bytes) {
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+
+  // Writes the length prefix of the value written since `begin_value`.
   size_t begin_value() {
-    size_t at = buffer_.size();
-    buffer_.append(8, '\0');
+    size_t at = used_;
+    used_ += 8;
     return at;
   }
-  bool end_value(size_t at) {
-    uint64_t length = buffer_.size() - at - 8;
+  void end_value(size_t at) {
+    uint64_t length = used_ - at - 8;
     for (int i = 0; i < 8; ++i) buffer_[at + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
-    return buffer_.size() < kFlushAt || flush();
   }
 
+  // "[97, 98]"; needs room for 5 bytes per byte and 8 more.
   void append_bytes(const unsigned char* bytes, size_t count) {
-    buffer_.push_back('[');
+    char* out = buffer_.data() + used_;
+    *out++ = '[';
     for (size_t i = 0; i < count; ++i) {
-      const auto& text = kByteTexts.text[bytes[i]];
-      buffer_.append(text.data(), kByteTexts.size[bytes[i]]);
+      std::memcpy(out, kByteTexts.text[bytes[i]].data(), 8);
+      out += kByteTexts.size[bytes[i]];
     }
-    if (count > 0) buffer_.resize(buffer_.size() - 2);  // no separator after the last byte
-    buffer_.push_back(']');
+    if (count > 0) out -= 2;  // no separator after the last byte
+    *out++ = ']';
+    used_ = static_cast<size_t>(out - buffer_.data());
   }
 
   bool flush() {
-    bool ok = buffer_.empty() || EVP_DigestUpdate(context_.get(), buffer_.data(), buffer_.size()) == 1;
-    buffer_.clear();
+    bool ok = used_ == 0 || EVP_DigestUpdate(context_.get(), buffer_.data(), used_) == 1;
+    used_ = 0;
     return ok;
   }
 
@@ -102,14 +119,29 @@ class RevisionStream {
   }
 
  private:
-  static constexpr size_t kFlushAt = 1 << 20;
+  static constexpr size_t kCapacity = 1 << 20;
   std::unique_ptr<EVP_MD_CTX, DigestFree> context_;
-  std::string buffer_;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
 };
 
+// The longest value text besides byte lists: "Integer(-9223372036854775808)", "Real(...)".
+constexpr size_t kShortValueRoom = 8 + 64;
+
 bool append_value(RevisionStream& stream, sqlite3_stmt* row, int column) {
+  int type = sqlite3_column_type(row, column);
+  const unsigned char* bytes = nullptr;
+  size_t count = 0;
+  if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+    // Text is read as it is stored (UTF-8); the pointer is read before the size, as SQLite asks.
+    bytes = type == SQLITE_TEXT ? sqlite3_column_text(row, column)
+                                : static_cast<const unsigned char*>(sqlite3_column_blob(row, column));
+    count = static_cast<size_t>(sqlite3_column_bytes(row, column));
+    if (bytes == nullptr && count != 0) return false;  // out of memory
+  }
+  if (!stream.reserve(kShortValueRoom + 5 * count + 8)) return false;
   size_t at = stream.begin_value();
-  switch (sqlite3_column_type(row, column)) {
+  switch (type) {
     case SQLITE_NULL:
       stream.append("Null");
       break;
@@ -126,26 +158,19 @@ bool append_value(RevisionStream& stream, sqlite3_stmt* row, int column) {
       stream.append(revision_float_text(sqlite3_column_double(row, column)));
       stream.append(")");
       break;
-    case SQLITE_TEXT: {
-      const unsigned char* bytes = sqlite3_column_text(row, column);
-      int count = sqlite3_column_bytes(row, column);
-      if (bytes == nullptr && count != 0) return false;  // out of memory
+    case SQLITE_TEXT:
       stream.append("Text(");
-      stream.append_bytes(bytes, static_cast<size_t>(count));
+      stream.append_bytes(bytes, count);
       stream.append(")");
       break;
-    }
-    default: {
-      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(row, column));
-      int count = sqlite3_column_bytes(row, column);
-      if (bytes == nullptr && count != 0) return false;
+    default:
       stream.append("Blob(");
-      stream.append_bytes(bytes, static_cast<size_t>(count));
+      stream.append_bytes(bytes, count);
       stream.append(")");
       break;
-    }
   }
-  return stream.end_value(at);
+  stream.end_value(at);
+  return true;
 }
 
 struct StatementFree {
@@ -153,6 +178,7 @@ struct StatementFree {
 };
 
 bool append_table(sqlite::Connection& db, RevisionStream& stream, std::string_view name, std::string_view sql) {
+  if (!stream.reserve(name.size())) return false;
   stream.append(name);
   // A statement of its own, finished before the next table's; values of every storage class are
   // read as they are, which the typed readers of the connection layer refuse to do.

@@ -1,0 +1,207 @@
+// Candidates, the automatic filler, the schedule revision and copying a week, on private copies of
+// the generated workspaces (so that benchmarks which write leave the shared ones as generated).
+
+#include "db/workspace.h"
+#include "lib/router.h"
+#include "rules/time_model.h"
+#include "workspace_generator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace qv::bench {
+namespace {
+
+std::filesystem::path cache_folder() {
+  const char* configured = std::getenv("QV_BENCH_CACHE");
+  return configured != nullptr ? configured : "build/bench-data";
+}
+
+const WorkspaceSize& size_of(const benchmark::State& state) {
+  static const WorkspaceSize* sizes[] = {&kSmall, &kMedium, &kLarge};
+  return *sizes[state.range(0)];
+}
+
+constexpr const char* kWeek = "2025-06-02";  // a generated week, Monday
+constexpr const char* kLocation = "Location 1";
+
+Json call(SharedState& shared, const char* op, const Json& payload) {
+  auto answer = dispatch_command(shared, Json{{"request", {{"op", op}, {"payload", payload}}}});
+  if (!answer) throw std::runtime_error(std::string(op) + ": " + answer.error());
+  return *answer;
+}
+
+// Runs SQL on the workspace connection the operations use.
+void exec(SharedState& shared, const std::string& sql) {
+  auto done = shared.run_locked([&](AppState& state, FileDialogs&) -> Result {
+    if (!state.open_workspace || !state.open_workspace->exec(sql.c_str())) return fail("exec failed: " + sql);
+    return Json();
+  });
+  if (!done) throw std::runtime_error(done.error());
+}
+
+rules::Instant instant(const std::string& local) { return rules::local_to_utc(local, "Europe/Berlin", "earliest").value(); }
+
+struct Scratch {
+  ScriptedFileDialogs dialogs;
+  std::unique_ptr<SharedState> shared;
+};
+
+// A copy of the generated workspace of `size`, made afresh once per run and then changed by `prepare`.
+SharedState& scratch(const WorkspaceSize& size, const std::string& purpose,
+                     const std::function<void(SharedState&)>& prepare) {
+  static std::map<std::string, Scratch> open;
+  std::string key = purpose + "-" + size.name;
+  Scratch& entry = open[key];
+  if (entry.shared) return *entry.shared;
+  auto base = generated_data_folder(cache_folder(), size) / "Quorvale/Schedule";
+  auto data = cache_folder() / ("scratch-" + key) / "Quorvale/Schedule";
+  std::filesystem::remove_all(data.parent_path().parent_path());
+  std::filesystem::create_directories(data / "profiles/bench");
+  std::ofstream(data / "profile-id") << "bench\n";
+  {
+    auto source = sqlite::Connection::open((base / "profiles/bench/workspace.sqlite").string(), SQLITE_OPEN_READONLY);
+    if (!source) throw std::runtime_error("cannot open the generated workspace");
+    auto copy = source->prepare("VACUUM INTO ?");
+    if (!copy || !copy->bind(1, (data / "profiles/bench/workspace.sqlite").string()) || !copy->run()) {
+      throw std::runtime_error("cannot copy the generated workspace");
+    }
+  }
+  entry.shared = std::make_unique<SharedState>(data, entry.dialogs);
+  // Any operation opens the workspace; this one answers an argument error without reading anything.
+  (void)dispatch_command(*entry.shared, Json{{"request", {{"op", "availability_get"}}}});
+  prepare(*entry.shared);
+  return *entry.shared;
+}
+
+// The week at Location 1 emptied of its shifts and given more places to fill: Monday to Friday an
+// early and a late shift for any role (`headcount` each) and one early shift for Role 2, besides the
+// generated Role 1 rows.
+void plant_open_week(SharedState& shared, int headcount) {
+  exec(shared, "DELETE FROM shifts WHERE location='Location 1' AND start_utc>=" +
+                   std::to_string(instant("2025-06-02T00:00")) + " AND start_utc<" +
+                   std::to_string(instant("2025-06-09T00:00")));
+  std::string sql = "BEGIN;";
+  const char* dates[] = {"2025-06-02", "2025-06-03", "2025-06-04", "2025-06-05", "2025-06-06"};
+  int row = 0;
+  auto add = [&](const char* date, const char* start, const char* end, const char* role, int count) {
+    char id[40];
+    std::snprintf(id, sizeof id, "b0000000-0000-4000-8000-%012d", ++row);
+    sql += std::string("INSERT INTO staffing_requirements VALUES('") + id + "','" + date + "','" + start + "','" + end +
+           "',30,'" + role + "','" + kLocation + "'," + std::to_string(count) + ",'earliest','earliest','');";
+  };
+  for (const char* date : dates) {
+    add(date, "06:00", "14:00", "", headcount);
+    add(date, "14:00", "22:00", "", headcount);
+    add(date, "06:00", "14:00", "Role 2", 1);
+  }
+  exec(shared, sql + "COMMIT;");
+}
+
+SharedState& filler_workspace(const WorkspaceSize& size) {
+  return scratch(size, "filler", [&size](SharedState& shared) { plant_open_week(shared, size.employees >= 2000 ? 8 : 4); });
+}
+
+const Json& preview_payload() {
+  static const Json payload{{"week", kWeek}, {"location", kLocation}};
+  return payload;
+}
+
+// The shift editor asking for a Saturday morning, when every employee is free: all of them are checked.
+void BM_AssignmentCandidates(benchmark::State& state) {
+  const auto& size = size_of(state);
+  auto& shared = filler_workspace(size);
+  Json payload{{"startLocal", "2025-06-07T08:00"}, {"endLocal", "2025-06-07T12:00"}, {"breakMinutes", 0},
+               {"role", "Role 1"},                  {"notes", ""},                    {"location", kLocation}};
+  size_t listed = 0;
+  for (auto _ : state) listed = call(shared, "assignment_candidates", payload).size();
+  state.SetLabel(std::string(size.name) + " " + std::to_string(listed) + " candidates");
+}
+
+void BM_StaffingPreview(benchmark::State& state) {
+  const auto& size = size_of(state);
+  auto& shared = filler_workspace(size);
+  Json preview;
+  for (auto _ : state) preview = call(shared, "staffing_preview", preview_payload());
+  state.SetLabel(std::string(size.name) + " " + std::to_string(preview["proposals"].size()) + " proposals, " +
+                 std::to_string(preview["unfilled"].size()) + " unfilled");
+}
+
+void BM_StaffingApply(benchmark::State& state) {
+  const auto& size = size_of(state);
+  auto& shared = filler_workspace(size);
+  int run = 0;
+  size_t applied = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Json preview = call(shared, "staffing_preview", preview_payload());
+    char request_id[40];
+    std::snprintf(request_id, sizeof request_id, "c0000000-0000-4000-8000-%012d", ++run);
+    Json payload{{"requestId", request_id}, {"revision", preview["revision"]}, {"week", kWeek},
+                 {"proposals", preview["proposals"]}};
+    state.ResumeTiming();
+    applied = call(shared, "staffing_apply", payload)["count"].get<size_t>();
+    state.PauseTiming();
+    // Back to the week as it was, so every run applies the same proposals.
+    std::string ids;
+    for (const Json& proposal : preview["proposals"]) ids += (ids.empty() ? "'" : ",'") + proposal["id"].get<std::string>() + "'";
+    exec(shared, "DELETE FROM shifts WHERE id IN (" + ids + ")");
+    state.ResumeTiming();
+  }
+  state.SetLabel(std::string(size.name) + " " + std::to_string(applied) + " proposals");
+}
+
+void BM_ScheduleRevision(benchmark::State& state) {
+  const auto& size = size_of(state);
+  auto& shared = filler_workspace(size);
+  // The revision is the first thing a preview computes; a preview of a date without requirements
+  // does little else.
+  Json payload{{"week", kWeek}, {"date", "2025-06-08"}};
+  for (auto _ : state) benchmark::DoNotOptimize(call(shared, "staffing_preview", payload));
+  state.SetLabel(size.name);
+}
+
+// A whole generated week copied into an empty week after the generated ones.
+void BM_CopyWeek(benchmark::State& state) {
+  const auto& size = size_of(state);
+  auto& shared = scratch(size, "copy", [](SharedState&) {});
+  const char* target = "2027-01-04";
+  std::string clear = "DELETE FROM shifts WHERE start_utc>=" + std::to_string(instant("2027-01-04T00:00")) +
+                      " AND start_utc<" + std::to_string(instant("2027-01-11T00:00"));
+  int run = 0;
+  Json answer;
+  for (auto _ : state) {
+    char request_id[40];
+    std::snprintf(request_id, sizeof request_id, "d0000000-0000-4000-8000-%012d", ++run);
+    answer = call(shared, "copy_week", Json{{"sourceWeek", kWeek}, {"targetWeek", target}, {"requestId", request_id}});
+    state.PauseTiming();
+    exec(shared, clear);
+    state.ResumeTiming();
+  }
+  state.SetLabel(std::string(size.name) + " " + dump_json(answer));
+}
+
+void BM_CopyPreview(benchmark::State& state) {
+  const auto& size = size_of(state);
+  auto& shared = scratch(size, "copy", [](SharedState&) {});
+  size_t copies = 0;
+  for (auto _ : state) {
+    copies = call(shared, "copy_preview", Json{{"sourceWeek", kWeek}, {"targetWeek", "2027-01-04"}})["shifts"].size();
+  }
+  state.SetLabel(std::string(size.name) + " " + std::to_string(copies) + " copies");
+}
+
+BENCHMARK(BM_AssignmentCandidates)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaffingPreview)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaffingApply)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScheduleRevision)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyPreview)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyWeek)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace qv::bench
