@@ -6,6 +6,7 @@
 #include "db/employees.h"
 #include "db/shift_operations.h"
 #include "db/shift_templates.h"
+#include "exports/export_operation.h"
 #include "lib/load.h"
 #include "location_schedule/publish.h"
 #include "staffing/catalog.h"
@@ -27,6 +28,7 @@ constexpr std::array kOperations = std::to_array<Entry>({
     {"backup", backup},
     {"employee_availability", employee_availability},
     {"employee_save", employee_save},
+    {"export", export_},
     {"load", load},
     {"location_save", location_save},
     {"publish", publish},
