@@ -19,10 +19,14 @@ add_custom_command(OUTPUT ${QV_FONT_STAMP}
   COMMENT "Installing the PDF fonts (scripts/setup-fonts)"
   VERBATIM)
 
+# The lock file's digest is part of the compile line: a compiler cache hashes the source and its
+# headers, never the files .incbin pulls in, and must not hand back an object with old fonts.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_FONT_PACKAGES}/package-lock.json)
+file(SHA256 ${QV_FONT_PACKAGES}/package-lock.json QV_FONT_LOCK_DIGEST)
 set(QV_FONT_SOURCE ${CMAKE_SOURCE_DIR}/src/exports/layout/bundled_fonts.cpp)
 set_source_files_properties(${QV_FONT_SOURCE} PROPERTIES
   OBJECT_DEPENDS ${QV_FONT_STAMP}
-  COMPILE_DEFINITIONS "QV_FONT_PRIMARY_FILE=\"${QV_FONT_PRIMARY}\";QV_FONT_FALLBACK_FILE=\"${QV_FONT_FALLBACK}\"")
+  COMPILE_DEFINITIONS "QV_FONT_PRIMARY_FILE=\"${QV_FONT_PRIMARY}\";QV_FONT_FALLBACK_FILE=\"${QV_FONT_FALLBACK}\";QV_FONT_LOCK_DIGEST=${QV_FONT_LOCK_DIGEST}")
 
 # The fonts' licence travels with the program.
 include(GNUInstallDirs)
