@@ -260,15 +260,24 @@ std::vector<std::string> day_column_labels(const std::vector<absl::CivilDay>& da
   return labels;
 }
 
+Outcome<std::vector<PdfOperations>> draw_schedule_pages(const ExportData& data, PdfKind kind, PdfFonts& fonts) {
+  switch (kind) {
+    case PdfKind::weekly:
+      return weekly_grid(data, fonts);
+    case PdfKind::report:
+      return hours_report(data, fonts, weekly_minutes_by_employee(data));
+    case PdfKind::employee:
+      break;
+  }
+  return employee_grid(data, fonts);
+}
+
 Outcome<void> write_schedule_pdf(const ExportData& data, const std::filesystem::path& path, PdfKind kind,
                                  std::chrono::system_clock::time_point now) {
   PdfDocument document(document_title(kind));
   auto fonts = load_pdf_fonts(document);
   if (!fonts) return fail(fonts.error());
-  auto totals = weekly_minutes_by_employee(data);
-  auto pages = kind == PdfKind::weekly     ? weekly_grid(data, *fonts)
-               : kind == PdfKind::report ? hours_report(data, *fonts, totals)
-                                         : employee_grid(data, *fonts);
+  auto pages = draw_schedule_pages(data, kind, *fonts);
   if (!pages) return fail(pages.error());
   auto finished = add_page_footers(std::move(*pages), kind != PdfKind::report, *fonts, now);
   if (!finished) return fail(finished.error());

@@ -4,6 +4,7 @@
 
 #include "db/json_args.h"
 #include "exports/export_data.h"
+#include "exports/layout/pdf_writer.h"
 
 #include <absl/time/civil_time.h>
 
@@ -24,6 +25,10 @@ inline constexpr const char* kPdfSaveError = "Could not save PDF; close the dest
 // is written before the document is complete.
 Outcome<void> write_schedule_pdf(const ExportData& data, const std::filesystem::path& path, PdfKind kind,
                                  std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+// The pages of the document before the footer pass, in drawing order.
+class PdfFonts;
+Outcome<std::vector<PdfOperations>> draw_schedule_pages(const ExportData& data, PdfKind kind, PdfFonts& fonts);
+
 // The layouts "schedule" (by employee) and "report".
 Outcome<void> write_pdf_for_layout(const ExportData& data, const std::filesystem::path& path, bool by_employee);
 
