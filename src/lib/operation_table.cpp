@@ -6,6 +6,7 @@
 #include "db/employees.h"
 #include "db/shift_operations.h"
 #include "db/shift_templates.h"
+#include "exports/export_operation.h"
 #include "lib/load.h"
 #include "location_schedule/copy_week.h"
 #include "location_schedule/publish.h"
@@ -34,6 +35,7 @@ constexpr std::array kOperations = std::to_array<Entry>({
     {"copy_week", OperationHandler::OnWorkspace(copy_week)},
     {"employee_availability", employee_availability},
     {"employee_save", employee_save},
+    {"export", export_},
     {"load", load},
     {"location_save", location_save},
     {"publish", publish},

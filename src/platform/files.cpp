@@ -39,8 +39,9 @@ bool commit_file_replace(const std::filesystem::path& temporary, const std::file
   return sync_folder(destination.parent_path());
 }
 
-bool write_file_synced(const std::filesystem::path& path, std::span<const std::span<const char>> chunks) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+bool write_file_synced(const std::filesystem::path& path, std::span<const std::span<const char>> chunks,
+                       unsigned mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return false;
   bool ok = true;
   for (auto chunk : chunks) {
@@ -48,6 +49,13 @@ bool write_file_synced(const std::filesystem::path& path, std::span<const std::s
   }
   ok = ok && ::fsync(fd) == 0;
   return ::close(fd) == 0 && ok;
+}
+
+bool flush_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
 }
 
 void remove_quietly(const std::filesystem::path& path) {

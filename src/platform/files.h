@@ -14,8 +14,17 @@ namespace qv::platform {
 // then flushes the folder so the move itself is on disk. On failure the temporary file stays.
 bool commit_file_replace(const std::filesystem::path& temporary, const std::filesystem::path& destination);
 
+// Permissions of a new file: private to the user (the data folder's files), or as the user's
+// umask allows (documents the user saves where they choose).
+inline constexpr unsigned kPrivateFileMode = 0600;
+inline constexpr unsigned kSharedFileMode = 0666;
+
 // Creates (or empties) the file, writes every chunk, flushes the data to disk and closes it.
-bool write_file_synced(const std::filesystem::path& path, std::span<const std::span<const char>> chunks);
+bool write_file_synced(const std::filesystem::path& path, std::span<const std::span<const char>> chunks,
+                       unsigned mode = kPrivateFileMode);
+
+// Flushes a file another writer finished to disk.
+bool flush_file(const std::filesystem::path& path);
 
 // Removes a file, ignoring every failure.
 void remove_quietly(const std::filesystem::path& path);

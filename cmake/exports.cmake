@@ -1,0 +1,36 @@
+# What the exports need beyond the core: the workbook writer, cairo's PDF surface with FreeType,
+# and the two TrueType fonts that every PDF embeds, taken from the npm packages that
+# tools/pdf-fonts pins and built into the program with .incbin.
+
+pkg_check_modules(QV_EXPORT_LIBS REQUIRED IMPORTED_TARGET xlsxwriter cairo-pdf cairo-ft freetype2)
+target_link_libraries(quorvale_exports PUBLIC PkgConfig::QV_EXPORT_LIBS)
+
+set(QV_FONT_PACKAGES ${CMAKE_SOURCE_DIR}/tools/pdf-fonts)
+set(QV_FONT_PRIMARY ${QV_FONT_PACKAGES}/node_modules/@expo-google-fonts/noto-sans/400Regular/NotoSans_400Regular.ttf)
+set(QV_FONT_FALLBACK ${QV_FONT_PACKAGES}/node_modules/@expo-google-fonts/noto-sans-sc/100Thin/NotoSansSC_100Thin.ttf)
+set(QV_FONT_STAMP ${CMAKE_CURRENT_BINARY_DIR}/pdf-fonts.stamp)
+
+# npm stamps every packaged file with one fixed old date, so the fonts' own times say nothing:
+# a stamp of ours follows the lock file instead.
+add_custom_command(OUTPUT ${QV_FONT_STAMP}
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/setup-fonts
+  COMMAND ${CMAKE_COMMAND} -E touch ${QV_FONT_STAMP}
+  DEPENDS ${QV_FONT_PACKAGES}/package.json ${QV_FONT_PACKAGES}/package-lock.json
+  COMMENT "Installing the PDF fonts (scripts/setup-fonts)"
+  VERBATIM)
+
+# The lock file's digest is part of the compile line: a compiler cache hashes the source and its
+# headers, never the files .incbin pulls in, and must not hand back an object with old fonts.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_FONT_PACKAGES}/package-lock.json)
+file(SHA256 ${QV_FONT_PACKAGES}/package-lock.json QV_FONT_LOCK_DIGEST)
+set(QV_FONT_SOURCE ${CMAKE_SOURCE_DIR}/src/exports/layout/bundled_fonts.cpp)
+set_source_files_properties(${QV_FONT_SOURCE} PROPERTIES
+  OBJECT_DEPENDS ${QV_FONT_STAMP}
+  COMPILE_DEFINITIONS "QV_FONT_PRIMARY_FILE=\"${QV_FONT_PRIMARY}\";QV_FONT_FALLBACK_FILE=\"${QV_FONT_FALLBACK}\";QV_FONT_LOCK_DIGEST=${QV_FONT_LOCK_DIGEST}")
+
+# The fonts' licence travels with the program.
+include(GNUInstallDirs)
+install(FILES ${QV_FONT_PACKAGES}/node_modules/@expo-google-fonts/noto-sans/LICENSE_FONT
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/fonts RENAME NotoSans-OFL.txt)
+install(FILES ${QV_FONT_PACKAGES}/node_modules/@expo-google-fonts/noto-sans-sc/LICENSE_FONT
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/fonts RENAME NotoSansSC-OFL.txt)

@@ -1,0 +1,215 @@
+#include "exports/layout/pdf_writer.h"
+
+#include "exports/unicode_text.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+#include <mutex>
+#include <unordered_map>
+
+namespace qv::exports {
+
+namespace {
+// One FreeType engine for the process. Faces are made and dropped under this lock: cairo may drop
+// a face from its own caches during a later export.
+std::mutex& engine_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+FT_Library engine() {
+  static FT_Library library = [] {
+    FT_Library made = nullptr;
+    return FT_Init_FreeType(&made) == 0 ? made : nullptr;
+  }();
+  return library;
+}
+
+void done_face(void* face) {
+  std::lock_guard guard(engine_lock());
+  FT_Done_Face(static_cast<FT_Face>(face));
+}
+
+const cairo_user_data_key_t kFaceKey{};
+}  // namespace
+
+// The FreeType face lives as long as cairo's font face, which may outlive this handle in cairo's
+// caches; the user data ties the two together.
+struct ParsedFont::Face {
+  FT_Face ft = nullptr;
+  cairo_font_face_t* cairo = nullptr;
+  ~Face() {
+    if (cairo != nullptr) cairo_font_face_destroy(cairo);
+  }
+};
+
+std::optional<ParsedFont> ParsedFont::parse(std::span<const unsigned char> bytes) {
+  FT_Face ft = nullptr;
+  {
+    std::lock_guard guard(engine_lock());
+    if (engine() == nullptr) return std::nullopt;
+    if (FT_New_Memory_Face(engine(), bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &ft) != 0) {
+      return std::nullopt;
+    }
+  }
+  if (ft->charmap == nullptr || ft->units_per_EM == 0) {
+    done_face(ft);
+    return std::nullopt;
+  }
+  // Unhinted outlines and metrics: the document is a vector file, and the layout measures with the
+  // fonts' own advance widths.
+  cairo_font_face_t* cairo = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
+  if (cairo_font_face_set_user_data(cairo, &kFaceKey, ft, done_face) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(cairo);
+    done_face(ft);
+    return std::nullopt;
+  }
+  auto face = std::make_shared<Face>();
+  face->ft = ft;
+  face->cairo = cairo;
+  return ParsedFont(std::move(face));
+}
+
+std::optional<uint32_t> ParsedFont::glyph_index(char32_t c) const {
+  FT_UInt glyph = FT_Get_Char_Index(face_->ft, c);
+  if (glyph == 0) return std::nullopt;
+  return glyph;
+}
+
+int32_t ParsedFont::advance_units(uint32_t glyph) const {
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(face_->ft, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
+  return static_cast<int32_t>(advance);
+}
+
+uint32_t ParsedFont::units_per_em() const { return face_->ft->units_per_EM; }
+
+PdfDocument::PdfDocument(std::string title) : title_(std::move(title)) {}
+
+int PdfDocument::register_font(const ParsedFont& font) {
+  fonts_.push_back(font);
+  return static_cast<int>(fonts_.size() - 1);
+}
+
+void PdfDocument::add_page(PdfPage page) { pages_.push_back(std::move(page)); }
+
+namespace {
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+struct GlyphMetrics {
+  uint32_t glyph = 0;
+  int32_t advance = 0;
+};
+
+// Draws the operations of one page; `cursor` carries the text position from run to run.
+class PageRenderer {
+ public:
+  PageRenderer(cairo_t* cr, const std::vector<ParsedFont>& fonts, std::vector<cairo_font_face_t*> faces)
+      : cr_(cr), fonts_(fonts), faces_(std::move(faces)), metrics_(fonts.size()) {}
+
+  void draw(const PdfPage& page) {
+    height_ = page.height;
+    for (const auto& operation : page.operations) std::visit(*this, operation);
+  }
+
+  void operator()(const pdf_op::SetFill& op) { cairo_set_source_rgb(cr_, op.colour.r, op.colour.g, op.colour.b); }
+  void operator()(const pdf_op::FillPolygon& op) {
+    cairo_move_to(cr_, op.corners[0].x, height_ - op.corners[0].y);
+    for (size_t i = 1; i < op.corners.size(); ++i) cairo_line_to(cr_, op.corners[i].x, height_ - op.corners[i].y);
+    cairo_close_path(cr_);
+    cairo_fill(cr_);
+  }
+  void operator()(const pdf_op::BeginText&) {}
+  void operator()(const pdf_op::SetCursor& op) {
+    x_ = op.at.x;
+    y_ = height_ - op.at.y;
+  }
+  void operator()(const pdf_op::EndText&) {}
+  void operator()(const pdf_op::WriteText& op) {
+    if (op.text.empty() || op.font < 0 || static_cast<size_t>(op.font) >= fonts_.size()) return;
+    const ParsedFont& font = fonts_[static_cast<size_t>(op.font)];
+    float scale = op.size / static_cast<float>(font.units_per_em());
+    glyphs_.clear();
+    clusters_.clear();
+    utf8_.clear();
+    double x = x_;
+    for (char32_t c : op.text) {
+      GlyphMetrics metrics = lookup(static_cast<size_t>(op.font), c);
+      glyphs_.push_back(cairo_glyph_t{metrics.glyph, x, y_});
+      size_t before = utf8_.size();
+      append_utf8(utf8_, c);
+      clusters_.push_back(cairo_text_cluster_t{static_cast<int>(utf8_.size() - before), 1});
+      x += static_cast<float>(metrics.advance) * scale;
+    }
+    cairo_set_font_face(cr_, faces_[static_cast<size_t>(op.font)]);
+    cairo_set_font_size(cr_, op.size);
+    cairo_show_text_glyphs(cr_, utf8_.data(), static_cast<int>(utf8_.size()), glyphs_.data(),
+                           static_cast<int>(glyphs_.size()), clusters_.data(), static_cast<int>(clusters_.size()),
+                           cairo_text_cluster_flags_t(0));
+    x_ = x;
+  }
+
+ private:
+  GlyphMetrics lookup(size_t font, char32_t c) {
+    auto& cache = metrics_[font];
+    auto found = cache.find(c);
+    if (found != cache.end()) return found->second;
+    GlyphMetrics metrics;
+    metrics.glyph = fonts_[font].glyph_index(c).value_or(0);
+    metrics.advance = fonts_[font].advance_units(metrics.glyph);
+    cache.emplace(c, metrics);
+    return metrics;
+  }
+
+  cairo_t* cr_;
+  const std::vector<ParsedFont>& fonts_;
+  std::vector<cairo_font_face_t*> faces_;
+  std::vector<std::unordered_map<char32_t, GlyphMetrics>> metrics_;
+  double height_ = 0;
+  double x_ = 0;
+  double y_ = 0;
+  std::vector<cairo_glyph_t> glyphs_;
+  std::vector<cairo_text_cluster_t> clusters_;
+  std::string utf8_;
+};
+}  // namespace
+
+std::optional<std::string> PdfDocument::serialise() const {
+  std::string bytes;
+  float width = pages_.empty() ? 595.27563f : pages_.front().width;
+  float height = pages_.empty() ? 841.88983f : pages_.front().height;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, width, height);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, well_formed_utf8(title_).c_str());
+  cairo_t* cr = cairo_create(surface);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+
+  std::vector<cairo_font_face_t*> faces;
+  for (const auto& font : fonts_) faces.push_back(font.face_->cairo);
+  PageRenderer renderer(cr, fonts_, std::move(faces));
+  for (const auto& page : pages_) {
+    cairo_pdf_surface_set_size(surface, page.width, page.height);
+    renderer.draw(page);
+    cairo_show_page(cr);
+  }
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace qv::exports

@@ -1,0 +1,165 @@
+#include "exports/schedule_workbook.h"
+
+#include "base/text.h"
+#include "exports/unicode_text.h"
+#include "platform/files.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+
+namespace qv::exports {
+
+namespace {
+int64_t lines_for(std::string_view text, int64_t per_line) {
+  auto characters = static_cast<int64_t>(count_characters(text));
+  return (characters + per_line - 1) / per_line;
+}
+
+uint32_t pixels_for_lines(int64_t lines) {
+  double points = static_cast<double>(std::min<int64_t>(lines * 15, 409));
+  return static_cast<uint32_t>(std::lround(points * 4.0 / 3.0));
+}
+
+// The workbook, discarded without writing anything unless it is saved.
+struct WorkbookOwner {
+  void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+};
+using Workbook = std::unique_ptr<lxw_workbook, WorkbookOwner>;
+
+// Cell writes of one sheet; the first refusal of the writer is kept and later writes do nothing.
+class SheetWriter {
+ public:
+  SheetWriter(lxw_worksheet* sheet, lxw_error& error) : sheet_(sheet), error_(error) {}
+
+  void text(lxw_row_t row, lxw_col_t column, std::string_view value, lxw_format* format) {
+    // Text from disk that is not UTF-8 would make the sheet's XML unreadable.
+    std::string cell = well_formed_utf8(value);
+    check(worksheet_write_string(sheet_, row, column, cell.c_str(), format));
+  }
+  void number(lxw_row_t row, lxw_col_t column, double value, lxw_format* format) {
+    check(worksheet_write_number(sheet_, row, column, value, format));
+  }
+  void height(lxw_row_t row, uint32_t pixels) { check(worksheet_set_row_pixels(sheet_, row, pixels, nullptr)); }
+  void width(lxw_col_t first, lxw_col_t last, double characters) {
+    check(worksheet_set_column(sheet_, first, last, characters, nullptr));
+  }
+  void headers(lxw_row_t row, std::initializer_list<const char*> texts, lxw_format* format) {
+    lxw_col_t column = 0;
+    for (const char* header : texts) text(row, column++, header, format);
+  }
+  void freeze(lxw_row_t row, lxw_col_t column) { worksheet_freeze_panes(sheet_, row, column); }
+  void filter(lxw_row_t first_row, lxw_col_t first_col, lxw_row_t last_row, lxw_col_t last_col) {
+    check(worksheet_autofilter(sheet_, first_row, first_col, last_row, last_col));
+  }
+
+ private:
+  void check(lxw_error result) {
+    if (error_ == LXW_NO_ERROR) error_ = result;
+  }
+  lxw_worksheet* sheet_;
+  lxw_error& error_;
+};
+}  // namespace
+
+uint32_t schedule_row_pixels(std::string_view name, std::string_view roles, std::string_view shift_role,
+                             std::string_view notes) {
+  int64_t lines = std::max({lines_for(name, 28), lines_for(roles, 22), lines_for(shift_role, 22),
+                            lines_for(notes, 45), int64_t{3}});
+  return pixels_for_lines(lines);
+}
+
+uint32_t totals_row_pixels(std::string_view name, std::string_view roles) {
+  return pixels_for_lines(std::max({lines_for(name, 36), lines_for(roles, 22), int64_t{1}}));
+}
+
+Outcome<void> write_schedule_workbook(const ExportData& data, const std::filesystem::path& path) {
+  Workbook workbook(workbook_new(path.c_str()));
+  if (!workbook) return fail(lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED));
+  lxw_error error = LXW_NO_ERROR;
+
+  lxw_format* header = workbook_add_format(workbook.get());
+  format_set_bold(header);
+  format_set_pattern(header, LXW_PATTERN_SOLID);
+  format_set_bg_color(header, 0xE8EFF5);
+  lxw_format* hours = workbook_add_format(workbook.get());
+  format_set_num_format(hours, "0.00");
+  lxw_format* wrapped = workbook_add_format(workbook.get());
+  format_set_text_wrap(wrapped);
+
+  lxw_worksheet* schedule_sheet = workbook_add_worksheet(workbook.get(), "Schedule");
+  if (schedule_sheet == nullptr) return fail(lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED));
+  SheetWriter schedule(schedule_sheet, error);
+  schedule.text(0, 0, data.company_name, nullptr);
+  schedule.text(1, 0, "Week " + data.week_start + " through " + data.week_end, nullptr);
+  schedule.text(2, 0, "Workplace timezone: " + data.timezone + " \u2014 scheduled hours", nullptr);
+  schedule.headers(4,
+                   {"Employee", "Employee role", "Start local", "End local", "Shift timezone", "Unpaid break minutes",
+                    "Scheduled minutes in week", "Scheduled hours in week", "Shift role", "Local notes", "Location"},
+                   header);
+
+  // Rows follow the employees' order and, within an employee, the shifts' order.
+  lxw_row_t row = 5;
+  for (const auto& employee : data.employees) {
+    for (const auto& shift : data.shifts) {
+      if (shift.employee_id != employee.id) continue;
+      int64_t minutes = shift_week_minutes(data, shift);
+      schedule.text(row, 0, employee.name, wrapped);
+      schedule.text(row, 1, employee.roles, wrapped);
+      schedule.text(row, 2, shift.local_start, wrapped);
+      schedule.text(row, 3, shift.local_end, wrapped);
+      schedule.text(row, 4, shift.timezone, wrapped);
+      schedule.number(row, 5, static_cast<double>(shift.break_minutes), nullptr);
+      schedule.number(row, 6, static_cast<double>(minutes), nullptr);
+      schedule.number(row, 7, static_cast<double>(minutes) / 60.0, hours);
+      schedule.text(row, 8, shift.role, wrapped);
+      schedule.text(row, 9, shift.notes, wrapped);
+      schedule.text(row, 10, shift.location, wrapped);
+      schedule.height(row, schedule_row_pixels(employee.name, employee.roles, shift.role, shift.notes));
+      if (error != LXW_NO_ERROR) return fail(lxw_strerror(error));
+      ++row;
+    }
+  }
+  schedule.width(0, 0, 32);
+  schedule.width(1, 8, 25);
+  schedule.width(9, 9, 50);
+  schedule.width(10, 10, 25);
+  schedule.freeze(5, 1);
+  if (row > 5) schedule.filter(4, 0, row - 1, 10);
+  if (error != LXW_NO_ERROR) return fail(lxw_strerror(error));
+
+  auto totals = weekly_minutes_by_employee(data);
+  lxw_worksheet* totals_sheet = workbook_add_worksheet(workbook.get(), "Weekly totals");
+  if (totals_sheet == nullptr) return fail(lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED));
+  SheetWriter weekly(totals_sheet, error);
+  weekly.text(0, 0, data.company_name, nullptr);
+  weekly.text(1, 0, data.week_start + " to " + data.week_end + " \u00b7 " + data.timezone, nullptr);
+  weekly.headers(3, {"Employee", "Role", "Status", "Scheduled minutes", "Scheduled hours"}, header);
+  row = 4;
+  for (const auto& employee : data.employees) {
+    auto total = totals.find(employee.id);
+    int64_t minutes = total != totals.end() ? total->second : 0;
+    weekly.text(row, 0, employee.name, wrapped);
+    weekly.text(row, 1, employee.roles, wrapped);
+    weekly.text(row, 2, employee.active ? "Active" : "Archived", nullptr);
+    weekly.number(row, 3, static_cast<double>(minutes), nullptr);
+    weekly.number(row, 4, static_cast<double>(minutes) / 60.0, hours);
+    weekly.height(row, totals_row_pixels(employee.name, employee.roles));
+    if (error != LXW_NO_ERROR) return fail(lxw_strerror(error));
+    ++row;
+  }
+  weekly.width(0, 0, 40);
+  weekly.width(1, 4, 25);
+  weekly.freeze(4, 1);
+  if (error != LXW_NO_ERROR) return fail(lxw_strerror(error));
+
+  // workbook_close writes the file and frees the workbook, whatever its answer.
+  lxw_error saved = workbook_close(workbook.release());
+  if (saved != LXW_NO_ERROR || !platform::flush_file(path)) return fail(kWorkbookSaveError);
+  return {};
+}
+
+}  // namespace qv::exports

@@ -1,0 +1,268 @@
+// The operation `export`: argument checks before the dialog, the week checks after it, the file
+// written beside the destination and moved onto it, and the filters of the gathered week.
+
+#include "exports/export_data.h"
+#include "exports/export_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::ExportTest;
+
+constexpr const char* kWeek = test::WeekFixture::kWeek;
+
+TEST_F(ExportTest, ArgumentsAreRefusedBeforeTheDialogOpens) {
+  set_up_company();
+  const std::pair<Json, const char*> cases[] = {
+      {Json::object(), "Missing week"},
+      {Json{{"week", 20250303}, {"format", "pdf"}}, "Missing week"},
+      {Json{{"week", "2025-03-03T"}, {"format", "pdf"}}, "Invalid week"},
+      {Json{{"week", kWeek}}, "Missing format"},
+      {Json{{"week", kWeek}, {"format", "excel"}}, "Invalid format"},
+      {Json{{"week", kWeek}, {"format", "PDF"}}, "Unsupported export format"},
+      {Json{{"week", kWeek}, {"format", "xls"}}, "Unsupported export format"},
+      {Json{{"week", kWeek}, {"format", "pdf"}, {"layout", "grid"}}, "Unsupported export layout"},
+      {Json{{"week", kWeek}, {"format", "pdf"}, {"layout", "Report"}}, "Unsupported export layout"},
+  };
+  for (const auto& [payload, message] : cases) {
+    auto answer = export_to(payload, out("never.pdf"));
+    ASSERT_FALSE(answer.has_value()) << dump_json(payload);
+    EXPECT_EQ(answer.error(), message) << dump_json(payload);
+  }
+  EXPECT_EQ(dialogs_.last_default_name(), "") << "no dialog was opened";
+  EXPECT_TRUE(files_in_output().empty());
+}
+
+TEST_F(ExportTest, TheDialogProposesANameAndCancellingWritesNothing) {
+  // No company yet, and a Tuesday: the week is checked only once a destination is chosen.
+  const std::tuple<Json, const char*> cases[] = {
+      {Json{{"week", "2025-03-04"}, {"format", "pdf"}}, "Quorvale-Report-2025-03-04.pdf"},
+      {Json{{"week", kWeek}, {"format", "pdf"}, {"layout", nullptr}}, "Quorvale-Report-2025-03-03.pdf"},
+      {Json{{"week", kWeek}, {"format", "pdf"}, {"layout", 7}}, "Quorvale-Report-2025-03-03.pdf"},
+      {Json{{"week", kWeek}, {"format", "xlsx"}, {"layout", "schedule_weekly"}}, "Quorvale-Schedule-2025-03-03.xlsx"},
+      {Json{{"week", kWeek}, {"format", "pdf"}, {"layout", "schedule"}}, "Quorvale-Schedule-2025-03-03.pdf"},
+      // The proposal is a name in the dialog's folder, never a path.
+      {Json{{"week", "../../etc/"}, {"format", "pdf"}}, "Quorvale-Report-.._.._etc_.pdf"},
+  };
+  for (const auto& [payload, name] : cases) {
+    auto answer = export_to(payload, std::nullopt);
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(*answer, (Json{{"saved", false}}));
+    EXPECT_EQ(dialogs_.last_default_name(), name);
+  }
+  EXPECT_TRUE(files_in_output().empty());
+}
+
+TEST_F(ExportTest, WeekChecksAfterTheDialogLeaveNoFileBehind) {
+  auto before_setup = export_to(Json{{"week", kWeek}, {"format", "pdf"}}, out("a.pdf"));
+  ASSERT_FALSE(before_setup.has_value());
+  EXPECT_EQ(before_setup.error(), "Complete company setup first");
+  set_up_company();
+  for (const char* format : {"pdf", "xlsx"}) {
+    auto tuesday = export_to(Json{{"week", "2025-03-04"}, {"format", format}}, out("a.pdf"));
+    ASSERT_FALSE(tuesday.has_value());
+    EXPECT_EQ(tuesday.error(), "Date must be the configured first day of the week");
+    auto not_a_date = export_to(Json{{"week", "2025-02-30"}, {"format", format}}, out("a.pdf"));
+    ASSERT_FALSE(not_a_date.has_value());
+    EXPECT_EQ(not_a_date.error(), "Invalid week date");
+  }
+  EXPECT_TRUE(files_in_output().empty());
+}
+
+TEST_F(ExportTest, AFailedExportLeavesTheDestinationAsItWas) {
+  set_up_company();
+  std::string hebrew = add_employee("Dana \u05D3\u05E0\u05D4", Json::array());
+  save_shift(hebrew, "2025-03-04T09:00", "2025-03-04T17:00", "North");
+  { std::ofstream(out("week.pdf")) << "old"; }
+
+  for (const char* layout : {"report", "schedule", "schedule_weekly"}) {
+    auto refused = export_to(Json{{"week", kWeek}, {"format", "pdf"}, {"layout", layout}}, out("week.pdf"));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "PDF font cannot display Unicode U+05D3. Use XLSX to preserve this text.");
+  }
+  EXPECT_EQ(read_file(out("week.pdf")), "old");
+  EXPECT_EQ(files_in_output(), (std::set<std::string>{"week.pdf"}));
+
+  // The workbook keeps any text.
+  auto book = exported(Json{{"week", kWeek}, {"format", "xlsx"}}, "week.xlsx");
+  EXPECT_NE(xlsx_part(book, "xl/sharedStrings.xml").find("Dana \u05D3\u05E0\u05D4"), std::string::npos);
+}
+
+TEST_F(ExportTest, ADestinationThatCannotBeWrittenAnswersTheFormatsMessage) {
+  set_up_company();
+  const std::pair<const char*, const char*> formats[] = {
+      {"pdf", "Could not save PDF; close the destination file and try again."},
+      {"xlsx", "Could not save workbook. Check the destination and close any existing workbook."},
+  };
+  // A folder where the file should go: the move onto it fails after the file was written.
+  std::filesystem::create_directories(out("taken") / "inside");
+  for (const auto& [format, message] : formats) {
+    auto replaced = export_to(Json{{"week", kWeek}, {"format", format}}, out("taken"));
+    ASSERT_FALSE(replaced.has_value());
+    EXPECT_EQ(replaced.error(), message);
+    // A folder that does not exist: the writer itself fails.
+    auto missing = export_to(Json{{"week", kWeek}, {"format", format}}, out("missing") / "week.out");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error(), message);
+  }
+  EXPECT_EQ(files_in_output(), (std::set<std::string>{"taken"}));
+  EXPECT_TRUE(std::filesystem::exists(out("taken") / "inside"));
+}
+
+TEST_F(ExportTest, ASuccessfulExportReplacesTheDestinationWhole) {
+  set_up_company();
+  { std::ofstream(out("week.pdf")) << "old"; }
+  auto pdf = exported(Json{{"week", kWeek}, {"format", "pdf"}}, "week.pdf");
+  EXPECT_EQ(read_file(pdf).substr(0, 5), "%PDF-");
+  auto book = exported(Json{{"week", kWeek}, {"format", "xlsx"}, {"layout", "schedule"}}, "week.xlsx");
+  EXPECT_EQ(read_file(book).substr(0, 2), "PK");
+  EXPECT_EQ(files_in_output(), (std::set<std::string>{"week.pdf", "week.xlsx"}));
+}
+
+TEST_F(ExportTest, TheEmployeeFilterBelongsToThePdfByEmployee) {
+  set_up_company();
+  save_shift(ann_, "2025-03-04T09:00", "2025-03-04T17:00", "North");
+  std::string upper = ann_;
+  std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  const std::pair<Json, const char*> cases[] = {
+      {Json{{"layout", "schedule_weekly"}, {"format", "pdf"}, {"employeeId", ann_}},
+       "An employee filter requires the By employee PDF layout"},
+      {Json{{"layout", "schedule"}, {"format", "xlsx"}, {"employeeId", ann_}},
+       "An employee filter requires the By employee PDF layout"},
+      {Json{{"format", "pdf"}, {"employeeId", ann_}}, "An employee filter requires the By employee PDF layout"},
+      {Json{{"layout", "schedule"}, {"format", "pdf"}, {"employeeId", "ann"}}, "Invalid employee ID"},
+      {Json{{"layout", "schedule"}, {"format", "pdf"}, {"employeeId", upper}}, "Selected employee no longer exists"},
+      {Json{{"layout", "schedule"}, {"format", "pdf"}, {"employeeId", "0a7b3b5e-33a4-4a0e-9d6e-111111111111"}},
+       "Selected employee no longer exists"},
+      {Json{{"format", "pdf"}, {"location", std::string(101, 'x')}}, "Invalid name"},
+      {Json{{"format", "pdf"}, {"location", "Nowhere"}}, "Local database operation failed"},
+  };
+  for (const auto& [extra, message] : cases) {
+    Json payload{{"week", kWeek}};
+    payload.update(extra);
+    auto answer = export_to(payload, out("week.pdf"));
+    ASSERT_FALSE(answer.has_value()) << dump_json(payload);
+    EXPECT_EQ(answer.error(), message) << dump_json(payload);
+  }
+  EXPECT_TRUE(files_in_output().empty());
+
+  // Non-text filters count as absent.
+  exported(Json{{"week", kWeek}, {"format", "xlsx"}, {"employeeId", 5}, {"location", false}}, "week.xlsx");
+}
+
+class ExportDataTest : public ExportTest {
+ public:
+  exports::ExportData read(const std::optional<std::string>& location = std::nullopt) {
+    auto data = exports::read_export_data(db_, kWeek, location);
+    EXPECT_TRUE(data.has_value()) << (data ? "" : data.error());
+    return data.value_or(exports::ExportData{});
+  }
+  static std::vector<std::string> names(const exports::ExportData& data) {
+    std::vector<std::string> names;
+    for (const auto& employee : data.employees) names.push_back(employee.name);
+    return names;
+  }
+  static std::vector<std::string> shift_names(const exports::ExportData& data) {
+    std::vector<std::string> names;
+    for (const auto& shift : data.shifts) names.push_back(shift.shift_name);
+    return names;
+  }
+};
+
+TEST_F(ExportDataTest, TheWeekIsReadWithItsTitleFieldsAndEmployeeOrder) {
+  set_up_company();
+  std::string archived = add_employee("Abe", Json::array());
+  std::string away = add_employee("Aaron", Json::array());
+  save_plain_shift(archived, "2025-03-09T22:00", "2025-03-10T06:00", "North");
+  save_plain_shift(away, "2025-03-10T09:00", "2025-03-10T17:00", "North");  // the next week
+  for (const auto& id : {archived, away}) {
+    ok("employee_save", Json{{"id", id}, {"name", id == away ? "Aaron" : "Abe"}, {"roles", Json::array()},
+                             {"active", false}});
+  }
+  ok("role_save", Json{{"name", "Baker"}, {"active", true}});
+  ok("employee_save", Json{{"id", cid_}, {"name", "cid"}, {"roles", {"Cook", "Baker"}}, {"active", true}});
+
+  auto data = read();
+  EXPECT_EQ(data.company_name, "Acme");
+  EXPECT_EQ(data.timezone, kZone);
+  EXPECT_EQ(data.week_start, kWeek);
+  EXPECT_EQ(data.week_end, "2025-03-09");
+  EXPECT_EQ(data.week_status, "Draft");
+  EXPECT_EQ(data.location_label, "All locations");
+  // Archived employees only with a shift in the week; names without regard to case.
+  EXPECT_EQ(names(data), (std::vector<std::string>{"Abe", "Ann", "Bob", "cid"}));
+  EXPECT_FALSE(data.employees[0].active);
+  EXPECT_EQ(data.employees[3].roles, "Baker, Cook");
+  EXPECT_EQ(data.employees[0].roles, "");
+  ASSERT_EQ(data.shifts.size(), 1u);
+  // 120 of its 480 minutes fall inside the week: less a quarter of the 30-minute break.
+  EXPECT_EQ(exports::shift_week_minutes(data, data.shifts[0]), 113);
+
+  publish();
+  EXPECT_EQ(read().week_status, "Published");
+}
+
+TEST_F(ExportDataTest, UnnamedShiftsTakeTheFirstMatchingPatternsName) {
+  set_up_company();
+  // Shift types by name: one at South never names a North shift; one without location does.
+  ok("template_save", Json{{"name", "A South day"}, {"start", "09:00"}, {"end", "17:00"}, {"breakMinutes", 0},
+                           {"role", ""}, {"location", "South"}});
+  ok("template_save", Json{{"name", "B day"}, {"start", "09:00"}, {"end", "17:00"}, {"breakMinutes", 0},
+                           {"role", ""}, {"location", ""}});
+  // A requirement without a name or a matching shift type becomes "Custom shift" and names later
+  // shifts of its times; a named requirement names shifts of its own times.
+  auto group = [&](const char* date, const char* start, const char* end, const char* name) {
+    ok("requirement_group_save",
+       Json{{"date", date}, {"shiftName", name}, {"start", start}, {"end", end}, {"breakMinutes", 0},
+            {"location", "North"}, {"startFold", "earliest"}, {"endFold", "earliest"},
+            {"roles", {{{"role", "Cook"}, {"headcount", 1}}}}, {"originals", Json::array()}});
+  };
+  group("2025-03-04", "06:00", "10:00", "");
+  group("2025-03-05", "12:00", "20:00", "Late");
+  save_plain_shift(ann_, "2025-03-03T09:00", "2025-03-03T17:00", "North");
+  save_plain_shift(ann_, "2025-03-04T06:00", "2025-03-04T10:00", "North");
+  save_plain_shift(ann_, "2025-03-05T12:00", "2025-03-05T20:00", "North");
+  save_plain_shift(ann_, "2025-03-06T12:00", "2025-03-06T20:00", "");
+  save_plain_shift(ann_, "2025-03-07T10:00", "2025-03-07T11:00", "North", "Kept");
+  save_plain_shift(ann_, "2025-03-08T07:00", "2025-03-08T08:00", "North");
+
+  auto data = read();
+  // "Late" was asked for at North only.
+  EXPECT_EQ(shift_names(data),
+            (std::vector<std::string>{"B day", "Custom shift", "Late", "Custom shift", "Kept", "Custom shift"}));
+  ASSERT_EQ(data.patterns.size(), 4u);
+  EXPECT_EQ(data.patterns[2].name, "Custom shift");
+  EXPECT_EQ(data.patterns[3].name, "Late");
+
+  // At North (any case): the South shift type leaves, the shift without location leaves.
+  auto north = read("north");
+  EXPECT_EQ(north.location_label, "north");
+  EXPECT_EQ(north.shifts.size(), 5u);
+  EXPECT_EQ(north.patterns.size(), 3u);
+  EXPECT_EQ(names(north), (std::vector<std::string>{"Ann"}));
+}
+
+TEST_F(ExportDataTest, TheLocationFilterKeepsOnlyWhatHappensThere) {
+  set_up_company();
+  save_shift(ann_, "2025-03-04T09:00", "2025-03-04T17:00", "North");
+  save_shift(bob_, "2025-03-04T09:00", "2025-03-04T17:00", "South");
+  save_shift(cid_, "2025-03-05T09:00", "2025-03-05T17:00", "");
+
+  auto nowhere = read("");
+  EXPECT_EQ(nowhere.location_label, "Unspecified location");
+  EXPECT_EQ(names(nowhere), (std::vector<std::string>{"Cid"}));
+  ASSERT_EQ(nowhere.shifts.size(), 1u);
+  EXPECT_EQ(nowhere.shifts[0].location, "");
+
+  auto south = read("SOUTH");
+  EXPECT_EQ(names(south), (std::vector<std::string>{"Bob"}));
+  EXPECT_EQ(south.week_status, "Draft");
+  publish(Json{{"location", "South"}});
+  EXPECT_EQ(read("South").week_status, "Published");
+  EXPECT_EQ(read().week_status, "Draft") << "a location's snapshot leaves the stored week status alone";
+}
+
+}  // namespace
+}  // namespace qv
