@@ -73,20 +73,27 @@ Outcome<void> run_script(sqlite::Connection& db, const char* script) {
   if (!db.exec(script)) return std::unexpected(std::string(kLocalDbError));
   return {};
 }
+
+// The script's statements between its opening BEGIN and its closing COMMIT.
+Outcome<void> run_script_within(sqlite::Connection& db, std::string_view script) {
+  constexpr std::string_view begin = "BEGIN IMMEDIATE;";
+  const size_t commit = script.rfind("COMMIT;");
+  const std::string body(script.substr(begin.size(), commit - begin.size()));
+  return run_script(db, body.c_str());
+}
 }  // namespace
 
 Outcome<void> apply_schema_v1(sqlite::Connection& db) { return run_script(db, kSchemaV1Script); }
 Outcome<void> migrate_to_v2(sqlite::Connection& db) { return run_script(db, kSchemaV2Script); }
 Outcome<void> migrate_to_v3(sqlite::Connection& db) { return run_script(db, kSchemaV3Script); }
 
-Outcome<void> apply_schema_v1_with_owner(sqlite::Connection& db, const std::string& owner) {
-  // Everything of the script but its closing COMMIT, then the owner row, then one COMMIT.
-  std::string script = kSchemaV1Script;
-  script.resize(script.rfind("COMMIT;"));
-  if (!db.exec(script.c_str())) return std::unexpected(std::string(kLocalDbError));
+Outcome<void> apply_schema_v1_within(sqlite::Connection& db) { return run_script_within(db, kSchemaV1Script); }
+Outcome<void> migrate_to_v2_within(sqlite::Connection& db) { return run_script_within(db, kSchemaV2Script); }
+Outcome<void> migrate_to_v3_within(sqlite::Connection& db) { return run_script_within(db, kSchemaV3Script); }
+
+Outcome<void> insert_profile_owner(sqlite::Connection& db, const std::string& owner) {
   auto insert = db.prepare("INSERT OR IGNORE INTO profile VALUES(1,?)");
   if (!insert || !insert->bind(1, owner) || !insert->run()) return std::unexpected(std::string(kLocalDbError));
-  if (!db.exec("COMMIT")) return std::unexpected(std::string(kLocalDbError));
   return {};
 }
 

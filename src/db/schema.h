@@ -20,9 +20,13 @@ extern const char* const kSchemaV3Script;
 Outcome<void> apply_schema_v1(sqlite::Connection& db);
 Outcome<void> migrate_to_v2(sqlite::Connection& db);
 Outcome<void> migrate_to_v3(sqlite::Connection& db);
-// The version-1 script and the owner row, committed together: a crash between the two can never
-// leave a workspace without its owner.
-Outcome<void> apply_schema_v1_with_owner(sqlite::Connection& db, const std::string& owner);
+// The same scripts without their own BEGIN and COMMIT, for the opening of a workspace, which runs
+// whatever the file needs inside one transaction of its own.
+Outcome<void> apply_schema_v1_within(sqlite::Connection& db);
+Outcome<void> migrate_to_v2_within(sqlite::Connection& db);
+Outcome<void> migrate_to_v3_within(sqlite::Connection& db);
+// "INSERT OR IGNORE INTO profile VALUES(1,?)" with the owner text.
+Outcome<void> insert_profile_owner(sqlite::Connection& db, const std::string& owner);
 
 sqlite::DbResult<std::string> read_profile_owner(sqlite::Connection& db);
 sqlite::DbResult<std::string> run_integrity_check(sqlite::Connection& db);

@@ -3,15 +3,36 @@
 #include "db/errors.h"
 #include "db/schema.h"
 #include "platform/data_folder.h"
+#include "platform/files.h"
+
+#include <chrono>
+#include <thread>
 
 namespace qv {
 
 namespace {
+constexpr auto kBusyTimeout = std::chrono::milliseconds(5000);
+
+// Switching a file to WAL needs the file to itself for a moment, and SQLite answers busy at once
+// instead of waiting when another connection is reading or opening it; so the wait is here.
+sqlite::DbResult<std::string> switch_to_wal(WorkspaceDb& db) {
+  const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;
+  for (;;) {
+    auto mode = sqlite::query_text(db, "PRAGMA journal_mode=WAL");
+    if (mode || (mode.error().code & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) return mode;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 Outcome<void> configure_connection(WorkspaceDb& db) {
+  // The wait for another connection's lock comes first, so that a second opener of a new file
+  // waits for the first one's switch to WAL instead of failing on it.
+  if (sqlite3_busy_timeout(db.raw(), static_cast<int>(kBusyTimeout.count())) != SQLITE_OK) {
+    return fail(kLocalDbError);
+  }
   if (!db.exec("PRAGMA foreign_keys=ON")) return fail(kLocalDbError);
-  auto mode = sqlite::query_text(db, "PRAGMA journal_mode=WAL");
+  auto mode = switch_to_wal(db);
   if (!mode || *mode != "wal") return fail(kLocalDbError);
-  if (sqlite3_busy_timeout(db.raw(), 5000) != SQLITE_OK) return fail(kLocalDbError);
   // Week views scan the shifts table; mapped reads spare copying every page through the page cache.
   (void)db.exec("PRAGMA mmap_size=268435456");
   return {};
@@ -37,8 +58,29 @@ Outcome<void> check_legacy_structure(WorkspaceDb& db) {
   return {};
 }
 
-Outcome<void> bring_up_to_date(WorkspaceDb& db, const std::filesystem::path& backups, const std::string& owner,
+// The archive before a migration. The opening connection holds the write lock by then, and the
+// online backup cannot read through a connection that does; a second connection reads the file as
+// it was committed, which nobody else can change while that lock is held.
+Outcome<void> backup_before_migration(const std::filesystem::path& path, const std::filesystem::path& backups,
+                                      const std::string& owner, std::string_view label,
+                                      const BackupWriter& write_backup) {
+  auto reader = sqlite::Connection::open(path.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!reader) return fail(kLocalDbError);
+  if (sqlite3_busy_timeout(reader->raw(), static_cast<int>(kBusyTimeout.count())) != SQLITE_OK) return fail(kLocalDbError);
+  auto saved = write_backup(*reader, backups, owner, label);
+  if (!saved) return std::unexpected(saved.error());
+  return {};
+}
+
+// Decides between creating, adopting and migrating, and does it, inside one immediate
+// transaction: a second opener of the same file waits for the first one's commit and then finds
+// the file as it left it, instead of running a script over it a second time.
+Outcome<void> bring_up_to_date(WorkspaceDb& db, const std::filesystem::path& path, const std::string& owner,
                                const BackupWriter& write_backup) {
+  const std::filesystem::path backups = path.parent_path() / "backups";
+  auto backup = [&](std::string_view label) { return backup_before_migration(path, backups, owner, label, write_backup); };
+  // Every early return drops the connection, which rolls the transaction back.
+  if (!db.exec("BEGIN IMMEDIATE")) return fail(kLocalDbError);
   auto version = sqlite::query_integer(db, "PRAGMA user_version");
   if (!version) return fail(kLocalDbError);
   int64_t v = *version;
@@ -49,29 +91,25 @@ Outcome<void> bring_up_to_date(WorkspaceDb& db, const std::filesystem::path& bac
     if (*tables > 0) {
       if (auto legacy = check_legacy_structure(db); !legacy) return legacy;
       if (auto owned = check_owner(db, owner); !owned) return owned;
-      if (auto saved = write_backup(db, backups, owner, "pre-migration"); !saved) {
-        return std::unexpected(saved.error());
-      }
+      if (auto saved = backup("pre-migration"); !saved) return saved;
     }
-    if (auto created = apply_schema_v1_with_owner(db, owner); !created) return created;
+    if (auto created = apply_schema_v1_within(db); !created) return created;
+    if (auto inserted = insert_profile_owner(db, owner); !inserted) return inserted;
   }
   if (auto owned = check_owner(db, owner); !owned) return owned;
   if (v < 2) {
     if (v == 1) {
-      if (auto saved = write_backup(db, backups, owner, "pre-migration-v2"); !saved) {
-        return std::unexpected(saved.error());
-      }
+      if (auto saved = backup("pre-migration-v2"); !saved) return saved;
     }
-    if (auto migrated = migrate_to_v2(db); !migrated) return migrated;
+    if (auto migrated = migrate_to_v2_within(db); !migrated) return migrated;
   }
   if (v < 3) {
     if (v == 2) {
-      if (auto saved = write_backup(db, backups, owner, "pre-migration-v3"); !saved) {
-        return std::unexpected(saved.error());
-      }
+      if (auto saved = backup("pre-migration-v3"); !saved) return saved;
     }
-    if (auto migrated = migrate_to_v3(db); !migrated) return migrated;
+    if (auto migrated = migrate_to_v3_within(db); !migrated) return migrated;
   }
+  if (!db.exec("COMMIT")) return fail(kLocalDbError);
   return {};
 }
 }  // namespace
@@ -88,8 +126,8 @@ Outcome<WorkspaceDb> open_workspace_database(const std::filesystem::path& path, 
   auto db = sqlite::Connection::open(absolute.string(), kWorkspaceOpenFlags);
   if (!db) return fail(kLocalDbError);
   if (auto configured = configure_connection(*db); !configured) return std::unexpected(configured.error());
-  auto ready = bring_up_to_date(*db, absolute.parent_path() / "backups", owner, write_backup);
-  if (!ready) return std::unexpected(ready.error());  // dropping the connection rolls back a failed script
+  auto ready = bring_up_to_date(*db, absolute, owner, write_backup);
+  if (!ready) return std::unexpected(ready.error());
   return std::move(*db);
 }
 

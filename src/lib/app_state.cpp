@@ -59,10 +59,15 @@ std::optional<std::string> existing_profile_folder(const std::filesystem::path& 
 Outcome<std::string> local_profile_id(const AppState& state) {
   const auto id_file = state.data_folder / "profile-id";
   if (auto kept = read_kept_id(id_file)) return *kept;
-  std::string id = existing_profile_folder(state.data_folder / "profiles").value_or("local-" + platform::new_uuid_v4());
   if (!platform::create_private_folders(state.data_folder)) {
     return std::unexpected(std::string("Cannot create local data directory"));
   }
+  // Chosen once under a lock on the data folder: two processes starting together on an empty
+  // folder would otherwise each choose an id and work in workspaces of their own.
+  platform::FolderLock choosing(state.data_folder);
+  if (!choosing.held()) return std::unexpected(std::string("Cannot create local data directory"));
+  if (auto kept = read_kept_id(id_file)) return *kept;
+  std::string id = existing_profile_folder(state.data_folder / "profiles").value_or("local-" + platform::new_uuid_v4());
   const auto pending = state.data_folder / (platform::new_uuid_v4() + ".pending");
   std::string line = id + "\n";
   std::span<const char> bytes(line.data(), line.size());

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace qv::platform {
 
@@ -44,5 +45,19 @@ std::optional<FileTime> entry_last_write_time(const std::filesystem::path& path)
 
 // Path as text; bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
+
+// An exclusive lock on a folder (on the folder itself, so no file is made for it), held while the
+// object lives. Waits for another holder, in this process or any other.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace qv::platform

@@ -19,6 +19,8 @@ namespace qv::shell {
 namespace {
 
 constexpr size_t kMaxMessage = 1 << 20;
+// Beside the instance lock in the data folder.
+constexpr std::string_view kSocketName = "instance.sock";
 constexpr const char* kAcknowledge = "ok\n";
 
 void set_timeouts(int fd, std::chrono::milliseconds timeout) {
@@ -53,32 +55,11 @@ std::string read_all(int fd, size_t limit) {
 
 }  // namespace
 
-std::filesystem::path instance_folder(const std::filesystem::path& data_folder) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code error;
-  if (runtime != nullptr && *runtime != '\0' && std::filesystem::is_directory(runtime, error)) return runtime;
-  return data_folder;
-}
-
-InstanceGuard::InstanceGuard(std::filesystem::path folder, std::string key)
-    : folder_(std::move(folder)), key_(std::move(key)) {}
+InstanceGuard::InstanceGuard(std::filesystem::path data_folder) : folder_(std::move(data_folder)) {}
 
 InstanceGuard::~InstanceGuard() {
   stop_listening();
-  if (bound_) unlinkat(folder_fd_, (key_ + ".sock").c_str(), 0);
-  if (lock_fd_ >= 0) close(lock_fd_);
   if (folder_fd_ >= 0) close(folder_fd_);
-}
-
-bool InstanceGuard::try_lock() {
-  if (lock_fd_ < 0) {
-    lock_fd_ = openat(folder_fd_, (key_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock_fd_ < 0) return false;
-  }
-  while (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
 }
 
 // A data folder deeper than the 107 characters a socket address holds is named through the
@@ -95,7 +76,7 @@ static sockaddr_un socket_address(const std::filesystem::path& folder, int folde
 bool InstanceGuard::bind_socket() {
   listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) return false;
-  const std::string name = key_ + ".sock";
+  const std::string name(kSocketName);
   // Holding the lock means any socket file left there belongs to an instance that has ended.
   unlinkat(folder_fd_, name.c_str(), 0);
   sockaddr_un address = socket_address(folder_, folder_fd_, name);
@@ -112,7 +93,7 @@ bool InstanceGuard::send(const HandOver& hand_over, std::chrono::milliseconds ti
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   set_timeouts(fd, std::max(timeout, std::chrono::milliseconds(10)));
-  sockaddr_un address = socket_address(folder_, folder_fd_, key_ + ".sock");
+  sockaddr_un address = socket_address(folder_, folder_fd_, std::string(kSocketName));
   bool delivered = false;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
     nlohmann::json message{{"activationToken", hand_over.activation_token},
@@ -135,8 +116,18 @@ InstanceGuard::Outcome InstanceGuard::acquire(const HandOver& hand_over, std::ch
   }
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    if (try_lock()) return bind_socket() ? Outcome::primary : Outcome::unguarded;
-    if (lock_fd_ < 0) return Outcome::unguarded;
+    if (!lock_tried_) {
+      lock_ = platform::InstanceLock::take(folder_, platform::kWindowProgram);
+      lock_tried_ = true;
+    } else {
+      lock_.try_again();
+    }
+    if (lock_.held()) return bind_socket() ? Outcome::primary : Outcome::unguarded;
+    if (lock_.state() == platform::InstanceLock::State::unavailable) return Outcome::unguarded;
+    // A process that never listens gets no hand-over; there is nothing to wait for.
+    if (auto holder = lock_.holder(); holder && holder->program != platform::kWindowProgram) {
+      return Outcome::held_elsewhere;
+    }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (send(hand_over, left)) return Outcome::handed_over;
     // The running instance is between taking the lock and listening, or is ending.
@@ -185,6 +176,8 @@ void InstanceGuard::stop_listening() {
   if (listener_.joinable()) listener_.join();
   if (listen_fd_ >= 0) close(listen_fd_);
   listen_fd_ = -1;
+  if (bound_) unlinkat(folder_fd_, std::string(kSocketName).c_str(), 0);
+  bound_ = false;
 }
 
 }  // namespace qv::shell

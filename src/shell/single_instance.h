@@ -1,14 +1,18 @@
 #pragma once
-// One running instance per installation, without a session bus: the first launch holds a lock
-// file and listens on a Unix socket beside it; a later launch finds the lock taken, sends its
-// arguments and working folder over the socket and ends.
+// One running instance per data folder, without a session bus and whatever XDG_RUNTIME_DIR says:
+// the first launch holds the data folder's instance lock and listens on a Unix socket beside it; a
+// later launch finds the lock taken, sends its arguments and working folder over the socket and
+// ends.
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/instance_lock.h"
 
 namespace qv::shell {
 
@@ -20,20 +24,17 @@ struct HandOver {
   std::string activation_token;
 };
 
-// XDG_RUNTIME_DIR when it names a folder, otherwise the data folder.
-std::filesystem::path instance_folder(const std::filesystem::path& data_folder);
-
 class InstanceGuard {
  public:
   enum class Outcome {
-    primary,      // this process is the running instance: lock held, socket bound
-    handed_over,  // the running instance took the arguments: end with status 0
-    unanswered,   // another instance holds the lock but never took them: end all the same
-    unguarded,    // the lock file cannot be made: run without a guard rather than not at all
+    primary,         // this process is the running instance: lock held, socket bound
+    handed_over,     // the running instance took the arguments: end with status 0
+    unanswered,      // another instance holds the lock but never took them: end all the same
+    held_elsewhere,  // a process without a window (the dispatch driver) holds the data folder
+    unguarded,       // the lock file cannot be made: run without a guard rather than not at all
   };
 
-  // `key` names the lock and the socket (the application identifier).
-  InstanceGuard(std::filesystem::path folder, std::string key);
+  explicit InstanceGuard(std::filesystem::path data_folder);
   ~InstanceGuard();
   InstanceGuard(const InstanceGuard&) = delete;
   InstanceGuard& operator=(const InstanceGuard&) = delete;
@@ -45,16 +46,21 @@ class InstanceGuard {
   // Primary only: from now on every hand-over is passed to `on_hand_over` on a listener thread.
   void listen(std::function<void(HandOver)> on_hand_over);
 
- private:
-  bool try_lock();
-  bool bind_socket();
-  bool send(const HandOver& hand_over, std::chrono::milliseconds timeout);
+  // Ends the hand-overs (a later launch then waits for the lock) but keeps the lock, so that no
+  // other process works on the data folder until this one has finished its last operation.
   void stop_listening();
 
+  // held_elsewhere: who holds the lock, as it says.
+  std::optional<platform::LockHolder> holder() const { return lock_.holder(); }
+
+ private:
+  bool bind_socket();
+  bool send(const HandOver& hand_over, std::chrono::milliseconds timeout);
+
   std::filesystem::path folder_;
-  std::string key_;
+  platform::InstanceLock lock_;
+  bool lock_tried_ = false;
   int folder_fd_ = -1;
-  int lock_fd_ = -1;
   int listen_fd_ = -1;
   bool bound_ = false;
   std::thread listener_;

@@ -87,13 +87,17 @@ int run(int argc, char** argv) {
       break;
     }
   }
-  auto guard = std::make_unique<InstanceGuard>(instance_folder(*data_folder), std::string(kApplicationId));
+  auto guard = std::make_unique<InstanceGuard>(*data_folder);
   switch (guard->acquire(this_launch)) {
     case InstanceGuard::Outcome::handed_over:
       return 0;
     case InstanceGuard::Outcome::unanswered:
       std::cerr << kProductName << " is already running\n";
       return 0;
+    case InstanceGuard::Outcome::held_elsewhere:
+      std::cerr << "Unable to run " << kProductName << ": " << platform::open_elsewhere_message(guard->holder())
+                << '\n';
+      return kStartupFailed;
     case InstanceGuard::Outcome::primary:
     case InstanceGuard::Outcome::unguarded:
       break;
@@ -121,11 +125,13 @@ int run(int argc, char** argv) {
   });
   std::string error;
   const bool ran = shell.run(argv[0], error) == 0;
-  // From here on a new launch starts afresh instead of handing over to an instance that is ending.
-  guard.reset();
+  // From here on a new launch waits for this instance to end instead of handing over to it.
+  guard->stop_listening();
   // The main loop has ended: a dialog still open can never be answered now.
   dialogs->close();
   workers.stop();
+  // The last operation has finished: another process may work on the data folder now.
+  guard.reset();
   if (!ran) {
     std::cerr << "Unable to run " << kProductName << ": " << error << '\n';
     return kStartupFailed;

@@ -1,6 +1,7 @@
 #include "backups/archive_format.h"
 #include "backups/backup_archive.h"
 #include "db/errors.h"
+#include "db/schema.h"
 #include "lib/router.h"
 #include "support/workspace_fixture.h"
 
@@ -248,6 +249,33 @@ TEST_F(BackupCreateTest, PruningKeepsTheTwentyLastNamesOfArchivesOnly) {
     }
     EXPECT_EQ(after, expected);
   }
+}
+
+// The archive taken before a migration holds the file as it was before it, and the opening that
+// took it goes on to migrate: the copy is read through a connection of its own while the opening
+// holds the write lock.
+TEST(MigrationBackup, HoldsTheFileAsItWasBeforeTheMigration) {
+  test::TempFolder folder;
+  const fs::path path = folder.path() / "workspace.sqlite";
+  {
+    auto db = sqlite::Connection::open(path.string(), kWorkspaceOpenFlags);
+    ASSERT_TRUE(db->exec(kSchemaV1Script));
+    ASSERT_TRUE(db->exec("INSERT INTO profile VALUES(1,'me');"
+                         "INSERT INTO employees VALUES('e1','Ann','Cook','','',NULL,NULL,1)"));
+  }
+  auto db = open_workspace_database(path, "me", create_backup);
+  ASSERT_TRUE(db.has_value()) << db.error();
+  EXPECT_EQ(integer(*db, "PRAGMA user_version"), 3);
+  const auto names = names_in(folder.path() / "backups");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_NE(names.begin()->find("-pre-migration-v2-"), std::string::npos);
+  ArchiveParts split = split_archive(read_bytes(folder.path() / "backups" / *names.begin()));
+  write_bytes(folder.path() / "image.sqlite", split.image);
+  auto image = sqlite::Connection::open((folder.path() / "image.sqlite").string(), SQLITE_OPEN_READONLY);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(integer(*image, "PRAGMA user_version"), 1);
+  EXPECT_EQ(integer(*image, "SELECT count(*) FROM employees"), 1);
+  EXPECT_EQ(dump_json(parse_json(split.metadata).value().at("schemaVersion")), "1");
 }
 
 TEST(BackupOperation, AnswersThePathAndIgnoresThePayload) {

@@ -1,10 +1,12 @@
 #include "db/schema.h"
 #include "db/workspace.h"
+#include "support/processes.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,41 @@ TEST(OpenWorkspace, FolderNamedLikeAUriIsAPlainPath) {
   auto db = open_workspace_database("file:x?mode=ro/workspace.sqlite", "me", backups.writer());
   ASSERT_TRUE(db.has_value()) << db.error();
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "file:x?mode=ro" / "workspace.sqlite"));
+}
+
+// Two processes opening one file at the same moment: the second waits for the first one's
+// transaction and finds the file as it left it, so no script runs twice and one backup guards the
+// one migration.
+TEST(OpenWorkspace, TwoProcessesOpeningTogetherLeaveOneWorkspace) {
+  const std::pair<const char*, std::function<void(sqlite::Connection&)>> starts[] = {
+      {"new file", [](auto&) {}},
+      {"version 1", [](auto& db) { v1_with_owner(db, "me"); }},
+  };
+  for (const auto& [name, fill] : starts) {
+    for (int round = 0; round < 10; ++round) {
+      SCOPED_TRACE(std::string(name) + " round " + std::to_string(round));
+      TempFolder folder;
+      const auto path = folder.path() / "workspace.sqlite";
+      if (round % 2 == 0 || std::string(name) != "new file") prepare_file(path, fill);
+      auto answers = test::race_in_processes(2, [&](int) {
+        RecordingBackupWriter backups;
+        auto db = open_workspace_database(path, "me", backups.writer());
+        std::string answer = db ? "opened" : db.error();
+        for (const auto& label : backups.labels) answer += " " + label;
+        return answer;
+      });
+      std::multiset<std::string> outcomes(answers.begin(), answers.end());
+      if (std::string(name) == "new file") {
+        EXPECT_EQ(outcomes, (std::multiset<std::string>{"opened", "opened"}));
+      } else {
+        EXPECT_EQ(outcomes, (std::multiset<std::string>{"opened", "opened pre-migration-v2"}));
+      }
+      auto db = sqlite::Connection::open(path.string(), kWorkspaceOpenFlags);
+      EXPECT_EQ(user_version(*db), 3);
+      EXPECT_EQ(sqlite::query_integer(*db, "SELECT count(*) FROM schema_migrations").value(), 3);
+      EXPECT_EQ(read_profile_owner(*db).value(), "me");
+    }
+  }
 }
 
 TEST(ReferenceSchema, VersionsAndTheDump) {

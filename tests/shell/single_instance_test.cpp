@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <memory>
 #include <optional>
+#include <thread>
 
 namespace fs = std::filesystem;
 using qv::shell::HandOver;
@@ -51,12 +53,12 @@ struct Inbox {
 }  // namespace
 
 TEST_F(GuardTest, SecondLaunchHandsItsArgumentsAndFolderToTheFirst) {
-  InstanceGuard first(folder_, "com.example.Test");
+  InstanceGuard first(folder_);
   ASSERT_EQ(first.acquire({}), InstanceGuard::Outcome::primary);
   Inbox inbox;
   first.listen([&](HandOver hand_over) { inbox.put(std::move(hand_over)); });
 
-  InstanceGuard second(folder_, "com.example.Test");
+  InstanceGuard second(folder_);
   HandOver launch{{"--week", "2024-06-03", "ünïcode"}, "/some/where", "token-123"};
   EXPECT_EQ(second.acquire(launch), InstanceGuard::Outcome::handed_over);
   auto received = inbox.wait();
@@ -66,34 +68,35 @@ TEST_F(GuardTest, SecondLaunchHandsItsArgumentsAndFolderToTheFirst) {
   EXPECT_EQ(received->activation_token, "token-123");
 }
 
-TEST_F(GuardTest, AnotherKeyIsAnotherInstance) {
-  InstanceGuard first(folder_, "com.example.One");
+TEST_F(GuardTest, AnotherDataFolderIsAnotherInstance) {
+  fs::create_directories(folder_ / "one");
+  InstanceGuard first(folder_ / "one");
   ASSERT_EQ(first.acquire({}), InstanceGuard::Outcome::primary);
-  InstanceGuard other(folder_, "com.example.Two");
+  InstanceGuard other(folder_ / "two");
   EXPECT_EQ(other.acquire({}), InstanceGuard::Outcome::primary);
 }
 
 TEST_F(GuardTest, NextLaunchAfterTheFirstEndedRunsItself) {
   {
-    InstanceGuard first(folder_, "com.example.Test");
+    InstanceGuard first(folder_);
     ASSERT_EQ(first.acquire({}), InstanceGuard::Outcome::primary);
   }
   // A crashed instance leaves its socket file; the lock went with the process.
-  std::ofstream(folder_ / "com.example.Test.sock") << "stale";
-  InstanceGuard next(folder_, "com.example.Test");
+  std::ofstream(folder_ / "instance.sock") << "stale";
+  InstanceGuard next(folder_);
   ASSERT_EQ(next.acquire({}), InstanceGuard::Outcome::primary);
   Inbox inbox;
   next.listen([&](HandOver hand_over) { inbox.put(std::move(hand_over)); });
-  InstanceGuard later(folder_, "com.example.Test");
+  InstanceGuard later(folder_);
   EXPECT_EQ(later.acquire({{"x"}, "/", ""}), InstanceGuard::Outcome::handed_over);
   EXPECT_TRUE(inbox.wait().has_value());
 }
 
 TEST_F(GuardTest, HoldingTheLockWithoutListeningLeavesTheLaunchUnanswered) {
-  InstanceGuard first(folder_, "com.example.Test");
+  InstanceGuard first(folder_);
   ASSERT_EQ(first.acquire({}), InstanceGuard::Outcome::primary);
   // Connections queue but nobody reads them.
-  InstanceGuard second(folder_, "com.example.Test");
+  InstanceGuard second(folder_);
   EXPECT_NE(second.acquire({}, std::chrono::milliseconds(200)), InstanceGuard::Outcome::primary);
 }
 
@@ -101,23 +104,61 @@ TEST_F(GuardTest, WorksInAFolderDeeperThanASocketAddressHolds) {
   fs::path deep = folder_;
   while (deep.string().size() < 150) deep /= "a-rather-long-folder-name";
   fs::create_directories(deep);
-  InstanceGuard first(deep, "com.example.Test");
+  InstanceGuard first(deep);
   ASSERT_EQ(first.acquire({}), InstanceGuard::Outcome::primary);
   Inbox inbox;
   first.listen([&](HandOver hand_over) { inbox.put(std::move(hand_over)); });
-  InstanceGuard second(deep, "com.example.Test");
+  InstanceGuard second(deep);
   EXPECT_EQ(second.acquire({{"deep"}, "/", ""}), InstanceGuard::Outcome::handed_over);
   EXPECT_TRUE(inbox.wait().has_value());
 }
 
-TEST_F(GuardTest, KeysUnderTheRuntimeFolderElseTheDataFolder) {
+// A launch over ssh, sudo or cron has another runtime folder or none; it is the same data folder.
+TEST_F(GuardTest, TheRuntimeFolderPlaysNoPart) {
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   std::string saved_value = saved != nullptr ? saved : "";
-  setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-  EXPECT_EQ(qv::shell::instance_folder("/data"), folder_);
-  setenv("XDG_RUNTIME_DIR", (folder_ / "missing").c_str(), 1);
-  EXPECT_EQ(qv::shell::instance_folder("/data"), fs::path("/data"));
+  fs::create_directories(folder_ / "runtime-1");
+  setenv("XDG_RUNTIME_DIR", (folder_ / "runtime-1").c_str(), 1);
+  InstanceGuard first(folder_ / "data");
+  ASSERT_EQ(first.acquire({}), InstanceGuard::Outcome::primary);
+  Inbox inbox;
+  first.listen([&](HandOver hand_over) { inbox.put(std::move(hand_over)); });
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(qv::shell::instance_folder("/data"), fs::path("/data"));
+  InstanceGuard second(folder_ / "data");
+  EXPECT_EQ(second.acquire({{"again"}, "/", ""}), InstanceGuard::Outcome::handed_over);
+  EXPECT_TRUE(inbox.wait().has_value());
+  EXPECT_TRUE(fs::is_empty(folder_ / "runtime-1"));
   if (saved != nullptr) setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+}
+
+// The dispatch driver holds the data folder: a launch is told so at once instead of waiting for a
+// hand-over that never comes.
+TEST_F(GuardTest, ADriverHoldingTheDataFolderIsNamedAtOnce) {
+  auto driver = qv::platform::InstanceLock::take(folder_, qv::platform::kDispatchProgram);
+  ASSERT_TRUE(driver.held());
+  InstanceGuard launch(folder_);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(launch.acquire({}, std::chrono::seconds(10)), InstanceGuard::Outcome::held_elsewhere);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  auto holder = launch.holder();
+  ASSERT_TRUE(holder.has_value());
+  EXPECT_EQ(holder->program, "quorvale-dispatch");
+  EXPECT_EQ(holder->pid, getpid());
+}
+
+// The lock outlives the hand-overs: after stop_listening a launch finds nobody to hand over to
+// and waits, and it runs itself once the instance has let go.
+TEST_F(GuardTest, AnEndingInstanceKeepsTheDataFolderUntilItLetsGo) {
+  auto first = std::make_unique<InstanceGuard>(folder_);
+  ASSERT_EQ(first->acquire({}), InstanceGuard::Outcome::primary);
+  first->listen([](HandOver) {});
+  first->stop_listening();
+  EXPECT_EQ(InstanceGuard(folder_).acquire({}, std::chrono::milliseconds(200)), InstanceGuard::Outcome::unanswered);
+  std::thread ending([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    first.reset();
+  });
+  InstanceGuard next(folder_);
+  EXPECT_EQ(next.acquire({}, std::chrono::seconds(5)), InstanceGuard::Outcome::primary);
+  ending.join();
 }

@@ -1,0 +1,108 @@
+// One data folder, several processes: the profile is chosen once, one process works on the folder
+// at a time, and every acknowledged change is there after a restart.
+
+#include "lib/app_state.h"
+#include "platform/instance_lock.h"
+#include "support/processes.h"
+#include "support/workspace_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string employee_payload(const std::string& name) {
+  return R"({"name":")" + name + R"(","roles":[],"active":true})";
+}
+
+TEST(ProfileId, ProcessesStartingTogetherChooseOne) {
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    test::TempFolder folder;
+    const fs::path data = folder.path() / "Quorvale/Schedule";
+    auto ids = test::race_in_processes(3, [&](int) {
+      AppState state;
+      state.data_folder = data;
+      auto id = local_profile_id(state);
+      return id ? *id : "error: " + id.error();
+    });
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 1u) << ids[0] << " " << ids[1] << " " << ids[2];
+    EXPECT_EQ(ids[0].rfind("local-", 0), 0u) << ids[0];
+    EXPECT_EQ(names_in(data), std::set<std::string>{"profile-id"});
+  }
+}
+
+// The issue this guards against: two drivers started at once on an empty folder worked in two
+// workspaces, or ran the schema scripts over each other, and acknowledged saves went missing.
+TEST(InstanceLock, TwoDriversOnOneFolderWorkOneAfterTheOther) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    test::TempFolder folder;
+    const fs::path data = folder.path() / "Quorvale/Schedule";
+    std::set<std::string> acknowledged;
+    {
+      test::DriverProcess first(folder.path());
+      test::DriverProcess second(folder.path());
+      std::string answers[2] = {first.call("employee_save", employee_payload("First")),
+                                second.call("employee_save", employee_payload("Second"))};
+      int working = 0;
+      for (int i = 0; i < 2; ++i) {
+        auto answer = parse_json(answers[i]);
+        ASSERT_TRUE(answer.has_value()) << answers[i];
+        if (answer->contains("ok")) {
+          ++working;
+          acknowledged.insert(answer->at("ok").at("name").get<std::string>());
+        } else {
+          // The driver that lost names the one that holds the folder.
+          EXPECT_EQ(answer->at("error").get<std::string>().rfind(
+                        "Workspace is open in another process (quorvale-dispatch, process ", 0),
+                    0u)
+              << answers[i];
+        }
+      }
+      EXPECT_EQ(working, 1);
+      // Once the holder has ended, the other one works on.
+      test::DriverProcess& loser = acknowledged.contains("First") ? second : first;
+      test::DriverProcess& winner = acknowledged.contains("First") ? first : second;
+      EXPECT_EQ(winner.finish(), 0);
+      auto later = parse_json(loser.call("employee_save", employee_payload("Later")));
+      ASSERT_TRUE(later && later->contains("ok")) << later->dump();
+      acknowledged.insert("Later");
+    }
+    test::DriverProcess restarted(folder.path());
+    auto loaded = parse_json(restarted.call("load"));
+    ASSERT_TRUE(loaded && loaded->contains("ok"));
+    std::set<std::string> names;
+    for (const auto& employee : loaded->at("ok").at("employees")) names.insert(employee.at("name").get<std::string>());
+    EXPECT_EQ(names, acknowledged);
+    EXPECT_EQ(names_in(data / "profiles").size(), 1u);
+  }
+}
+
+TEST(InstanceLock, TheWindowProgramHoldingTheFolderIsNamed) {
+  test::TempFolder folder;
+  auto window = platform::InstanceLock::take(folder.path() / "Quorvale/Schedule", platform::kWindowProgram);
+  ASSERT_TRUE(window.held());
+  test::DriverProcess driver(folder.path());
+  for (int request = 0; request < 2; ++request) {
+    EXPECT_EQ(driver.call("load"), "{\"error\":\"Workspace is open in another process (quorvale-schedule, process " +
+                                       std::to_string(getpid()) + ")\"}");
+  }
+  // Lines that are no request are answered as such whoever holds the folder.
+  EXPECT_EQ(driver.send("not json"), std::string(R"({"error":")") + kInvalidRequest + "\"}");
+}
+
+}  // namespace
+}  // namespace qv
