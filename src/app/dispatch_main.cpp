@@ -25,7 +25,6 @@ int main() {
   qv::SharedState shared(*data_folder, dialogs);
   std::string line;
   while (std::getline(std::cin, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     qv::Json answer;
     auto input = qv::parse_json(line);
     if (!input || !input->is_object()) {

@@ -47,6 +47,8 @@ bool copy_database(WorkspaceDb& db, const std::filesystem::path& copy) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(copy, error);
   if (error) return false;
+  // Private like the workspace itself; its journal takes the same mode.
+  if (!platform::create_private_file(absolute)) return false;
   auto target =
       sqlite::Connection::open(absolute.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
   if (!target) return false;
@@ -64,7 +66,7 @@ bool copy_database(WorkspaceDb& db, const std::filesystem::path& copy) {
 void remove_copy(const std::filesystem::path& copy) {
   platform::remove_quietly(copy);
   // A copy interrupted inside its transaction may leave its rollback journal beside it.
-  platform::remove_quietly(std::filesystem::path(copy.native() + "-journal"));
+  platform::remove_quietly(std::filesystem::path(copy.native() + std::string(kJournalSuffix)));
 }
 
 Outcome<std::string> read_image(const std::filesystem::path& copy, uint64_t max_image_bytes) {
@@ -116,18 +118,20 @@ Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::
                                                     const std::string& owner, std::string_view label,
                                                     uint64_t max_image_bytes) {
   if (!platform::create_private_folders(folder)) return fail(kBackupAccessError);
+  // What a backup that was killed midway left behind; only this process works in the folder.
+  platform::remove_working_files(folder, kBackupWorkingFileSuffixes);
   const std::filesystem::path archive =
       folder / (archive_timestamp(std::chrono::system_clock::now()) + "-" + std::string(label) + "-" +
                 platform::new_uuid_v4() + "." + std::string(kArchiveExtension));
   auto schema_version = sqlite::query_integer(db, "PRAGMA user_version");
   if (!schema_version) return fail(kLocalDbError);
 
-  const std::filesystem::path copy = folder / (platform::new_uuid_v4() + ".sqlite.tmp");
+  const std::filesystem::path copy = folder / (platform::new_uuid_v4() + std::string(kCopySuffix));
   if (!copy_database(db, copy)) {
     remove_copy(copy);
     return fail(kBackupAccessError);
   }
-  const std::filesystem::path pending = folder / (platform::new_uuid_v4() + ".pending");
+  const std::filesystem::path pending = folder / (platform::new_uuid_v4() + std::string(kPendingSuffix));
   auto written = write_archive(copy, pending, archive, owner, *schema_version, max_image_bytes);
   remove_copy(copy);
   platform::remove_quietly(pending);

@@ -123,6 +123,8 @@ Outcome<WorkspaceDb> open_workspace_database(const std::filesystem::path& path, 
   if (absolute.has_parent_path() && !platform::create_private_folders(absolute.parent_path())) {
     return fail("Cannot create local data directory");
   }
+  // Private from the start: SQLite gives the -wal and -shm files the database file's mode.
+  if (!platform::create_private_file(absolute)) return fail(kLocalDbError);
   auto db = sqlite::Connection::open(absolute.string(), kWorkspaceOpenFlags);
   if (!db) return fail(kLocalDbError);
   if (auto configured = configure_connection(*db); !configured) return std::unexpected(configured.error());

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/uuid.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -78,6 +79,33 @@ std::string path_text(const std::filesystem::path& path) {
   // The JSON writer's replacing mode is the one place that already knows how to repair UTF-8.
   std::string quoted = nlohmann::json(path.string()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return nlohmann::json::parse(quoted).get<std::string>();
+}
+
+bool create_private_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+  }
+  return ::close(fd) == 0;
+}
+
+size_t remove_working_files(const std::filesystem::path& folder, std::span<const std::string_view> suffixes) {
+  constexpr size_t kIdLength = 36;
+  size_t removed = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= kIdLength || !is_new_uuid_form(std::string_view(name).substr(0, kIdLength))) continue;
+    const std::string_view rest = std::string_view(name).substr(kIdLength);
+    bool ours = false;
+    for (std::string_view suffix : suffixes) ours = ours || rest == suffix;
+    if (!ours) continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 FolderLock::FolderLock(const std::filesystem::path& folder) {

@@ -46,6 +46,18 @@ std::optional<FileTime> entry_last_write_time(const std::filesystem::path& path)
 // Path as text; bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 
+// Makes an empty file readable and writable by its owner only, unless the path exists already
+// (whose mode is then left alone). A file SQLite is about to create is made here first: SQLite
+// gives its journals the database file's mode. False when the path neither exists nor can be made.
+bool create_private_file(const std::filesystem::path& path);
+
+// Removes the working files a process left in `folder` when it ended before cleaning up: regular
+// files named by an identifier exactly as new_uuid_v4 writes it followed by exactly one of
+// `suffixes`. No other name, no folder and no link is ever touched. Only for a folder that no
+// running process is working in (the caller holds the instance lock, or works alone). Answers how
+// many files were removed.
+size_t remove_working_files(const std::filesystem::path& folder, std::span<const std::string_view> suffixes);
+
 // An exclusive lock on a folder (on the folder itself, so no file is made for it), held while the
 // object lives. Waits for another holder, in this process or any other.
 class FolderLock {

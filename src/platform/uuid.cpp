@@ -75,4 +75,13 @@ bool is_uuid_text(std::string_view text) {
   return false;
 }
 
+bool is_new_uuid_form(std::string_view text) {
+  if (!is_hyphenated(text) || text[14] != '4') return false;
+  if (text[19] != '8' && text[19] != '9' && text[19] != 'a' && text[19] != 'b') return false;
+  for (char c : text) {
+    if (c >= 'A' && c <= 'F') return false;
+  }
+  return true;
+}
+
 }  // namespace qv::platform

@@ -13,4 +13,7 @@ std::string new_uuid_v4();
 // form in braces, or as "urn:uuid:" followed by the hyphenated form.
 bool is_uuid_text(std::string_view text);
 
+// True only for the form new_uuid_v4 writes: 36 characters, lower-case, version 4, RFC variant.
+bool is_new_uuid_form(std::string_view text);
+
 }  // namespace qv::platform

@@ -5,6 +5,8 @@
 #include "lib/router.h"
 #include "support/workspace_fixture.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,7 +200,7 @@ TEST_F(BackupCreateTest, PruningKeepsTheTwentyLastNamesOfArchivesOnly) {
   const char* future = "99991231T235959";  // as after the clock was set back
   const std::vector<std::string> never_counted = {
       "0.QVBK", "0.qvbK", "0.qvbk.bak", "0qvbk", ".qvbk",
-      "00000000-0000-4000-8000-000000000000.pending", "00000000-0000-4000-8000-000000000000.sqlite.tmp"};
+      "0000000A-0000-4000-8000-000000000000.pending", "00000000-0000-1000-8000-000000000000.sqlite.tmp"};
   struct Case {
     const char* name;
     std::vector<std::string> files;
@@ -249,6 +251,45 @@ TEST_F(BackupCreateTest, PruningKeepsTheTwentyLastNamesOfArchivesOnly) {
     }
     EXPECT_EQ(after, expected);
   }
+}
+
+// A backup killed midway leaves its working files; the next one removes exactly those, and nothing
+// that only resembles them.
+TEST_F(BackupCreateTest, StaleWorkingFilesOfThisProgramAreRemovedBeforeTheNextBackup) {
+  const std::string id = "3f2b8c1e-9d4a-4e6f-a1b2-c3d4e5f60718";
+  const std::vector<std::string> ours = {id + ".sqlite.tmp", id + ".sqlite.tmp-journal", id + ".pending"};
+  const std::vector<std::string> others = {
+      "3F2B8C1E-9D4A-4E6F-A1B2-C3D4E5F60718.pending",  // not the form this program writes
+      "3f2b8c1e-9d4a-1e6f-a1b2-c3d4e5f60718.pending",  // not version 4
+      "x" + id + ".pending",   id + ".pending.bak", id + ".sqlite.tmp-wal", "notes.sqlite.tmp", ".pending",
+      id + ".sqlite.tmpx"};
+  fs::create_directories(backups_);
+  for (const auto& name : ours) write_bytes(backups_ / name, "left over");
+  for (const auto& name : others) write_bytes(backups_ / name, "keep");
+  fs::create_directory(backups_ / ("4a2b8c1e-9d4a-4e6f-a1b2-c3d4e5f60718" + std::string(".pending")));
+  write_bytes(folder_.path() / "outside", "keep");
+  fs::create_symlink(folder_.path() / "outside", backups_ / ("5a2b8c1e-9d4a-4e6f-a1b2-c3d4e5f60718.sqlite.tmp"));
+
+  auto archive = create_backup(db_, backups_, "owner-1", "manual");
+  ASSERT_TRUE(archive.has_value()) << archive.error();
+  std::set<std::string> expected(others.begin(), others.end());
+  expected.insert({"4a2b8c1e-9d4a-4e6f-a1b2-c3d4e5f60718.pending", "5a2b8c1e-9d4a-4e6f-a1b2-c3d4e5f60718.sqlite.tmp",
+                   archive->filename().string()});
+  EXPECT_EQ(names_in(backups_), expected);
+  EXPECT_EQ(read_bytes(folder_.path() / "outside"), "keep");
+}
+
+// Archives and their folder are the user's alone, whatever the umask lets others have.
+TEST_F(BackupCreateTest, ArchivesArePrivate) {
+  const mode_t saved = ::umask(022);
+  auto archive = create_backup(db_, backups_, "owner-1", "manual");
+  ::umask(saved);
+  ASSERT_TRUE(archive.has_value()) << archive.error();
+  struct stat info {};
+  ASSERT_EQ(::stat(archive->c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(backups_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 // The archive taken before a migration holds the file as it was before it, and the opening that

@@ -3,6 +3,8 @@
 #include "support/processes.h"
 #include "support/workspace_fixture.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -215,6 +217,26 @@ TEST(OpenWorkspace, TwoProcessesOpeningTogetherLeaveOneWorkspace) {
       EXPECT_EQ(sqlite::query_integer(*db, "SELECT count(*) FROM schema_migrations").value(), 3);
       EXPECT_EQ(read_profile_owner(*db).value(), "me");
     }
+  }
+}
+
+// The database and its journals are the user's alone, whatever the umask lets others have.
+TEST(OpenWorkspace, FilesAndFoldersArePrivate) {
+  TempFolder folder;
+  const mode_t saved = ::umask(022);
+  const auto path = folder.path() / "new" / "workspace.sqlite";
+  RecordingBackupWriter backups;
+  auto db = open_workspace_database(path, "me", backups.writer());
+  ::umask(saved);
+  ASSERT_TRUE(db.has_value()) << db.error();
+  auto mode = [](const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return info.st_mode & 0777;
+  };
+  EXPECT_EQ(mode(folder.path() / "new"), 0700u);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    EXPECT_EQ(mode(path.string() + suffix), 0600u) << suffix;
   }
 }
 

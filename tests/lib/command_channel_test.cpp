@@ -144,12 +144,14 @@ TEST(DispatchDriver, AnswersOneLinePerRequest) {
   test::TempFolder folder;
   int status = 0;
   std::string output = run_driver("env LOCALAPPDATA=" + folder.path().string(),
-                                  "{\"request\":{\"op\":\"nope\"}}\nnot json\n"
+                                  "{\"request\":{\"op\":\"nope\"}}\nnot json\n\n \t\n"
                                   "{\"request\":[\"settings_save\",{\"name\":\"A\"}],\"dialog\":null}\n",
                                   status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(output, std::string("{\"error\":\"Unknown native operation\"}\n{\"error\":\"") + kInvalidRequest +
-                        "\"}\n{\"error\":\"Missing timezone\"}\n");
+  // A blank line is no request either: a client waiting for one answer per line gets one.
+  const std::string invalid = std::string("{\"error\":\"") + kInvalidRequest + "\"}\n";
+  EXPECT_EQ(output, "{\"error\":\"Unknown native operation\"}\n" + invalid + invalid + invalid +
+                        "{\"error\":\"Missing timezone\"}\n");
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "Quorvale/Schedule/profile-id"));
 }
 

@@ -32,6 +32,9 @@ TEST(ProfileId, ProcessesStartingTogetherChooseOne) {
     SCOPED_TRACE(round);
     test::TempFolder folder;
     const fs::path data = folder.path() / "Quorvale/Schedule";
+    // A choice that was killed before it took its name leaves its pending file.
+    fs::create_directories(data);
+    std::ofstream(data / "6e1c7f0a-2b3d-4c5e-8f90-a1b2c3d4e5f6.pending") << "local-lost\n";
     auto ids = test::race_in_processes(3, [&](int) {
       AppState state;
       state.data_folder = data;
