@@ -52,16 +52,19 @@ class RestoreFixture : public DispatchTest {
 
   std::set<std::string> employees() {
     std::set<std::string> names;
-    for (const Json& employee : ok("load", {{"week", "2025-03-03"}})["employees"]) names.insert(employee["name"]);
+    const Json week = ok("load", {{"week", "2025-03-03"}});
+    for (const Json& employee : week["employees"]) names.insert(employee["name"]);
     return names;
   }
 
-  // File names in a folder of the profile ("" for the profile folder itself).
+  // File names in a folder of the profile ("" for the profile folder itself), without the journals
+  // SQLite keeps beside an open database.
   std::set<std::string> names_in(const std::string& sub) const {
     std::set<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(profile_ / sub, error)) {
-      names.insert(entry.path().filename().string());
+      const std::string name = entry.path().filename().string();
+      if (!name.ends_with("-wal") && !name.ends_with("-shm")) names.insert(name);
     }
     return names;
   }
