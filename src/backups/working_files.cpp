@@ -1,5 +1,6 @@
 #include "backups/working_files.h"
 
+#include "platform/file_moves.h"
 #include "platform/files.h"
 #include "platform/uuid.h"
 
@@ -46,9 +47,11 @@ void remove_database_file(const std::filesystem::path& path) {
   }
 }
 
-void remove_stale_working_files(const std::filesystem::path& folder, std::span<const WorkingFilePattern> patterns,
-                                const std::optional<std::filesystem::path>& keep) {
-  std::vector<std::filesystem::path> stale;
+namespace {
+std::vector<std::filesystem::path> working_files_in(const std::filesystem::path& folder,
+                                                    std::span<const WorkingFilePattern> patterns,
+                                                    const std::optional<std::filesystem::path>& keep) {
+  std::vector<std::filesystem::path> found;
   std::error_code error;
   std::filesystem::directory_iterator it(folder, error);
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
@@ -57,10 +60,23 @@ void remove_stale_working_files(const std::filesystem::path& folder, std::span<c
     if (keep && name.starts_with(keep->filename().native())) continue;
     std::error_code type_error;
     if (!it->is_regular_file(type_error) || it->is_symlink(type_error)) continue;
-    stale.push_back(it->path());
+    found.push_back(it->path());
   }
+  return found;
+}
+}  // namespace
+
+void remove_redundant_rollback_names(const std::filesystem::path& database) {
+  const std::array patterns{kRollbackPattern};
+  for (const auto& path : working_files_in(database.parent_path(), patterns, std::nullopt)) {
+    if (platform::same_file(path, database) == true) platform::remove_file(path);
+  }
+}
+
+void remove_stale_working_files(const std::filesystem::path& folder, std::span<const WorkingFilePattern> patterns,
+                                const std::optional<std::filesystem::path>& keep) {
   // Removed after the listing, which is not promised to stay whole while entries disappear.
-  for (const auto& path : stale) platform::remove_file(path);
+  for (const auto& path : working_files_in(folder, patterns, keep)) platform::remove_file(path);
 }
 
 }  // namespace qv

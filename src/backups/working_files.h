@@ -23,6 +23,13 @@ struct WorkingFilePattern {
 
 // The staged databases of restore previews, in the folder `staging`.
 inline constexpr WorkingFilePattern kStagedRestorePattern{"restore-", ".sqlite"};
+// The temporary copy and the pending archive of a backup, in the folder `backups`.
+inline constexpr WorkingFilePattern kBackupCopyPattern{"", ".sqlite.tmp"};
+inline constexpr WorkingFilePattern kPendingArchivePattern{"", ".pending"};
+// The second name a restore gives the workspace file, beside it. Such a file holds the only copy of
+// the original after a restore that could not put it back, so it is removed only while it is still
+// the workspace file itself (see remove_redundant_rollback_names).
+inline constexpr WorkingFilePattern kRollbackPattern{"", ".rollback.sqlite"};
 
 // True when `file_name` is a working file of one of the patterns (or a journal of one).
 bool is_working_file_name(std::string_view file_name, std::span<const WorkingFilePattern> patterns);
@@ -34,5 +41,10 @@ void remove_database_file(const std::filesystem::path& path);
 // its companions. Failures are ignored: a file that stays is tried again next time.
 void remove_stale_working_files(const std::filesystem::path& folder, std::span<const WorkingFilePattern> patterns,
                                 const std::optional<std::filesystem::path>& keep = std::nullopt);
+
+// Removes the rollback names beside `database` that are merely other names of the workspace file
+// itself: left when a restore ended between giving the file its second name and replacing it.
+// Failures are ignored.
+void remove_redundant_rollback_names(const std::filesystem::path& database);
 
 }  // namespace qv

@@ -111,6 +111,22 @@ class CrashTest : public ::testing::Test {
     }
     test::DriverProcess driver(data, "");
     Json preview = answered(driver, request("restore_preview", Json::object(), data / archive_));
+    // The preview has cleared what the killed run left: staged files, and a rollback name that was
+    // only a second name of the workspace file. A rollback copy of the replaced file stays.
+    std::set<std::string> staged;
+    for (const auto& entry : fs::directory_iterator(profile / "staging")) {
+      const std::string name = entry.path().filename().string();
+      if (!name.ends_with("-wal") && !name.ends_with("-shm")) staged.insert(name);
+    }
+    EXPECT_EQ(staged, std::set<std::string>{"restore-" + preview["token"].get<std::string>() + ".sqlite"});
+    for (const auto& entry : fs::directory_iterator(profile)) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with(".rollback.sqlite")) {
+        EXPECT_FALSE(fs::equivalent(entry.path(), profile / "workspace.sqlite")) << name;
+      } else {
+        EXPECT_TRUE(name == "backups" || name == "staging" || name.starts_with("workspace.sqlite")) << name;
+      }
+    }
     EXPECT_EQ(answered(driver, request("restore", {{"confirmed", true}, {"token", preview["token"]}})),
               Json({{"ok", true}}));
   }
