@@ -39,5 +39,7 @@ qv_layer(db LINKS quorvale_rules SQLite::SQLite3)
 qv_layer(staffing LINKS quorvale_db OpenSSL::Crypto)
 qv_layer(location_schedule LINKS quorvale_staffing)
 qv_layer(exports LINKS quorvale_location_schedule)
-qv_layer(backups LINKS quorvale_db OpenSSL::Crypto)
+# The validation of a backup checks staffing requirements and catalogue references the way the
+# staffing subsystem reads them.
+qv_layer(backups LINKS quorvale_staffing OpenSSL::Crypto)
 qv_layer(lib LINKS quorvale_staffing quorvale_location_schedule quorvale_exports quorvale_backups)

@@ -6,12 +6,40 @@
 
 #include "db/json_args.h"
 #include "lib/router.h"
+#include "platform/crash_points.h"
 #include "platform/data_folder.h"
 #include "platform/instance_lock.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
+
+namespace {
+// Crash tests name a point of a backup or a restore in QV_CRASH_AT ("name", or "name@N" for its
+// N-th pass); the driver then dies there as abruptly as a power cut leaves it. Unset, no hook is
+// installed and the points cost nothing.
+std::string crash_at;
+long crash_countdown = 1;
+
+void crash_here(std::string_view point) {
+  if (point == crash_at && --crash_countdown == 0) ::kill(::getpid(), SIGKILL);
+}
+
+void install_crash_hook() {
+  const char* wanted = std::getenv("QV_CRASH_AT");
+  if (wanted == nullptr || *wanted == '\0') return;
+  crash_at = wanted;
+  if (auto at = crash_at.find('@'); at != std::string::npos) {
+    crash_countdown = std::strtol(crash_at.c_str() + at + 1, nullptr, 10);
+    crash_at.resize(at);
+  }
+  qv::platform::set_crash_hook(crash_here);
+}
+}  // namespace
 
 int main() {
   auto data_folder = qv::platform::app_data_folder();
@@ -21,6 +49,7 @@ int main() {
   }
   std::ios::sync_with_stdio(false);
   auto lock = qv::platform::InstanceLock::take(*data_folder, qv::platform::kDispatchProgram);
+  install_crash_hook();
   qv::ScriptedFileDialogs dialogs;
   qv::SharedState shared(*data_folder, dialogs);
   std::string line;

@@ -3,6 +3,7 @@
 #include "backups/archive_format.h"
 #include "backups/backup_archive.h"
 #include "db/errors.h"
+#include "platform/crash_points.h"
 #include "platform/data_folder.h"
 #include "platform/files.h"
 #include "platform/uuid.h"
@@ -57,6 +58,7 @@ bool copy_database(WorkspaceDb& db, const std::filesystem::path& copy) {
   int step = SQLITE_OK;
   do {
     step = sqlite3_backup_step(backup, 100);
+    platform::crash_point("backup:copy-step");
   } while ((step & 0xFF) == SQLITE_OK);
   const int finished = sqlite3_backup_finish(backup);
   target->close();
@@ -104,6 +106,7 @@ Outcome<void> write_archive(const std::filesystem::path& copy, const std::filesy
   const std::array<std::span<const char>, 3> chunks{std::span<const char>(*header), std::span<const char>(metadata),
                                                     std::span<const char>(*image)};
   if (!platform::write_file_synced(pending, chunks)) return fail(kBackupAccessError);
+  platform::crash_point("backup:pending-written");
   if (!platform::commit_file_replace(pending, archive)) return fail(kBackupAccessError);
   return {};
 }
@@ -136,6 +139,7 @@ Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::
   remove_copy(copy);
   platform::remove_quietly(pending);
   if (!written) return std::unexpected(written.error());
+  platform::crash_point("backup:archive-in-place");
 
   if (auto pruned = prune_backups(folder, kKeptBackups); !pruned) return std::unexpected(pruned.error());
   return archive;

@@ -55,6 +55,14 @@ void Connection::close() {
   db_ = nullptr;
 }
 
+bool Connection::try_close() {
+  if (db_ == nullptr) return true;
+  finalize_cache();
+  if (sqlite3_close(db_) != SQLITE_OK) return false;
+  db_ = nullptr;
+  return true;
+}
+
 DbError Connection::last_error() const { return error_of(db_, sqlite3_errcode(db_)); }
 
 DbResult<void> Connection::exec(const char* sql) {

@@ -39,6 +39,9 @@ class Connection {
   bool is_open() const { return db_ != nullptr; }
   sqlite3* raw() const { return db_; }
   void close();
+  // Closes now or not at all: false, with the connection still open and usable, when SQLite
+  // refuses (a statement outside the connection's cache is still alive).
+  bool try_close();
 
   // Runs a batch of statements, stopping at the first failure.
   DbResult<void> exec(const char* sql);

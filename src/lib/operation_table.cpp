@@ -1,6 +1,7 @@
 #include "lib/operation_table.h"
 
 #include "backups/backup_archive.h"
+#include "backups/restore.h"
 #include "db/availability.h"
 #include "db/company_settings.h"
 #include "db/employees.h"
@@ -44,6 +45,8 @@ constexpr std::array kOperations = std::to_array<Entry>({
     {"requirement_group_save", requirement_group_save},
     {"requirement_range_save", requirement_range_save},
     {"requirement_save", requirement_save},
+    {"restore", restore},
+    {"restore_preview", restore_preview},
     {"role_save", role_save},
     {"settings_save", settings_save},
     {"shift_delete", shift_delete},

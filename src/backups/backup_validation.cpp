@@ -1,0 +1,337 @@
+#include "backups/backup_validation.h"
+
+#include "db/errors.h"
+#include "db/schema.h"
+#include "db/workspace.h"
+#include "platform/uuid.h"
+#include "rules/time_model.h"
+#include "rules/timezones.h"
+#include "staffing/catalog.h"
+#include "staffing/requirements.h"
+
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+namespace qv {
+
+namespace {
+constexpr int64_t kLongestShiftSeconds = 31 * 24 * 60 * 60;
+
+Outcome<sqlite::Connection> open_read_only(const std::filesystem::path& staged) {
+  // Absolute, so that SQLite never reads the name as a URI.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(staged, error);
+  if (error) return fail(kLocalDbError);
+  auto db = sqlite::Connection::open(absolute.string(), SQLITE_OPEN_READONLY);
+  if (!db) return fail(kLocalDbError);
+  // The file comes from outside: no statement may change the file's internals behind SQLite's back
+  // (defensive mode), and no function or virtual table may run from what its schema says.
+  int defensive = 0;
+  if (sqlite3_db_config(db->raw(), SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive) != SQLITE_OK || defensive != 1) {
+    return fail(kLocalDbError);
+  }
+  if (!db->exec("PRAGMA trusted_schema=OFF")) return fail(kLocalDbError);
+  return std::move(*db);
+}
+
+Outcome<void> check_structure(sqlite::Connection& db, int64_t schema_version) {
+  if (schema_version < 0) return fail("Unsupported schema version");
+  auto reference = build_reference_schema(static_cast<uint32_t>(std::min<int64_t>(schema_version, 4)));
+  if (!reference) return std::unexpected(reference.error());
+  auto found = dump_schema_structure(db);
+  if (!found) return std::unexpected(found.error());
+  auto expected = dump_schema_structure(*reference);
+  if (!expected) return std::unexpected(expected.error());
+  if (found->size() != expected->size() || !same_schema_structure(*found, *expected)) {
+    return fail("Backup database structure is unsupported or unsafe");
+  }
+  return {};
+}
+
+// SQLite keeps no CHECK constraints for a database it opened read-only, so its integrity check
+// cannot report rows that break them there. These are the schema's CHECK expressions, each
+// counted where it is false (NULL passes, as in a CHECK).
+constexpr const char* kCheckViolationsV1Sql =
+    "SELECT (SELECT count(*) FROM profile WHERE NOT(id=1))"
+    "+(SELECT count(*) FROM company_settings WHERE NOT(id=1) OR NOT(week_start BETWEEN 0 AND 6) "
+    "OR NOT(time_format IN ('12h','24h')))"
+    "+(SELECT count(*) FROM employees WHERE NOT(target_minutes>=0) OR NOT(max_minutes>=0) OR NOT(active IN (0,1)))"
+    "+(SELECT count(*) FROM employee_availability WHERE NOT(weekday BETWEEN 0 AND 6))"
+    "+(SELECT count(*) FROM shifts WHERE NOT(end_utc>start_utc) "
+    "OR NOT(break_minutes>=0 AND break_minutes<(end_utc-start_utc)/60))"
+    "+(SELECT count(*) FROM schedule_weeks WHERE NOT(status IN ('Draft','Published','Changed')))";
+constexpr const char* kCheckViolationsV2Sql =
+    "SELECT (SELECT count(*) FROM roles WHERE NOT(active IN (0,1)))"
+    "+(SELECT count(*) FROM locations WHERE NOT(active IN (0,1)))"
+    "+(SELECT count(*) FROM staffing_requirements WHERE NOT(break_minutes>=0) OR NOT(headcount BETWEEN 1 AND 100) "
+    "OR NOT(start_fold IN ('earliest','latest')) OR NOT(end_fold IN ('earliest','latest')))";
+
+Outcome<void> check_integrity(sqlite::Connection& db, int64_t schema_version) {
+  auto integrity = run_integrity_check(db);
+  if (!integrity) return fail(kLocalDbError);
+  if (*integrity != "ok") return fail("SQLite integrity check failed");
+  auto violations = sqlite::query_integer(db, kCheckViolationsV1Sql);
+  if (!violations) return fail(kLocalDbError);
+  if (*violations == 0 && schema_version > 1) {
+    violations = sqlite::query_integer(db, kCheckViolationsV2Sql);
+    if (!violations) return fail(kLocalDbError);
+  }
+  if (*violations > 0) return fail("SQLite integrity check failed");
+  return {};
+}
+
+Outcome<void> check_owner_and_version(sqlite::Connection& db, const std::string& owner, int64_t schema_version) {
+  auto version = sqlite::query_integer(db, "PRAGMA user_version");
+  if (!version) return fail(kLocalDbError);
+  auto stored = read_profile_owner(db);
+  if (!stored) return fail(kLocalDbError);
+  if (*stored != owner || *version != schema_version) return fail("Backup owner or schema mismatch");
+  return {};
+}
+
+// Whether a read-only query yields a row: preparing it is a database failure, running it is a
+// failure to read the backup.
+Outcome<bool> yields_row(sqlite::Connection& db, std::string_view sql) {
+  auto stmt = db.prepare(sql);
+  if (!stmt) return fail(kLocalDbError);
+  auto row = stmt->step();
+  if (!row) return fail(kBackupAccessError);
+  return *row;
+}
+
+Outcome<void> check_counts(sqlite::Connection& db) {
+  auto invalid_shifts = count_invalid_shifts(db);
+  if (!invalid_shifts) return fail(kLocalDbError);
+  if (*invalid_shifts > 0) return fail("Backup contains invalid shifts");
+  auto invalid_fields = count_invalid_fields(db);
+  if (!invalid_fields) return fail(kLocalDbError);
+  if (*invalid_fields > 0) return fail("Backup contains unsupported employee or shift fields");
+  return {};
+}
+
+// The workplace zone of the settings row, or none when the company is not set up. The row must
+// also be one that reading the settings later accepts.
+Outcome<std::optional<std::string>> workplace_zone(sqlite::Connection& db) {
+  auto stmt = db.prepare("SELECT name,timezone,week_start,time_format FROM company_settings WHERE id=1");
+  if (!stmt) return fail(kLocalDbError);
+  auto row = stmt->step();
+  if (!row) return fail(kLocalDbError);
+  if (!*row) return std::optional<std::string>();
+  if (!stmt->integer(2) || !stmt->text(3)) return fail(kLocalDbError);
+  auto name = stmt->text(0);
+  if (!name) return fail("Invalid company settings");
+  if (trim_unicode(*name).empty() || count_characters(*name) > 200) return fail("Invalid company name in backup");
+  auto zone = stmt->text(1);
+  if (!zone || !rules::is_known_timezone(*zone)) return fail("Invalid workplace timezone");
+  return std::optional<std::string>(std::move(*zone));
+}
+
+// Both readings of a local time in the workplace zone (one instant for a time that occurs once).
+// Shifts repeat the same start and end texts many times, so each text is converted once.
+class LocalTimes {
+ public:
+  explicit LocalTimes(std::string zone) : zone_(std::move(zone)) {}
+
+  // Whether `stored` is one of the instants `local` stands for; a conversion's message otherwise.
+  Outcome<bool> agrees(const std::string& local, int64_t stored) {
+    auto found = known_.find(local);
+    if (found == known_.end()) found = known_.emplace(local, convert(local)).first;
+    if (!found->second) return fail(found->second.error());
+    return stored == found->second->first || stored == found->second->second;
+  }
+
+ private:
+  Outcome<std::pair<int64_t, int64_t>> convert(const std::string& local) const {
+    auto earliest = rules::local_to_utc(local, zone_, "earliest");
+    if (!earliest) return fail(earliest.error());
+    auto latest = rules::local_to_utc(local, zone_, "latest");
+    if (!latest) return fail(latest.error());
+    return std::pair{*earliest, *latest};
+  }
+
+  std::string zone_;
+  std::unordered_map<std::string, Outcome<std::pair<int64_t, int64_t>>> known_;
+};
+
+Outcome<void> check_shift_times(sqlite::Connection& db, const std::optional<std::string>& zone) {
+  auto stmt = db.prepare("SELECT start_utc,end_utc,timezone,start_local,end_local FROM shifts");
+  if (!stmt) return fail(kLocalDbError);
+  std::optional<LocalTimes> times;
+  if (zone) times.emplace(*zone);
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(kLocalDbError);
+    if (!*row) return {};
+    auto start_utc = stmt->integer(0);
+    auto end_utc = stmt->integer(1);
+    auto timezone = stmt->text(2);
+    auto start_local = stmt->text(3);
+    auto end_local = stmt->text(4);
+    if (!start_utc || !end_utc || !timezone || !start_local || !end_local) return fail(kLocalDbError);
+    // Widened: stored instants can be anything, and their difference must not overflow.
+    const __int128 length = static_cast<__int128>(*end_utc) - *start_utc;
+    if (!zone || *timezone != *zone || length < 1 || length > kLongestShiftSeconds) {
+      return fail("Invalid workplace or shift duration in backup");
+    }
+    for (const auto& [local, stored] : {std::pair{&*start_local, *start_utc}, std::pair{&*end_local, *end_utc}}) {
+      auto agrees = times->agrees(*local, stored);
+      if (!agrees) return fail(agrees.error());
+      if (!*agrees) return fail("Backup shift local time disagrees with its stored instant");
+    }
+  }
+}
+
+Outcome<void> check_unavailable_periods(sqlite::Connection& db, const std::optional<std::string>& zone) {
+  auto stmt = db.prepare("SELECT date,start,end FROM availability_exceptions");
+  if (!stmt) return fail(kLocalDbError);
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(kLocalDbError);
+    if (!*row) return {};
+    auto date = stmt->text(0);
+    auto start = stmt->text(1);
+    auto end = stmt->text(2);
+    if (!date || !start || !end) return fail(kLocalDbError);
+    if (!zone) return fail("Backup unavailable period has no workplace timezone");
+    auto period = rules::local_period_to_utc(*date, *start, *end, *zone);
+    if (!period) return fail(period.error());
+    if (period->to <= period->from) return fail("Invalid unavailable period in backup");
+  }
+}
+
+Outcome<void> check_weekly_availability(sqlite::Connection& db) {
+  auto stmt = db.prepare("SELECT start,end FROM employee_availability");
+  if (!stmt) return fail(kLocalDbError);
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(kLocalDbError);
+    if (!*row) return {};
+    auto start = stmt->text(0);
+    auto end = stmt->text(1);
+    if (!start || !end) return fail(kLocalDbError);
+    auto end_minutes = rules::parse_end_time_minutes(*end);
+    if (!end_minutes) return fail(end_minutes.error());
+    auto start_minutes = rules::parse_time_minutes(*start);
+    if (!start_minutes) return fail(start_minutes.error());
+    if (*end_minutes <= *start_minutes) return fail("Invalid weekly availability in backup");
+  }
+}
+
+// Two shifts of one employee overlap exactly when, walking that employee's shifts by start, one
+// starts before the latest end among those before it (every shift is longer than zero seconds by
+// now, and shifts that only touch do not overlap). The employee index gives that order, so this
+// is one pass instead of comparing every pair of an employee's shifts.
+constexpr std::string_view kOverlapSweepSql =
+    "SELECT 1 FROM (SELECT start_utc,max(end_utc) OVER (PARTITION BY employee_id ORDER BY start_utc "
+    "ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS latest_end FROM shifts) "
+    "WHERE latest_end>start_utc LIMIT 1";
+
+Outcome<void> check_catalog_entries(sqlite::Connection& db, std::string_view catalog) {
+  auto entries = list_catalog(db, catalog);
+  if (!entries) return fail(entries.error());
+  for (const Json& entry : *entries) {
+    auto name = read_text_arg(entry, "name", 100);
+    if (!name) return fail(name.error());
+    if (trim_unicode(*name).empty()) return fail("Backup has unnamed catalog entries");
+    auto address = read_text_arg(entry, "address", 500);
+    if (!address) return fail(address.error());
+  }
+  return {};
+}
+
+Outcome<void> check_locations_in_use(sqlite::Connection& db) {
+  auto stmt = db.prepare("SELECT DISTINCT location FROM shifts UNION SELECT location FROM shift_templates");
+  if (!stmt) return fail(kLocalDbError);
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(kLocalDbError);
+    if (!*row) return {};
+    auto location = stmt->text(0);
+    if (!location) return fail(kLocalDbError);
+    auto known = check_catalog_reference(db, Catalog::locations, *location, false);
+    if (!known) return fail(known.error());
+  }
+}
+
+Outcome<void> check_requirements(sqlite::Connection& db) {
+  auto stmt = db.prepare(
+      "SELECT id,date,start,end,break_minutes,role,location,start_fold,end_fold FROM staffing_requirements");
+  if (!stmt) return fail(kLocalDbError);
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(kLocalDbError);
+    if (!*row) return {};
+    auto date = stmt->text(1);
+    auto start = stmt->text(2);
+    auto end = stmt->text(3);
+    auto break_minutes = stmt->integer(4);
+    auto start_fold = stmt->optional_text(7);
+    auto end_fold = stmt->optional_text(8);
+    if (!date || !start || !end || !break_minutes || !start_fold || !end_fold) return fail(kLocalDbError);
+    Json requirement{{"date", *date},
+                     {"start", *start},
+                     {"end", *end},
+                     {"breakMinutes", *break_minutes},
+                     {"startFold", *start_fold ? Json(**start_fold) : Json(nullptr)},
+                     {"endFold", *end_fold ? Json(**end_fold) : Json(nullptr)}};
+    auto id = stmt->text(0);
+    if (!id) return fail(kLocalDbError);
+    if (!platform::is_uuid_text(*id)) return fail("Invalid staffing ID in backup");
+    auto interval = requirement_interval(db, requirement);
+    if (!interval) return fail(interval.error());
+    auto role = stmt->text(5);
+    if (!role) return fail(kLocalDbError);
+    if (auto known = check_catalog_reference(db, Catalog::roles, *role, false); !known) return fail(known.error());
+    auto location = stmt->text(6);
+    if (!location) return fail(kLocalDbError);
+    if (auto known = check_catalog_reference(db, Catalog::locations, *location, false); !known) {
+      return fail(known.error());
+    }
+  }
+}
+}  // namespace
+
+Outcome<bool> has_overlapping_shifts(sqlite::Connection& db) { return yields_row(db, kOverlapSweepSql); }
+
+Outcome<void> validate_backup_staffing(sqlite::Connection& db) {
+  if (auto roles = check_catalog_entries(db, kRolesCatalog); !roles) return roles;
+  if (auto locations = check_catalog_entries(db, kLocationsCatalog); !locations) return locations;
+  if (auto in_use = check_locations_in_use(db); !in_use) return in_use;
+  return check_requirements(db);
+}
+
+Outcome<BackupCounts> validate_backup_database(const std::filesystem::path& staged, const std::string& owner,
+                                               int64_t schema_version) {
+  auto opened = open_read_only(staged);
+  if (!opened) return std::unexpected(opened.error());
+  sqlite::Connection& db = *opened;
+
+  if (auto structure = check_structure(db, schema_version); !structure) return std::unexpected(structure.error());
+  if (auto sound = check_integrity(db, schema_version); !sound) return std::unexpected(sound.error());
+  if (auto owned = check_owner_and_version(db, owner, schema_version); !owned) return std::unexpected(owned.error());
+  auto references = yields_row(db, "PRAGMA foreign_key_check");
+  if (!references) return std::unexpected(references.error());
+  if (*references) return fail("Backup has invalid record references");
+  if (auto counted = check_counts(db); !counted) return std::unexpected(counted.error());
+
+  auto zone = workplace_zone(db);
+  if (!zone) return std::unexpected(zone.error());
+  if (auto times = check_shift_times(db, *zone); !times) return std::unexpected(times.error());
+  if (auto periods = check_unavailable_periods(db, *zone); !periods) return std::unexpected(periods.error());
+  if (auto weekly = check_weekly_availability(db); !weekly) return std::unexpected(weekly.error());
+  auto overlap = has_overlapping_shifts(db);
+  if (!overlap) return std::unexpected(overlap.error());
+  if (*overlap) return fail("Backup contains overlapping employee shifts");
+  if (schema_version > 1) {
+    if (auto staffing = validate_backup_staffing(db); !staffing) return std::unexpected(staffing.error());
+  }
+
+  auto employees = count_employees(db);
+  if (!employees) return fail(kLocalDbError);
+  auto shifts = count_shifts(db);
+  if (!shifts) return fail(kLocalDbError);
+  return BackupCounts{*employees, *shifts};
+}
+
+}  // namespace qv

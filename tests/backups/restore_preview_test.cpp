@@ -1,0 +1,182 @@
+// Reading a chosen archive: every check of its bytes in order, the staged file, and the pending
+// restore that a preview leaves (or drops).
+
+#include "backups/archive_reader.h"
+#include "db/errors.h"
+#include "platform/uuid.h"
+#include "restore_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOwner = "owner-1";
+
+test::Archive valid_archive() {
+  test::Archive archive{Json{{"createdAt", "2025-03-01T09:30:12+00:00"},
+                             {"format", 1},
+                             {"owner", kOwner},
+                             {"schemaVersion", 3}},
+                        "not checked here"};
+  return archive.with_image(archive.image);
+}
+
+test::Archive with(Json changes) {
+  test::Archive archive = valid_archive();
+  archive.metadata = test::changed(archive.metadata, changes);
+  return archive;
+}
+
+std::string with_length(uint32_t length, const std::string& metadata, const std::string& image) {
+  std::string bytes(kArchiveMagic);
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((length >> shift) & 0xFF));
+  return bytes + metadata + image;
+}
+
+// One bit changed at `at`; a negative position counts from the end.
+std::string flipped(std::string bytes, long at) {
+  char& byte = bytes.at(at < 0 ? bytes.size() + at : static_cast<size_t>(at));
+  byte = static_cast<char>(byte ^ 0x01);
+  return bytes;
+}
+
+TEST(ArchiveChecks, FirstFailingCheckDecidesTheMessage) {
+  const std::string good = valid_archive().bytes();
+  const std::string metadata = dump_json(valid_archive().metadata);
+  const std::string upper_digest = [] {
+    std::string digest = valid_archive().metadata["sha256"];
+    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return digest;
+  }();
+  const std::string padded = metadata + std::string(8192 - metadata.size(), ' ');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string expected;  // "" when the archive passes
+  };
+  const Case cases[] = {
+      {"valid", good, ""},
+      {"21 bytes", good.substr(0, 21), "Invalid backup size"},
+      {"22 bytes", with_length(0, "", ""), "Invalid backup metadata"},
+      {"magic line ending in CR LF", "QUORVALE-BACKUP-1\r\n" + good.substr(18), "Unsupported backup format"},
+      {"flipped magic byte", flipped(good, 3), "Unsupported backup format"},
+      {"length reaching past the image", with_length(uint32_t(good.size()), metadata, "x"), "Invalid backup metadata"},
+      {"metadata of 8192 bytes", with_length(8192, padded, "not checked here"), ""},
+      {"metadata of 8193 bytes", with_length(8193, padded + " ", "not checked here"), "Invalid backup metadata"},
+      {"flipped metadata byte", flipped(good, 22), "Invalid backup metadata"},
+      {"two JSON values", with_length(uint32_t(metadata.size() + 3), metadata + " {}", "x"), "Invalid backup metadata"},
+      {"metadata an array", with_length(2, "[]", "x"), "Unsupported newer or incompatible schema"},
+      {"schema 4", with({{"schemaVersion", 4}}).bytes(), "Unsupported newer or incompatible schema"},
+      {"schema -1", with({{"schemaVersion", -1}}).bytes(), "Unsupported newer or incompatible schema"},
+      {"schema 3.0", with({{"schemaVersion", 3.0}}).bytes(), "Unsupported newer or incompatible schema"},
+      {"schema text", with({{"schemaVersion", "3"}}).bytes(), "Unsupported newer or incompatible schema"},
+      {"schema 0", with({{"schemaVersion", 0}}).bytes(), ""},
+      {"format 2", with({{"format", 2}}).bytes(), "Unsupported backup format"},
+      {"format 1.0", with({{"format", 1.0}}).bytes(), "Unsupported backup format"},
+      {"format text", with({{"format", "1"}}).bytes(), "Unsupported backup format"},
+      {"owner in other case", with({{"owner", "Owner-1"}}).bytes(), "Backup belongs to a different account"},
+      {"owner missing", with({{"owner", test::kAbsent}}).bytes(), "Backup belongs to a different account"},
+      {"other owner and damaged image", flipped(with({{"owner", "x"}}).bytes(), -1),
+       "Backup belongs to a different account"},
+      {"date without time", with({{"createdAt", "2025-03-01"}}).bytes(), "Invalid backup creation date"},
+      {"time without offset", with({{"createdAt", "2025-03-01T09:30:12"}}).bytes(), "Invalid backup creation date"},
+      {"day that does not exist", with({{"createdAt", "2025-02-29T09:30:12Z"}}).bytes(), "Invalid backup creation date"},
+      {"lower-case letters and a fraction", with({{"createdAt", "2024-02-29t23:59:60.5z"}}).bytes(), ""},
+      {"other offset", with({{"createdAt", "2025-03-01 09:30:12-05:30"}}).bytes(), ""},
+      {"flipped image byte", flipped(good, -1), "Backup integrity verification failed"},
+      {"truncated image", good.substr(0, good.size() - 1), "Backup integrity verification failed"},
+      {"size one more", with({{"size", valid_archive().image.size() + 1}}).bytes(), "Backup integrity verification failed"},
+      {"size as text", with({{"size", std::to_string(valid_archive().image.size())}}).bytes(),
+       "Backup integrity verification failed"},
+      {"digest in upper case", with({{"sha256", upper_digest}}).bytes(), "Backup integrity verification failed"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_backup_archive(c.bytes, kOwner);
+    EXPECT_EQ(parsed ? std::string() : parsed.error(), c.expected) << c.name;
+  }
+}
+
+TEST(ArchiveChecks, KeysBeyondTheFormatAreKeptAndTheImageIsEverythingAfterTheMetadata) {
+  test::Archive archive = with({{"note", {{"b", 1}, {"a", nullptr}}}});
+  const std::string bytes = archive.bytes();
+  auto parsed = parse_backup_archive(bytes, kOwner);
+  ASSERT_TRUE(parsed.has_value()) << parsed.error();
+  EXPECT_EQ(parsed->metadata, archive.metadata);
+  EXPECT_EQ(parsed->schema_version, 3);
+  EXPECT_EQ(std::string(parsed->image.begin(), parsed->image.end()), archive.image);
+}
+
+TEST(ArchiveChecks, FilesThatCannotBeReadAndFilesOfTheWrongSize) {
+  test::TempFolder folder;
+  const fs::path staging = folder.path() / "staging";
+  test::write_bytes(folder.path() / "short.qvbk", valid_archive().bytes().substr(0, 21));
+  fs::create_directory(folder.path() / "folder.qvbk");
+  EXPECT_EQ(read_backup_archive(folder.path() / "missing.qvbk", staging, kOwner).error(), kBackupAccessError);
+  EXPECT_EQ(read_backup_archive(folder.path() / "folder.qvbk", staging, kOwner).error(), kBackupAccessError);
+  EXPECT_EQ(read_backup_archive(folder.path() / "short.qvbk", staging, kOwner).error(), "Invalid backup size");
+  EXPECT_FALSE(fs::exists(staging));
+}
+
+class RestorePreviewTest : public test::RestoreFixture {};
+
+TEST_F(RestorePreviewTest, AnswersTheMetadataWithCountsAndAToken) {
+  test::Archive archive = test::Archive::read(archive_);
+  archive.metadata["note"] = Json::array({1, "two"});
+  archive.metadata["token"] = "from the file";
+  auto answer = preview(variant("noted", archive.bytes()));
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  std::vector<std::string> keys;
+  for (const auto& item : answer->items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"createdAt", "employeeCount", "format", "note", "owner", "schemaVersion",
+                                            "sha256", "shiftCount", "size", "token"}));
+  EXPECT_EQ(dump_json((*answer)["employeeCount"]), "1");
+  EXPECT_EQ(dump_json((*answer)["shiftCount"]), "1");
+  EXPECT_EQ((*answer)["note"], archive.metadata["note"]);
+  for (const char* key : {"createdAt", "format", "owner", "schemaVersion", "sha256", "size"}) {
+    EXPECT_EQ(dump_json((*answer)[key]), dump_json(archive.metadata[key])) << key;
+  }
+  const std::string token = (*answer)["token"];
+  EXPECT_TRUE(platform::is_uuid_text(token) && token.size() == 36 && token[14] == '4') << token;
+  // The staged file is the image byte for byte (SQLite may keep its journals beside it).
+  EXPECT_EQ(test::read_bytes(profile_ / "staging" / ("restore-" + token + ".sqlite")), archive.image);
+}
+
+TEST_F(RestorePreviewTest, OnlyTheNewestPreviewStaysPending) {
+  const std::string first = token_of(archive_);
+  const fs::path first_staged = profile_ / "staging" / ("restore-" + first + ".sqlite");
+  ASSERT_TRUE(fs::exists(first_staged));
+
+  // Cancelling keeps it; choosing another archive replaces it.
+  EXPECT_EQ(preview(std::nullopt), Result(Json(nullptr)));
+  const std::string second = token_of(archive_);
+  EXPECT_FALSE(fs::exists(first_staged));
+  EXPECT_EQ(restore(first).error(), "Restore preview expired");
+
+  // A file that fails its checks drops the pending restore too.
+  EXPECT_EQ(preview(variant("short", "QUORVALE")).error(), "Invalid backup size");
+  EXPECT_EQ(restore(second).error(), "Choose and preview a backup first");
+  EXPECT_EQ(names_in("staging"), std::set<std::string>{});
+}
+
+TEST_F(RestorePreviewTest, StagedFilesLeftByAnEarlierRunGoAtTheNextPreview) {
+  fs::create_directories(profile_ / "staging");
+  const std::string stale = "restore-6e1b5a70-4c2e-4f5e-9a55-0d7b7c1c2f3a.sqlite";
+  const std::set<std::string> foreign = {"restore-6E1B5A70-4C2E-4F5E-9A55-0D7B7C1C2F3A.sqlite", "notes.txt",
+                                         "restore-6e1b5a70-4c2e-4f5e-9a55-0d7b7c1c2f3a.sqlite.bak"};
+  for (const std::string& name : foreign) test::write_bytes(profile_ / "staging" / name, "keep");
+  for (const char* ending : {"", "-wal", "-shm", "-journal"}) {
+    test::write_bytes(profile_ / "staging" / (stale + ending), "stale");
+  }
+  const std::string token = token_of(archive_);
+  std::set<std::string> expected = foreign;
+  expected.insert("restore-" + token + ".sqlite");
+  std::set<std::string> found = names_in("staging");
+  std::erase_if(found, [&](const std::string& name) { return name.ends_with("-wal") || name.ends_with("-shm"); });
+  EXPECT_EQ(found, expected);
+}
+
+}  // namespace
+}  // namespace qv
