@@ -165,7 +165,7 @@ TEST_F(BackupValidationTest, VersionOfTheArchiveDecidesTheReferenceAndTheStaffin
   const fs::path path = folder.path() / "v0.sqlite";
   {
     auto db = sqlite::Connection::open(path.string(), kWorkspaceOpenFlags);
-    ASSERT_TRUE(db && apply_schema_v1_with_owner(*db, "owner"));
+    ASSERT_TRUE(db && test::apply_schema_v1_with_owner(*db, "owner"));
     ASSERT_TRUE(db->exec("PRAGMA user_version=0"));
   }
   auto counts = validate_backup_database(path, "owner", 0);

@@ -59,7 +59,7 @@ class CrashTest : public ::testing::Test {
     const fs::path scratch = base_->path() / "v1.sqlite";
     {
       auto db = sqlite::Connection::open(scratch.string(), kWorkspaceOpenFlags);
-      ASSERT_TRUE(db && apply_schema_v1_with_owner(*db, profile_.filename().string()));
+      ASSERT_TRUE(db && test::apply_schema_v1_with_owner(*db, profile_.filename().string()));
       ASSERT_TRUE(db->exec("INSERT INTO company_settings VALUES(1,'Old Acme','Europe/Berlin',0,'24h');"
                            "INSERT INTO employees VALUES('e-1','Vera','Cook','','',NULL,NULL,1)"));
     }

@@ -146,7 +146,7 @@ TEST_F(RestoreTest, AVersionOneArchiveIsMigratedWithItsOwnArchive) {
   const fs::path scratch = folder_.path() / "v1.sqlite";
   {
     auto db = sqlite::Connection::open(scratch.string(), kWorkspaceOpenFlags);
-    ASSERT_TRUE(db && apply_schema_v1_with_owner(*db, owner_));
+    ASSERT_TRUE(db && test::apply_schema_v1_with_owner(*db, owner_));
     ASSERT_TRUE(db->exec("INSERT INTO company_settings VALUES(1,'Old Acme','Europe/Berlin',0,'24h');"
                          "INSERT INTO employees VALUES('e-1','Vera','Cook','','',NULL,NULL,1)"));
   }

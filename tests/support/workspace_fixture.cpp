@@ -1,6 +1,7 @@
 #include "support/workspace_fixture.h"
 
 #include "db/company_settings.h"
+#include "db/schema.h"
 #include "platform/uuid.h"
 
 namespace qv::test {
@@ -13,6 +14,11 @@ TempFolder::TempFolder()
 TempFolder::~TempFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+Outcome<void> apply_schema_v1_with_owner(sqlite::Connection& db, const std::string& owner) {
+  if (auto created = apply_schema_v1(db); !created) return created;
+  return insert_profile_owner(db, owner);
 }
 
 Json changed(Json base, const Json& changes) {

@@ -34,6 +34,10 @@ inline const Json kAbsent = Json(Json::value_t::discarded);
 // `base` with each key of `changes` set to its value, or removed where the value is kAbsent.
 Json changed(Json base, const Json& changes);
 
+// Writes the version-1 structure and the owner row into an empty database, as a workspace made by
+// the first release holds them.
+Outcome<void> apply_schema_v1_with_owner(sqlite::Connection& db, const std::string& owner);
+
 // A backup writer that writes nothing and remembers the labels it was asked for.
 struct RecordingBackupWriter {
   std::vector<std::string> labels;
