@@ -7,7 +7,7 @@
 #include "db/schema.h"
 #include "db/workspace.h"
 #include "archive_fixture.h"
-#include "driver_process.h"
+#include "crashable_driver.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ Json request(const std::string& op, const Json& payload, const std::optional<fs:
               {"dialog", dialog ? Json(dialog->string()) : Json(nullptr)}};
 }
 
-Json answered(test::DriverProcess& driver, const Json& line) {
+Json answered(test::CrashableDriver& driver, const Json& line) {
   auto answer = driver.send(dump_json(line));
   EXPECT_TRUE(answer.has_value()) << dump_json(line);
   auto parsed = parse_json(answer.value_or("null"));
@@ -42,7 +42,7 @@ class CrashTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     base_ = new test::TempFolder;
-    test::DriverProcess driver(base_->path(), "");
+    test::CrashableDriver driver(base_->path(), "");
     answered(driver, request("settings_save", {{"name", "Acme"}, {"timezone", "Europe/Berlin"}, {"weekStart", 0},
                                                {"timeFormat", "24h"}}));
     answered(driver, request("role_save", {{"name", "Cook"}, {"active", true}}));
@@ -79,8 +79,8 @@ class CrashTest : public ::testing::Test {
 
   // The driver dies at `point` while running `lines` (each line may use the answer before it).
   void run_until_killed(const fs::path& data, const std::string& point,
-                        const std::function<void(test::DriverProcess&)>& lines) {
-    test::DriverProcess driver(data, point);
+                        const std::function<void(test::CrashableDriver&)>& lines) {
+    test::CrashableDriver driver(data, point);
     lines(driver);
     const int status = driver.wait();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << point << " was never reached";
@@ -91,7 +91,7 @@ class CrashTest : public ::testing::Test {
   void expect_whole_after_restart(const fs::path& data, const std::set<std::string>& expected) {
     const fs::path profile = data / profile_;
     {
-      test::DriverProcess driver(data, "");
+      test::CrashableDriver driver(data, "");
       Json week = answered(driver, request("load", {{"week", "2025-03-03"}}));
       std::set<std::string> names;
       for (const Json& employee : week["employees"]) names.insert(employee["name"]);
@@ -109,7 +109,7 @@ class CrashTest : public ::testing::Test {
       auto parsed = parse_backup_archive(bytes, profile_.filename().string());
       EXPECT_TRUE(parsed.has_value()) << entry.path() << ": " << parsed.error();
     }
-    test::DriverProcess driver(data, "");
+    test::CrashableDriver driver(data, "");
     Json preview = answered(driver, request("restore_preview", Json::object(), data / archive_));
     // The preview has cleared what the killed run left: staged files, and a rollback name that was
     // only a second name of the workspace file. A rollback copy of the replaced file stays.
@@ -160,7 +160,7 @@ TEST_F(CrashTest, RestoreKilledAtAnyPointLeavesTheOldOrTheRestoredWorkspace) {
     const test::TempFolder folder;
     const fs::path data = copy_into(folder);
     const fs::path chosen = c.archive ? data / c.archive : data / archive_;
-    run_until_killed(data, c.point, [&](test::DriverProcess& driver) {
+    run_until_killed(data, c.point, [&](test::CrashableDriver& driver) {
       Json preview = answered(driver, request("restore_preview", Json::object(), chosen));
       EXPECT_FALSE(driver.send(dump_json(request("restore", {{"confirmed", true}, {"token", preview["token"]}}))));
     });
@@ -173,7 +173,7 @@ TEST_F(CrashTest, BackupKilledAtAnyPointLeavesTheWorkspaceAndWholeArchivesOnly) 
     SCOPED_TRACE(point);
     const test::TempFolder folder;
     const fs::path data = copy_into(folder);
-    run_until_killed(data, point, [](test::DriverProcess& driver) {
+    run_until_killed(data, point, [](test::CrashableDriver& driver) {
       EXPECT_FALSE(driver.send(dump_json(request("backup", Json::object()))));
     });
     expect_whole_after_restart(data, kBefore);

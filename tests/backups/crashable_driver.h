@@ -15,10 +15,10 @@
 
 namespace qv::test {
 
-class DriverProcess {
+class CrashableDriver {
  public:
   // `crash_at` names the point where the driver kills itself (QV_CRASH_AT); empty for none.
-  DriverProcess(const std::filesystem::path& local_app_data, const std::string& crash_at) {
+  CrashableDriver(const std::filesystem::path& local_app_data, const std::string& crash_at) {
     ::signal(SIGPIPE, SIG_IGN);  // writing to a driver that died must not end the test
     int to_child[2], from_child[2];
     if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) std::abort();
@@ -41,9 +41,9 @@ class DriverProcess {
     output_ = ::fdopen(from_child[0], "r");
   }
 
-  ~DriverProcess() { wait(); }
-  DriverProcess(const DriverProcess&) = delete;
-  DriverProcess& operator=(const DriverProcess&) = delete;
+  ~CrashableDriver() { wait(); }
+  CrashableDriver(const CrashableDriver&) = delete;
+  CrashableDriver& operator=(const CrashableDriver&) = delete;
 
   // The answer line, or nullopt when the driver ended before answering.
   std::optional<std::string> send(const std::string& line) {
