@@ -1,0 +1,123 @@
+// Copies one week's shifts at the shown location into another week, after a preview of what would be
+// copied, what blocks the copy and what needs the manager's override.
+
+import { useState } from "react";
+import type { CopyWeekPreview, Employee } from "../../types";
+import { callNative } from "../../native";
+import { addDays } from "../../shared/calendar";
+import { ActionRow, Field, Modal } from "../../shared/blocks";
+import type { RunAction, SaveWithWarnings } from "../TabScreen";
+import { canCopy, canPreviewCopy, copyIntro, copyPreviewLine, copyWeekField } from "./actions";
+import { newRequestId } from "./requestId";
+
+export interface CopyWeekDialogProps {
+  week: string;
+  employees: Employee[];
+  weekStart: number;
+  location: string;
+  busy: boolean;
+  run: RunAction;
+  validate: SaveWithWarnings;
+  onClose: () => void;
+}
+
+export function CopyWeekDialog({ week, employees, weekStart, location, busy, run, validate, onClose }: CopyWeekDialogProps) {
+  const [sourceWeek, setSourceWeek] = useState(() => addDays(week, -7));
+  const [targetWeek, setTargetWeek] = useState(week);
+  const [preview, setPreview] = useState<CopyWeekPreview | null>(null);
+  // One id for the copy, its override and any retry: a repeat answers the first run's result.
+  const [requestId, setRequestId] = useState(newRequestId);
+
+  const changeWeek = (set: (value: string) => void) => (value: string) => {
+    set(copyWeekField(value, weekStart));
+    setPreview(null);
+    setRequestId(newRequestId());
+  };
+
+  const showPreview = () =>
+    run(async () => {
+      setPreview(await callNative("copy_preview", { sourceWeek, targetWeek, location }));
+      return false;
+    });
+
+  const copy = () =>
+    run(() => validate("copy_week", { sourceWeek, targetWeek, location, requestId }, onClose), "Week copied locally.");
+
+  return (
+    <Modal
+      title="Copy week"
+      onClose={() => {
+        if (!busy) onClose();
+      }}
+    >
+      <p>{copyIntro(location)}</p>
+      <fieldset disabled={busy}>
+        <div className="form-grid">
+          <Field label="Source week start">
+            <input
+              type="date"
+              required
+              value={sourceWeek}
+              onChange={(event) => changeWeek(setSourceWeek)(event.target.value)}
+            />
+          </Field>
+          <Field label="Destination week start">
+            <input
+              type="date"
+              required
+              value={targetWeek}
+              onChange={(event) => changeWeek(setTargetWeek)(event.target.value)}
+            />
+          </Field>
+        </div>
+        <button type="button" disabled={!canPreviewCopy(sourceWeek, targetWeek)} onClick={showPreview}>
+          Preview copy
+        </button>
+        {preview && (
+          <div className="copy-preview">
+            <h3>{preview.shifts.length} shifts to copy</h3>
+            {preview.conflicts.length > 0 && (
+              <>
+                <p className="error">Blocking conflicts must be resolved first.</p>
+                <ul>
+                  {preview.conflicts.map((conflict, index) => (
+                    <li key={index}>{conflict}</li>
+                  ))}
+                </ul>
+              </>
+            )}
+            {preview.warnings.length > 0 && (
+              <>
+                <h4>Warnings</h4>
+                <ul>
+                  {preview.warnings.map((warning, index) => (
+                    <li key={index}>{warning}</li>
+                  ))}
+                </ul>
+              </>
+            )}
+            <div className="preview-list">
+              {preview.shifts.map((shift, index) => {
+                const line = copyPreviewLine(shift, employees);
+                return (
+                  <div key={index}>
+                    <strong>{line.name}</strong>
+                    {line.rest}
+                  </div>
+                );
+              })}
+            </div>
+            <ActionRow>
+              <button type="button" onClick={onClose}>
+                Cancel
+              </button>
+              <button type="button" className="primary" disabled={!canCopy(preview)} onClick={copy}>
+                Copy {preview.shifts.length} shifts
+              </button>
+            </ActionRow>
+          </div>
+        )}
+      </fieldset>
+    </Modal>
+  );
+}
