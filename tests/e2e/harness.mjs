@@ -48,7 +48,7 @@ export function nativeKnows(op) {
   }
 }
 
-function startServer(extraFiles) {
+export function startServer(extraFiles = {}) {
   const server = createServer((request, response) => {
     const path = new URL(request.url, "http://localhost").pathname;
     const file = path === "/" ? "/index.html" : path;
@@ -71,7 +71,7 @@ function startServer(extraFiles) {
 
 // quorvale-dispatch answers one line per request, in order. `dialog` is what the native file dialog
 // answers to the requests that open one (null: the user cancels).
-function startDispatcher(dataFolder) {
+export function startDispatcher(dataFolder) {
   const child = spawn(dispatchBinary, [], {
     env: { ...process.env, LOCALAPPDATA: dataFolder },
     stdio: ["pipe", "pipe", "inherit"],

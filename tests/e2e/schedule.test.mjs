@@ -232,10 +232,15 @@ describe("the Schedule tab in Chromium", () => {
     await page.getByRole("button", { name: "Copy week" }).click();
     const dialog = page.getByRole("dialog", { name: "Copy week" });
     // A date inside a week stands for that week's first day.
-    await dialog.getByLabel("Source week start").fill(addDays(week, 3));
-    assert.equal(await dialog.getByLabel("Source week start").inputValue(), week);
-    await dialog.getByLabel("Destination week start").fill(addDays(next, 2));
-    assert.equal(await dialog.getByLabel("Destination week start").inputValue(), next);
+    for (const [label, typed, expected] of [
+      ["Source week start", addDays(week, 3), week],
+      ["Destination week start", addDays(next, 2), next],
+    ]) {
+      const field = dialog.getByLabel(label);
+      await field.fill(typed);
+      await field.blur();
+      assert.equal(await field.inputValue(), expected);
+    }
     await dialog.getByRole("button", { name: "Preview copy" }).click();
     const preview = dialog.locator(".copy-preview");
     await preview.waitFor();

@@ -28,8 +28,10 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
   // One id for the copy, its override and any retry: a repeat answers the first run's result.
   const [requestId, setRequestId] = useState(newRequestId);
 
-  const changeWeek = (set: (value: string) => void) => (value: string) => {
-    set(copyWeekField(value, weekStart));
+  const changeWeek = (current: string, set: (value: string) => void) => (typed: string) => {
+    const next = copyWeekField(typed, weekStart);
+    if (next === current) return;
+    set(next);
     setPreview(null);
     setRequestId(newRequestId());
   };
@@ -54,20 +56,10 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
       <fieldset disabled={busy}>
         <div className="form-grid">
           <Field label="Source week start">
-            <input
-              type="date"
-              required
-              value={sourceWeek}
-              onChange={(event) => changeWeek(setSourceWeek)(event.target.value)}
-            />
+            <WeekDateInput value={sourceWeek} onCommit={changeWeek(sourceWeek, setSourceWeek)} />
           </Field>
           <Field label="Destination week start">
-            <input
-              type="date"
-              required
-              value={targetWeek}
-              onChange={(event) => changeWeek(setTargetWeek)(event.target.value)}
-            />
+            <WeekDateInput value={targetWeek} onCommit={changeWeek(targetWeek, setTargetWeek)} />
           </Field>
         </div>
         <button type="button" disabled={!canPreviewCopy(sourceWeek, targetWeek)} onClick={showPreview}>
@@ -119,5 +111,28 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
         )}
       </fieldset>
     </Modal>
+  );
+}
+
+// A date field that stands for a week. While it has the focus it shows what is typed: a typed date
+// passes through intermediate values (the year 0002, then 0020…), and moving each of them to its
+// week's first day would change the day and month under the user's fingers. The date is taken when
+// the field is left, or at once when it does not have the focus (a value set by a picker).
+function WeekDateInput({ value, onCommit }: { value: string; onCommit: (typed: string) => void }) {
+  const [draft, setDraft] = useState<string | null>(null);
+  return (
+    <input
+      type="date"
+      required
+      value={draft ?? value}
+      onChange={(event) => {
+        if (document.activeElement === event.target) setDraft(event.target.value);
+        else onCommit(event.target.value);
+      }}
+      onBlur={() => {
+        if (draft !== null) onCommit(draft);
+        setDraft(null);
+      }}
+    />
   );
 }

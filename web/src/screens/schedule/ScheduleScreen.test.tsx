@@ -487,7 +487,12 @@ describe("the week's actions", () => {
     const target = within(copy).getByLabelText("Destination week start") as HTMLInputElement;
     expect([source.value, target.value]).toEqual(["2024-06-03", WEEK]);
     expect(within(copy).queryByRole("button", { name: "Cancel" })).toBeNull();
+    // Typed dates pass through other years; the field keeps what is typed until it is left.
+    source.focus();
+    fireEvent.change(source, { target: { value: "0002-06-13" } });
     fireEvent.change(source, { target: { value: "2024-06-13" } });
+    expect(source.value).toBe("2024-06-13");
+    fireEvent.blur(source);
     expect(source.value).toBe(WEEK);
     expect((button("Preview copy", copy) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.change(target, { target: { value: "2024-06-20" } });
