@@ -4,7 +4,7 @@
 //
 // Needs: QV_DISPATCH_BINARY (the built driver) and QV_WEB_DIST (the page build); ctest sets both.
 
-import { spawn, spawnSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
@@ -12,7 +12,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, existsSync } from "node:f
 import { tmpdir } from "node:os";
 import { dirname, join, extname, normalize } from "node:path";
 
-export const repo = new URL("../../", import.meta.url).pathname;
+const repo = new URL("../../", import.meta.url).pathname;
 const { chromium } = createRequire(join(repo, "web/package.json"))("playwright-core");
 const dist = process.env.QV_WEB_DIST ?? join(repo, "web/dist");
 const dispatchBinary = process.env.QV_DISPATCH_BINARY ?? join(repo, "build/quorvale-dispatch");
@@ -32,23 +32,7 @@ const types = {
   ".jpg": "image/jpeg",
 };
 
-// Whether this build of the native side routes an operation at all (other operations may still be
-// on their way into it); asked once, of a driver on a folder of its own.
-export function nativeKnows(op) {
-  const folder = mkdtempSync(join(tmpdir(), "qv-probe-"));
-  try {
-    const run = spawnSync(dispatchBinary, [], {
-      input: JSON.stringify({ request: { op, payload: {} }, dialog: null }) + "\n",
-      env: { ...process.env, LOCALAPPDATA: folder },
-      encoding: "utf8",
-    });
-    return !run.stdout.includes('"Unknown native operation"');
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
-
-export function startServer(extraFiles = {}) {
+function startServer(extraFiles) {
   const server = createServer((request, response) => {
     const path = new URL(request.url, "http://localhost").pathname;
     const file = path === "/" ? "/index.html" : path;
@@ -71,7 +55,7 @@ export function startServer(extraFiles = {}) {
 
 // quorvale-dispatch answers one line per request, in order. `dialog` is what the native file dialog
 // answers to the requests that open one (null: the user cancels).
-export function startDispatcher(dataFolder) {
+function startDispatcher(dataFolder) {
   const child = spawn(dispatchBinary, [], {
     env: { ...process.env, LOCALAPPDATA: dataFolder },
     stdio: ["pipe", "pipe", "inherit"],

@@ -1,26 +1,14 @@
 // The Schedule tab in Chromium against a real quorvale-dispatch (see harness.mjs), used as a manager
 // would: place a shift, override a warning, drag a card, add requirements and let Smart Fill fill them,
 // publish and see the status change, copy the week, and save the schedule as a PDF. Each step leaves a
-// 1440×900 screenshot in build/e2e-browser/.
-//
-// The steps share one workspace and run in order. A step whose native operation this build does not
-// route yet is skipped, with the reason.
+// 1440×900 screenshot in build/e2e-browser/. The steps share one workspace and run in order.
 
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
-import { nativeKnows, screenshots, startHarness } from "./harness.mjs";
-
-const missing = (...ops) => {
-  const absent = ops.filter((op) => !nativeKnows(op));
-  return absent.length > 0 && `this build of the native side has no ${absent.join(", ")} operation yet`;
-};
-const withoutCandidates = missing("assignment_candidates");
-const withoutFiller = missing("staffing_preview", "staffing_apply");
-const withoutCopy = missing("assignment_candidates", "copy_preview", "copy_week");
-const withoutExport = missing("export");
+import { screenshots, startHarness } from "./harness.mjs";
 
 // The page's own date arithmetic and labels: noon UTC of a date, "Jun 10".
 const noon = (date) => new Date(`${date}T12:00:00Z`);
@@ -79,7 +67,7 @@ describe("the Schedule tab in Chromium", () => {
     await shot("board-empty");
   });
 
-  it("places a shift from the editor", { skip: withoutCandidates }, async () => {
+  it("places a shift from the editor", async () => {
     const day = addDays(week, 1);
     await page.getByRole("button", { name: "By employee" }).click();
     await page.getByRole("button", { name: `Add shift for Ana Ortiz on ${dayLabel(day)}` }).click();
@@ -106,7 +94,7 @@ describe("the Schedule tab in Chromium", () => {
     await shot("grid-placed");
   });
 
-  it("holds a save that breaks an overridable rule until the manager overrides it", { skip: withoutCandidates }, async () => {
+  it("holds a save that breaks an overridable rule until the manager overrides it", async () => {
     const day = addDays(week, 2);
     await page.getByRole("button", { name: "By employee" }).click();
     await page.getByRole("button", { name: `Add shift for Cleo Diaz on ${dayLabel(day)}` }).click();
@@ -190,7 +178,7 @@ describe("the Schedule tab in Chromium", () => {
     );
   });
 
-  it("fills the open requirements with Smart Fill", { skip: withoutFiller }, async () => {
+  it("fills the open requirements with Smart Fill", async () => {
     const day = addDays(week, 4);
     await page.getByRole("button", { name: "Smart Fill / Auto-fill" }).click();
     const result = page.locator(".auto-fill-result");
@@ -227,7 +215,7 @@ describe("the Schedule tab in Chromium", () => {
     await shot("changed");
   });
 
-  it("copies the week into the next one, through the warnings", { skip: withoutCopy }, async () => {
+  it("copies the week into the next one, through the warnings", async () => {
     const next = addDays(week, 7);
     await page.getByRole("button", { name: "Copy week" }).click();
     const dialog = page.getByRole("dialog", { name: "Copy week" });
@@ -269,7 +257,7 @@ describe("the Schedule tab in Chromium", () => {
     await page.locator(".week-intro").waitFor();
   });
 
-  it("saves the schedule as a PDF where the save dialog says", { skip: withoutExport }, async () => {
+  it("saves the schedule as a PDF where the save dialog says", async () => {
     await page.getByRole("button", { name: "Print schedule PDF" }).click();
     const dialog = page.getByRole("dialog", { name: "Print schedule PDF" });
     await dialog.getByRole("combobox", { name: "Print layout" }).selectOption("schedule");
