@@ -1,36 +1,10 @@
-// The built page in Debian's Chromium, driven by playwright-core: served with the program's
-// content security policy, its `dispatch` forwarded to a real quorvale-dispatch process on a
-// temporary data folder (through an exposed binding, as the desktop shell's bridge would).
-//
-// Needs: QV_DISPATCH_BINARY (the built driver) and QV_WEB_DIST (the page build); ctest sets both.
+// The built page in Debian's Chromium against a real quorvale-dispatch (see harness.mjs): the page
+// loads under the program's policy, the policy refuses what it should, and a fresh workspace is set up.
 
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { createInterface } from "node:readline";
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, existsSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, extname, normalize } from "node:path";
-
-const repo = new URL("../../", import.meta.url).pathname;
-const { chromium } = createRequire(join(repo, "web/package.json"))("playwright-core");
-const dist = process.env.QV_WEB_DIST ?? join(repo, "web/dist");
-const dispatchBinary = process.env.QV_DISPATCH_BINARY ?? join(repo, "build/quorvale-dispatch");
-// Screenshots are kept beside the build that made the driver, for a person to look at.
-const screenshots = join(dirname(dispatchBinary), "e2e-browser");
-
-// The one policy text, read from where the program defines it.
-const policy = readFileSync(join(repo, "src/shell/app_config.h"), "utf8").match(/kContentSecurityPolicy = "(.*)";/)[1];
-
-const types = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript; charset=utf-8",
-  ".css": "text/css; charset=utf-8",
-  ".ttf": "font/ttf",
-  ".jpg": "image/jpeg",
-};
+import { join } from "node:path";
+import { policy, screenshots, startHarness } from "./harness.mjs";
 
 // A page of our own under the same policy, to see what the policy lets through.
 const probeFiles = {
@@ -47,114 +21,21 @@ try { eval("1"); window.evalRan = true; } catch { window.evalRan = false; }
 window.fetchOutcome = fetch("/index.html").then(() => "loaded", () => "refused");`,
 };
 
-function startServer() {
-  const server = createServer((request, response) => {
-    const path = new URL(request.url, "http://localhost").pathname;
-    const file = path === "/" ? "/index.html" : path;
-    let body = probeFiles[file];
-    if (body === undefined) {
-      const onDisk = normalize(join(dist, file));
-      if (onDisk.startsWith(dist) && existsSync(onDisk) && !file.endsWith("/")) body = readFileSync(onDisk);
-    }
-    const headers = { "Content-Security-Policy": policy };
-    if (body === undefined) {
-      response.writeHead(404, { ...headers, "Content-Type": "text/plain; charset=utf-8" });
-      response.end("Not found");
-      return;
-    }
-    response.writeHead(200, { ...headers, "Content-Type": types[extname(file)] ?? "application/octet-stream" });
-    response.end(body);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-// quorvale-dispatch answers one line per request, in order.
-function startDispatcher(dataFolder) {
-  const child = spawn(dispatchBinary, [], {
-    env: { ...process.env, LOCALAPPDATA: dataFolder },
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  const waiting = [];
-  const requests = [];
-  createInterface({ input: child.stdout }).on("line", (line) => waiting.shift()?.(line));
-  return {
-    requests,
-    // `requests` lists what the page sent; a test's own look at the workspace is not recorded.
-    call(args, fromPage = true) {
-      if (fromPage) requests.push(args?.request);
-      return new Promise((resolve) => {
-        waiting.push(resolve);
-        child.stdin.write(JSON.stringify({ request: args?.request, dialog: null }) + "\n");
-      });
-    },
-    stop() {
-      child.stdin.end();
-      return new Promise((resolve) => child.on("exit", resolve));
-    },
-  };
-}
-
 describe("the page in Chromium", () => {
-  let temporary, server, base, dispatcher, context;
+  let harness, base, context, dispatcher, freshWorkspace, openPage, native;
 
   before(async () => {
-    temporary = mkdtempSync(join(tmpdir(), "qv-browser-"));
-    server = await startServer();
-    base = `http://127.0.0.1:${server.address().port}`;
-    dispatcher = startDispatcher(join(temporary, "data"));
-    context = await chromium.launchPersistentContext(join(temporary, "profile"), {
-      executablePath: "/usr/bin/chromium",
-      headless: true,
-      args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-        "--disable-component-update", "--disable-sync"],
-    });
-    // The desktop shell's bridge, with the native side behind an exposed binding.
-    await context.exposeBinding("__quorvaleNative", async (_source, text) => {
-      const { command, args } = JSON.parse(text);
-      if (command !== "dispatch") return JSON.stringify({ error: `Unknown command: ${command}` });
-      return dispatcher.call(args);
-    });
-    await context.addInitScript(() => {
-      window.__QUORVALE_SHELL__ = Object.freeze({
-        invoke: (command, args) =>
-          window.__quorvaleNative(JSON.stringify({ command, args })).then((text) => {
-            const reply = JSON.parse(text);
-            if ("error" in reply) throw reply.error;
-            return reply.ok;
-          }),
-      });
-    });
+    harness = await startHarness(probeFiles);
+    ({ base, context, openPage, native } = harness);
+    dispatcher = harness.dispatcher;
+    freshWorkspace = async () => {
+      await harness.freshWorkspace();
+      dispatcher = harness.dispatcher;
+    };
   });
 
-  // Later tests start from a workspace of their own: a new driver on a new data folder.
-  let workspaces = 0;
-  async function freshWorkspace() {
-    await dispatcher.stop();
-    dispatcher = startDispatcher(join(temporary, `data-${++workspaces}`));
-  }
-
-  // A page at the window's size whose script errors and policy violations are collected.
-  async function openPage() {
-    const page = await context.newPage();
-    await page.setViewportSize({ width: 1440, height: 900 });
-    const failures = [];
-    page.on("pageerror", (error) => failures.push(error.message));
-    page.on("console", (message) => {
-      if (message.type() === "error" && new URL(message.location().url || base).pathname !== "/favicon.ico") {
-        failures.push(message.text());
-      }
-    });
-    await page.goto(`${base}/`);
-    return { page, failures };
-  }
-
-  const native = async (op, payload = {}) => JSON.parse(await dispatcher.call({ request: { op, payload } }, false));
-
   after(async () => {
-    await context?.close();
-    await dispatcher?.stop();
-    server?.close();
-    rmSync(temporary, { recursive: true, force: true });
+    await harness?.stop();
   });
 
   it("loads the built page under the policy and answers its first dispatch from quorvale-dispatch", async () => {
@@ -225,7 +106,6 @@ describe("the page in Chromium", () => {
 
   it("sets up a fresh workspace: refusals in the error banner, then the settings stored and the zone shown", async () => {
     await freshWorkspace();
-    mkdirSync(screenshots, { recursive: true });
     const { page, failures } = await openPage();
     const text = (selector) => page.locator(selector).innerText();
 
@@ -256,7 +136,7 @@ describe("the page in Chromium", () => {
 
     assert.equal(await text(".page-header .badge"), "America/New_York");
     assert.equal(await text(".sidebar-workspace strong"), "Harbour Bistro");
-    assert.equal(await page.locator(".eyebrow").textContent(), "Harbour Bistro");
+    assert.equal(await page.locator(".page-header .eyebrow").textContent(), "Harbour Bistro");
     assert.equal(await text(".page-header h1"), "Week schedule");
     assert.deepEqual((await native("load", { week: "2024-06-10" })).ok.settings, {
       name: "Harbour Bistro",

@@ -2,6 +2,7 @@
 
 import type { OverridableOperation, PayloadOf } from "../operations";
 import type { LoadResult } from "../types";
+import { ScheduleScreen } from "./schedule/ScheduleScreen";
 
 export const TABS = ["Schedule", "Employees", "Shifts", "Reports", "Settings"] as const;
 export type Tab = (typeof TABS)[number];
@@ -29,6 +30,7 @@ export interface ScreenProps {
 
 // Screens are added here as they are built, each from its folder under screens/; a tab without one
 // shows an empty body.
-export function TabScreen(_props: ScreenProps) {
+export function TabScreen({ tab, ...props }: ScreenProps) {
+  if (tab === "Schedule") return <ScheduleScreen {...props} />;
   return null;
 }

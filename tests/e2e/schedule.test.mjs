@@ -1,0 +1,287 @@
+// The Schedule tab in Chromium against a real quorvale-dispatch (see harness.mjs), used as a manager
+// would: place a shift, override a warning, drag a card, add requirements and let Smart Fill fill them,
+// publish and see the status change, copy the week, and save the schedule as a PDF. Each step leaves a
+// 1440×900 screenshot in build/e2e-browser/. The steps share one workspace and run in order.
+
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+import { screenshots, startHarness } from "./harness.mjs";
+
+// The page's own date arithmetic and labels: noon UTC of a date, "Jun 10".
+const noon = (date) => new Date(`${date}T12:00:00Z`);
+const addDays = (date, days) => new Date(noon(date).getTime() + days * 86_400_000).toISOString().slice(0, 10);
+const dayLabel = (date) =>
+  new Intl.DateTimeFormat("en-US", { month: "short", day: "numeric", timeZone: "UTC" }).format(noon(date));
+
+describe("the Schedule tab in Chromium", () => {
+  let harness, page, failures, week, ids;
+  const native = (op, payload) => harness.native(op, payload);
+  const shot = (name) => page.screenshot({ path: join(screenshots, `schedule-${name}.png`) });
+  const notice = (text) => page.locator(".banner.success span", { hasText: text }).waitFor();
+  const badge = () => page.locator(".schedule-toolbar .badge").innerText();
+  const cell = (row, date) => page.getByRole("group", { name: `${row} on ${dayLabel(date)}` });
+  const loadWeek = async (date = week) => (await native("load", { week: date })).ok;
+  const shiftsOf = async (employeeId, date = week) =>
+    (await loadWeek(date)).shifts.filter((shift) => shift.employeeId === employeeId);
+
+  before(async () => {
+    harness = await startHarness();
+    const ok = async (op, payload) => {
+      const answer = await native(op, payload);
+      assert.ok("ok" in answer, `${op}: ${answer.error}`);
+      return answer.ok;
+    };
+    await ok("settings_save", { name: "Harbour Bistro", timezone: "America/New_York", weekStart: 0, timeFormat: "24h" });
+    for (const name of ["Cook", "Host"]) await ok("role_save", { name, active: true });
+    await ok("location_save", { name: "Main", address: "1 Quay Street", active: true });
+    ids = {};
+    for (const [key, name, roles] of [
+      ["ana", "Ana Ortiz", ["Cook"]],
+      ["ben", "Ben Kim", ["Cook", "Host"]],
+      ["cleo", "Cleo Diaz", ["Host"]],
+    ]) {
+      ids[key] = (await ok("employee_save", { name, roles, active: true })).id;
+    }
+    await ok("template_save", { name: "Morning", start: "06:00", end: "14:00", breakMinutes: 30, role: "Cook", location: "Main" });
+    await ok("template_save", { name: "Night", start: "22:00", end: "06:00", breakMinutes: 30, role: "Cook", location: "" });
+
+    ({ page, failures } = await harness.openPage());
+    await page.locator(".week-intro").waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    week = harness.dispatcher.requests.filter((request) => request.op === "load").at(-1).payload.week;
+  });
+
+  after(async () => {
+    assert.deepEqual(failures, []);
+    await harness?.stop();
+  });
+
+  it("shows the week at the first active location with its shift types as rows", async () => {
+    assert.equal(await page.getByRole("combobox", { name: "Schedule location" }).inputValue(), "Main");
+    assert.equal(await badge(), "Draft");
+    const rows = await page.locator(".shift-row-heading strong").allInnerTexts();
+    assert.deepEqual(rows, ["Morning", "Night"]);
+    await shot("board-empty");
+  });
+
+  it("places a shift from the editor", async () => {
+    const day = addDays(week, 1);
+    await page.getByRole("button", { name: "By employee" }).click();
+    await page.getByRole("button", { name: `Add shift for Ana Ortiz on ${dayLabel(day)}` }).click();
+    const editor = page.getByRole("dialog", { name: "Add shift" });
+    const employee = editor.getByRole("combobox", { name: "Employee" });
+    await editor.getByRole("option", { name: "Ana Ortiz · Recommended" }).waitFor({ state: "attached" });
+    assert.equal(await employee.isEnabled(), true);
+    assert.equal(await employee.inputValue(), ids.ana);
+    assert.equal(await editor.getByLabel("Start date and time").inputValue(), `${day}T09:00`);
+    await editor.getByLabel("End date and time").fill(`${day}T15:30`);
+    await editor.getByRole("textbox", { name: "Local notes" }).fill("Opens the kitchen");
+    await shot("editor");
+    await editor.getByRole("button", { name: "Save shift" }).click();
+    await notice("Shift saved.");
+    await editor.waitFor({ state: "detached" });
+
+    const [stored] = await shiftsOf(ids.ana);
+    assert.deepEqual(
+      [stored.startLocal, stored.endLocal, stored.role, stored.location, stored.notes, stored.breakMinutes],
+      [`${day}T09:00`, `${day}T15:30`, "Cook", "Main", "Opens the kitchen", 30],
+    );
+    const card = page.locator("td .shift-card", { hasText: "09:00 – 15:30" });
+    assert.match(await card.innerText(), /Cook\s+Main\s+30 min break · Notes/);
+    await shot("grid-placed");
+  });
+
+  it("holds a save that breaks an overridable rule until the manager overrides it", async () => {
+    const day = addDays(week, 2);
+    await page.getByRole("button", { name: "By employee" }).click();
+    await page.getByRole("button", { name: `Add shift for Cleo Diaz on ${dayLabel(day)}` }).click();
+    const editor = page.getByRole("dialog", { name: "Add shift" });
+    await editor.getByRole("combobox", { name: "Role / position" }).selectOption("Cook");
+    await editor.getByText("This employee does not have the role Cook. Saving requires a manager override.").waitFor();
+    await editor.getByRole("button", { name: "Save shift" }).click();
+    const warnings = page.getByRole("dialog", { name: "Review scheduling warnings" });
+    await warnings.waitFor();
+    assert.deepEqual(await warnings.getByRole("listitem").allInnerTexts(), ["Employee is not qualified for role Cook"]);
+    assert.deepEqual(await shiftsOf(ids.cleo), []);
+    await shot("warnings");
+
+    await warnings.getByRole("button", { name: "Override warnings and save" }).click();
+    await notice("Saved with manager override.");
+    await editor.waitFor({ state: "detached" });
+    const [stored] = await shiftsOf(ids.cleo);
+    assert.equal(stored.role, "Cook");
+    await shot("overridden");
+  });
+
+  it("moves a card to another day by drag and drop", async () => {
+    const from = addDays(week, 3);
+    const to = addDays(week, 5);
+    const placed = await native("shift_save", {
+      employeeId: ids.ben,
+      startLocal: `${from}T06:00`,
+      endLocal: `${from}T14:00`,
+      startFold: "earliest",
+      endFold: "earliest",
+      breakMinutes: 30,
+      role: "Cook",
+      notes: "",
+      location: "Main",
+      shiftName: "Morning",
+    });
+    assert.ok("ok" in placed, placed.error);
+    await page.reload();
+    await page.locator(".week-intro").waitFor();
+
+    const card = cell("Morning", from).getByRole("button", { name: /Ben Kim/ });
+    await card.dragTo(cell("Morning", to));
+    await notice("Shift moved.");
+    await cell("Morning", to).getByRole("button", { name: /Ben Kim/ }).waitFor();
+    assert.equal(await cell("Morning", from).getByRole("button", { name: /Ben Kim/ }).count(), 0);
+    const [moved] = await shiftsOf(ids.ben);
+    assert.deepEqual([moved.startLocal, moved.endLocal], [`${to}T06:00`, `${to}T14:00`]);
+    await shot("dragged");
+  });
+
+  it("adds a shift's requirements from the requirements dialog", async () => {
+    const day = addDays(week, 4);
+    await page.getByRole("button", { name: "Shift requirements" }).click();
+    const dialog = page.getByRole("dialog", { name: "Weekly shift requirements" });
+    await dialog.getByText("No shift requirements this week. Add a shift to use Smart Fill.").waitFor();
+    await dialog.getByRole("button", { name: "+ Add shift" }).click();
+
+    const form = page.getByRole("dialog", { name: "Add shift" });
+    await form.getByRole("combobox", { name: "Choose shift" }).selectOption({ label: "Morning" });
+    assert.equal(await form.getByLabel("Required start time").inputValue(), "06:00");
+    await form.getByLabel("Required date").fill(day);
+    await form.getByRole("spinbutton", { name: "Employees needed 1" }).fill("2");
+    assert.equal(await form.getByRole("combobox", { name: "Required role 1" }).inputValue(), "Cook");
+    await shot("requirement-form");
+    await form.getByRole("button", { name: "Save shift requirement" }).click();
+    await notice("Shift requirement saved locally.");
+
+    // The dialog now lists that shift only, with its coverage.
+    const list = page.getByRole("dialog", { name: "Weekly shift requirements" });
+    await list.getByRole("tab", { name: "View" }).waitFor();
+    assert.match(await list.locator(".requirement-role-coverage").innerText(), /Cook: 0 \/ 2/);
+    await shot("requirements-list");
+    await list.getByRole("button", { name: "Done" }).click();
+
+    const need = cell("Morning", day).getByRole("button", { name: `View or edit Morning requirements on ${dayLabel(day)}` });
+    assert.match(await need.innerText(), /2 employees needed/);
+    const rows = (await loadWeek()).requirements;
+    assert.deepEqual(
+      rows.map((row) => [row.date, row.start, row.end, row.role, row.headcount, row.location, row.shiftName]),
+      [[day, "06:00", "14:00", "Cook", 2, "Main", "Morning"]],
+    );
+  });
+
+  it("fills the open requirements with Smart Fill", async () => {
+    const day = addDays(week, 4);
+    await page.getByRole("button", { name: "Smart Fill / Auto-fill" }).click();
+    const result = page.locator(".auto-fill-result");
+    await result.waitFor();
+    assert.deepEqual(await result.locator("p").allInnerTexts(), [
+      "2 shifts added for Main.",
+      "Existing assignments are preserved. Publish when ready.",
+      "All required staff slots are filled.",
+    ]);
+    const filled = (await loadWeek()).shifts.filter((shift) => shift.startLocal === `${day}T06:00`);
+    assert.deepEqual(filled.map((shift) => shift.employeeId).sort(), [ids.ana, ids.ben].sort());
+    await cell("Morning", day).getByRole("button", { name: "View / Edit requirements" }).waitFor();
+    assert.equal(await page.locator(".week-metric", { hasText: "staffed" }).locator("strong").innerText(), "100% staffed");
+    await shot("smart-fill");
+  });
+
+  it("publishes the week, then shows Changed after an edit", async () => {
+    await page.getByRole("button", { name: "Publish", exact: true }).click();
+    const confirm = page.getByRole("dialog", { name: "Publish this week?" });
+    assert.match(await confirm.innerText(), /Save a published snapshot for Main · .* – .*\. Later edits will mark this week as Changed\. Nothing is sent online\./);
+    await confirm.getByRole("button", { name: "Publish locally" }).click();
+    await notice("Week published locally.");
+    assert.equal(await badge(), "Published");
+    assert.equal(await page.getByRole("button", { name: "Publish", exact: true }).isDisabled(), true);
+    await shot("published");
+
+    const from = addDays(week, 5);
+    const to = addDays(week, 6);
+    await cell("Morning", from).getByRole("button", { name: /Ben Kim/ }).dragTo(cell("Morning", to));
+    await notice("Shift moved.");
+    assert.equal(await badge(), "Changed");
+    await page.getByRole("button", { name: "Republish" }).click();
+    await page.getByRole("dialog", { name: "Republish this week?" }).getByRole("button", { name: "Cancel" }).click();
+    await shot("changed");
+  });
+
+  it("copies the week into the next one, through the warnings", async () => {
+    const next = addDays(week, 7);
+    await page.getByRole("button", { name: "Copy week" }).click();
+    const dialog = page.getByRole("dialog", { name: "Copy week" });
+    // A date inside a week stands for that week's first day.
+    for (const [label, typed, expected] of [
+      ["Source week start", addDays(week, 3), week],
+      ["Destination week start", addDays(next, 2), next],
+    ]) {
+      const field = dialog.getByLabel(label);
+      await field.fill(typed);
+      await field.blur();
+      assert.equal(await field.inputValue(), expected);
+    }
+    await dialog.getByRole("button", { name: "Preview copy" }).click();
+    const preview = dialog.locator(".copy-preview");
+    await preview.waitFor();
+    const count = (await loadWeek()).shifts.filter((shift) => shift.location === "Main").length;
+    assert.equal(await preview.getByRole("heading").first().innerText(), `${count} shifts to copy`);
+    await shot("copy-preview");
+
+    await dialog.getByRole("button", { name: `Copy ${count} shifts` }).click();
+    // Cleo is not a cook: the copy waits for the override, then goes through with the same request.
+    const warnings = page.getByRole("dialog", { name: "Review scheduling warnings" });
+    await warnings.waitFor();
+    await warnings.getByRole("button", { name: "Override warnings and save" }).click();
+    await notice("Saved with manager override.");
+    await dialog.waitFor({ state: "detached" });
+    const copies = harness.dispatcher.requests.filter((request) => request.op === "copy_week");
+    assert.equal(copies.length, 2);
+    assert.equal(copies[1].payload.requestId, copies[0].payload.requestId);
+    assert.equal(copies[1].payload.override, true);
+
+    await page.getByRole("button", { name: "Next week" }).click();
+    await page.locator(".week-intro").waitFor();
+    assert.equal((await loadWeek(next)).shifts.length, count);
+    assert.equal(await badge(), "Draft");
+    await shot("copied");
+    await page.getByRole("button", { name: "Previous week" }).click();
+    await page.locator(".week-intro").waitFor();
+  });
+
+  it("saves the schedule as a PDF where the save dialog says", async () => {
+    await page.getByRole("button", { name: "Print schedule PDF" }).click();
+    const dialog = page.getByRole("dialog", { name: "Print schedule PDF" });
+    await dialog.getByRole("combobox", { name: "Print layout" }).selectOption("schedule");
+    await dialog.getByRole("combobox", { name: "Employee to print" }).waitFor();
+
+    // The user cancels the save dialog first.
+    harness.dispatcher.dialog = null;
+    await dialog.getByRole("button", { name: "Save PDF" }).click();
+    await page.getByRole("status").filter({ hasText: "PDF export canceled." }).waitFor();
+    assert.equal(await dialog.isVisible(), true);
+
+    await dialog.getByRole("combobox", { name: "Print layout" }).selectOption("schedule_weekly");
+    const path = join(harness.temporary, "week schedule.pdf");
+    harness.dispatcher.dialog = path;
+    await dialog.getByRole("button", { name: "Save PDF" }).click();
+    await page.getByText(`Schedule PDF saved: ${path}`).waitFor();
+    await dialog.waitFor({ state: "detached" });
+    harness.dispatcher.dialog = null;
+    const sent = harness.dispatcher.requests.filter((request) => request.op === "export").at(-1).payload;
+    assert.deepEqual(sent, { week, format: "pdf", layout: "schedule_weekly", location: "Main" });
+    await shot("pdf-saved");
+
+    assert.ok(existsSync(path));
+    const text = execFileSync("pdftotext", ["-layout", path, "-"], { encoding: "utf8" });
+    for (const expected of ["Main", "Morning", "Ben Kim"]) assert.ok(text.includes(expected), `no ${expected} in:\n${text}`);
+  });
+});

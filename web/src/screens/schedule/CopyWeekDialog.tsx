@@ -1,0 +1,138 @@
+// Copies one week's shifts at the shown location into another week, after a preview of what would be
+// copied, what blocks the copy and what needs the manager's override.
+
+import { useState } from "react";
+import type { CopyWeekPreview, Employee } from "../../types";
+import { callNative } from "../../native";
+import { addDays } from "../../shared/calendar";
+import { ActionRow, Field, Modal } from "../../shared/blocks";
+import type { RunAction, SaveWithWarnings } from "../TabScreen";
+import { canCopy, canPreviewCopy, copyIntro, copyPreviewLine, copyWeekField } from "./actions";
+import { newRequestId } from "./requestId";
+
+export interface CopyWeekDialogProps {
+  week: string;
+  employees: Employee[];
+  weekStart: number;
+  location: string;
+  busy: boolean;
+  run: RunAction;
+  validate: SaveWithWarnings;
+  onClose: () => void;
+}
+
+export function CopyWeekDialog({ week, employees, weekStart, location, busy, run, validate, onClose }: CopyWeekDialogProps) {
+  const [sourceWeek, setSourceWeek] = useState(() => addDays(week, -7));
+  const [targetWeek, setTargetWeek] = useState(week);
+  const [preview, setPreview] = useState<CopyWeekPreview | null>(null);
+  // One id for the copy, its override and any retry: a repeat answers the first run's result.
+  const [requestId, setRequestId] = useState(newRequestId);
+
+  const changeWeek = (current: string, set: (value: string) => void) => (typed: string) => {
+    const next = copyWeekField(typed, weekStart);
+    if (next === current) return;
+    set(next);
+    setPreview(null);
+    setRequestId(newRequestId());
+  };
+
+  const showPreview = () =>
+    run(async () => {
+      setPreview(await callNative("copy_preview", { sourceWeek, targetWeek, location }));
+      return false;
+    });
+
+  const copy = () =>
+    run(() => validate("copy_week", { sourceWeek, targetWeek, location, requestId }, onClose), "Week copied locally.");
+
+  return (
+    <Modal
+      title="Copy week"
+      onClose={() => {
+        if (!busy) onClose();
+      }}
+    >
+      <p>{copyIntro(location)}</p>
+      <fieldset disabled={busy}>
+        <div className="form-grid">
+          <Field label="Source week start">
+            <WeekDateInput value={sourceWeek} onCommit={changeWeek(sourceWeek, setSourceWeek)} />
+          </Field>
+          <Field label="Destination week start">
+            <WeekDateInput value={targetWeek} onCommit={changeWeek(targetWeek, setTargetWeek)} />
+          </Field>
+        </div>
+        <button type="button" disabled={!canPreviewCopy(sourceWeek, targetWeek)} onClick={showPreview}>
+          Preview copy
+        </button>
+        {preview && (
+          <div className="copy-preview">
+            <h3>{preview.shifts.length} shifts to copy</h3>
+            {preview.conflicts.length > 0 && (
+              <>
+                <p className="error">Blocking conflicts must be resolved first.</p>
+                <ul>
+                  {preview.conflicts.map((conflict, index) => (
+                    <li key={index}>{conflict}</li>
+                  ))}
+                </ul>
+              </>
+            )}
+            {preview.warnings.length > 0 && (
+              <>
+                <h4>Warnings</h4>
+                <ul>
+                  {preview.warnings.map((warning, index) => (
+                    <li key={index}>{warning}</li>
+                  ))}
+                </ul>
+              </>
+            )}
+            <div className="preview-list">
+              {preview.shifts.map((shift, index) => {
+                const line = copyPreviewLine(shift, employees);
+                return (
+                  <div key={index}>
+                    <strong>{line.name}</strong>
+                    {line.rest}
+                  </div>
+                );
+              })}
+            </div>
+            <ActionRow>
+              <button type="button" onClick={onClose}>
+                Cancel
+              </button>
+              <button type="button" className="primary" disabled={!canCopy(preview)} onClick={copy}>
+                Copy {preview.shifts.length} shifts
+              </button>
+            </ActionRow>
+          </div>
+        )}
+      </fieldset>
+    </Modal>
+  );
+}
+
+// A date field that stands for a week. While it has the focus it shows what is typed: a typed date
+// passes through intermediate values (the year 0002, then 0020…), and moving each of them to its
+// week's first day would change the day and month under the user's fingers. The date is taken when
+// the field is left, or at once when it does not have the focus (a value set by a picker).
+function WeekDateInput({ value, onCommit }: { value: string; onCommit: (typed: string) => void }) {
+  const [draft, setDraft] = useState<string | null>(null);
+  return (
+    <input
+      type="date"
+      required
+      value={draft ?? value}
+      onChange={(event) => {
+        if (document.activeElement === event.target) setDraft(event.target.value);
+        else onCommit(event.target.value);
+      }}
+      onBlur={() => {
+        if (draft !== null) onCommit(draft);
+        setDraft(null);
+      }}
+    />
+  );
+}

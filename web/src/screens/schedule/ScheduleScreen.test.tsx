@@ -1,0 +1,606 @@
+// The Schedule tab inside the real frame, against the fake shell: what is sent, what is shown, and
+// what happens while answers are outstanding.
+
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import type { AssignmentCandidate, LoadResult, StaffingPreview } from "../../types";
+import { installFakeShell } from "../../testing/fakeShell";
+import { PageRoot } from "../../frame/PageRoot";
+import { employee, requirement, shift, template, weekData, WEEK } from "./testData";
+
+// Each test renders the whole frame and board; a busy machine must not fail them on time alone.
+vi.setConfig({ testTimeout: 30_000 });
+
+let shell: ReturnType<typeof installFakeShell>;
+let data: LoadResult;
+
+const ana = employee("ana", "Ana Ortiz", { roles: ["Cook"], targetMinutes: 2400 });
+const ben = employee("ben", "Ben Kim", { roles: ["Cook", "Host"] });
+const cy = employee("cy", "Cy Park", { roles: ["Host"], active: false });
+const locations = [{ name: "Main", active: true, address: "" }];
+const roles = [
+  { name: "Cook", active: true, address: "" },
+  { name: "Host", active: true, address: "" },
+];
+const anaShift = shift("s-ana", "ana", "2024-06-11T22:00", "2024-06-12T06:00", {
+  role: "Cook",
+  location: "Main",
+  shiftName: "Night",
+});
+
+const candidates = (list: [string, boolean, string?][]): AssignmentCandidate[] =>
+  list.map(([id, available, reason = ""]) => ({
+    employeeId: id,
+    name: id === "ana" ? "Ana Ortiz" : id === "ben" ? "Ben Kim" : id,
+    available,
+    reason,
+    weeklyMinutes: 0,
+    deficit: 0,
+  }));
+
+// Wednesday 12 June 2024, noon in New York.
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ["Date"], now: new Date("2024-06-12T16:00:00Z") });
+  shell = installFakeShell();
+  data = weekData({
+    employees: [ana, ben, cy],
+    shifts: [anaShift],
+    templates: [template("t-night", "Night", "22:00", "06:00", { role: "Cook" })],
+    roles,
+    locations,
+    locationStatuses: { Main: "Draft" },
+  });
+  shell.answer("load", () => data);
+  shell.answer("assignment_candidates", () => candidates([["ana", true], ["ben", true]]));
+});
+afterEach(() => vi.useRealTimers());
+
+async function openSchedule() {
+  render(<PageRoot />);
+  await screen.findByText("Build the week visually.");
+}
+
+const button = (name: string | RegExp, within_: HTMLElement = document.body) =>
+  within(within_).getByRole("button", { name });
+const dialog = (name: string) => screen.getByRole("dialog", { name });
+const notice = () => document.querySelector(".banner.success span")?.textContent ?? null;
+const errorBanner = () => document.querySelector(".banner.error span")?.textContent ?? null;
+const loads = () => shell.of("load").length;
+const cell = (name: string) => screen.getByRole("group", { name });
+const settle = () => act(async () => {});
+
+// jsdom has no drag data: a plain carrier is enough for the page's own handlers.
+function dragData() {
+  const store = new Map<string, string>();
+  return {
+    setData: (type: string, value: string) => store.set(type, value),
+    getData: (type: string) => store.get(type) ?? "",
+    dropEffect: "none",
+    effectAllowed: "all",
+  };
+}
+
+describe("the shift editor", () => {
+  async function openStoredShift() {
+    await openSchedule();
+    fireEvent.click(within(cell("Night on Jun 11")).getByRole("button", { name: /Ana Ortiz/ }));
+    return dialog("Edit shift");
+  }
+
+  it("answers only the newest candidate request, and asks again only for fields that change the answer", async () => {
+    shell.answer("assignment_candidates", null);
+    const editor = await openStoredShift();
+    const employeeSelect = within(editor).getByRole("combobox", { name: "Employee" }) as HTMLSelectElement;
+    expect(employeeSelect.disabled).toBe(true);
+    expect(employeeSelect.options[0].textContent).toBe("Checking availability…");
+    // the provisional list: active employees free at those times
+    expect([...employeeSelect.options].slice(1).map((option) => option.textContent)).toEqual([
+      "Ana Ortiz · Recommended",
+      "Ben Kim · Recommended",
+    ]);
+    expect((button("Save shift", editor) as HTMLButtonElement).disabled).toBe(true);
+
+    fireEvent.change(within(editor).getByRole("textbox", { name: "Local notes" }), { target: { value: "keys" } });
+    expect(shell.of("assignment_candidates")).toHaveLength(1);
+    fireEvent.change(within(editor).getByRole("spinbutton", { name: "Unpaid break (minutes)" }), { target: { value: "45" } });
+    const [first, second] = shell.of("assignment_candidates");
+    expect(second.payload).toMatchObject({ id: "s-ana", breakMinutes: 45, notes: "", startFold: "earliest" });
+
+    await second.resolve(candidates([["ben", true], ["ana", false, "Shift is outside weekly availability"]]));
+    await first.resolve(candidates([["ana", true]])); // late: dropped
+    expect([...employeeSelect.options].map((option) => option.textContent)).toEqual([
+      "Choose a recommended employee…",
+      "Ben Kim · Recommended",
+      "Ana Ortiz · Not available: Shift is outside weekly availability",
+    ]);
+    expect(within(editor).getByRole("alert").textContent).toBe(
+      "Shift is outside weekly availability. You may select this employee; saving requires an explicit manager override.",
+    );
+    expect(employeeSelect.disabled).toBe(false);
+  });
+
+  it("keeps the employee choice and saving off while recommendations fail", async () => {
+    shell.answer("assignment_candidates", () => {
+      throw "Complete company setup first";
+    });
+    const editor = await openStoredShift();
+    await settle();
+    expect(within(editor).getByRole("alert").textContent).toBe("Recommendations unavailable: Complete company setup first");
+    expect((within(editor).getByRole("combobox", { name: "Employee" }) as HTMLSelectElement).disabled).toBe(true);
+    expect((button("Save shift", editor) as HTMLButtonElement).disabled).toBe(true);
+    expect((button("Duplicate original shift", editor) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("holds a save with warnings for the override; cancelling keeps the editor, overriding saves it", async () => {
+    const editor = await openStoredShift();
+    await settle();
+    fireEvent.change(within(editor).getByRole("combobox", { name: "Role / position" }), { target: { value: "Host" } });
+    expect(within(editor).getByText("This employee does not have the role Host. Saving requires a manager override.")).toBeTruthy();
+    await settle();
+    shell.answer("shift_save", (payload) =>
+      payload.override ? { ...anaShift, role: "Host" } : { warnings: ["Employee is not qualified for role Host"] },
+    );
+    fireEvent.click(button("Save shift", editor));
+    await settle();
+    const sent = shell.of("shift_save")[0].payload;
+    expect(sent).toMatchObject({ id: "s-ana", role: "Host", startFold: "earliest", endFold: "earliest", location: "Main" });
+    const warnings = dialog("Review scheduling warnings");
+    fireEvent.click(button("Cancel save", warnings));
+    expect(screen.queryByRole("dialog", { name: "Review scheduling warnings" })).toBeNull();
+    expect(dialog("Edit shift")).toBe(editor);
+    expect(notice()).toBeNull();
+
+    fireEvent.click(button("Save shift", editor));
+    await settle();
+    fireEvent.click(button("Override warnings and save", dialog("Review scheduling warnings")));
+    await settle();
+    expect(shell.of("shift_save").at(-1)!.payload).toEqual({ ...sent, override: true });
+    expect(screen.queryByRole("dialog", { name: "Edit shift" })).toBeNull();
+    expect(notice()).toBe("Saved with manager override.");
+  });
+
+  it("sends a stored repeated hour's fold back unchanged, and drops it once the time is edited", async () => {
+    // 01:30 on Sunday 3 November 2024 happens twice in New York; 06:30 UTC is the second time.
+    vi.setSystemTime(new Date("2024-11-01T16:00:00Z"));
+    const repeated = shift("s-fold", "ben", "2024-11-03T01:30", "2024-11-03T05:00", {
+      startUtc: Date.parse("2024-11-03T06:30:00Z") / 1000,
+      endUtc: Date.parse("2024-11-03T10:00:00Z") / 1000,
+      location: "Main",
+    });
+    data = { ...data, shifts: [repeated] };
+    shell.answer("shift_save", () => repeated);
+    await openSchedule();
+    fireEvent.click(within(cell("Custom shift on Nov 3")).getByRole("button", { name: /Ben Kim/ }));
+    const editor = dialog("Edit shift");
+    await settle();
+    expect(shell.of("assignment_candidates")[0].payload).toMatchObject({ startFold: "latest", endFold: "earliest" });
+    fireEvent.click(button("Save shift", editor));
+    await settle();
+    expect(shell.of("shift_save")[0].payload).toMatchObject({ startLocal: "2024-11-03T01:30", startFold: "latest" });
+
+    fireEvent.click(within(cell("Custom shift on Nov 3")).getByRole("button", { name: /Ben Kim/ }));
+    await settle();
+    fireEvent.change(screen.getByLabelText("Start date and time"), { target: { value: "2024-11-03T01:45" } });
+    await settle();
+    fireEvent.click(button("Save shift", dialog("Edit shift")));
+    await settle();
+    expect(shell.of("shift_save")[1].payload).toMatchObject({ startLocal: "2024-11-03T01:45", startFold: "earliest" });
+  });
+
+  it("duplicates the shift as it was opened, and deletes only after confirmation", async () => {
+    shell.answer("shift_duplicate", () => anaShift);
+    shell.answer("shift_delete", () => ({ ok: true }));
+    const editor = await openStoredShift();
+    await settle();
+    const duplicateDate = within(editor).getByLabelText("Duplicate onto date") as HTMLInputElement;
+    expect(duplicateDate.value).toBe("2024-06-12");
+    fireEvent.change(within(editor).getByLabelText("Start date and time"), { target: { value: "2024-06-11T20:00" } });
+    fireEvent.change(duplicateDate, { target: { value: "" } });
+    expect((button("Duplicate original shift", editor) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.change(duplicateDate, { target: { value: "2024-06-14" } });
+    fireEvent.click(button("Duplicate original shift", editor));
+    await settle();
+    expect(shell.of("shift_duplicate")[0].payload).toEqual({
+      id: "s-ana",
+      startLocal: "2024-06-14T22:00",
+      endLocal: "2024-06-15T06:00",
+      startFold: "earliest",
+      endFold: "earliest",
+    });
+    expect(notice()).toBe("Shift duplicated.");
+
+    fireEvent.click(within(cell("Night on Jun 11")).getByRole("button", { name: /Ana Ortiz/ }));
+    fireEvent.click(button("Delete shift…", dialog("Edit shift")));
+    expect(shell.of("shift_delete")).toHaveLength(0);
+    fireEvent.click(button("Keep shift"));
+    expect(screen.queryByText("Delete this shift permanently?")).toBeNull();
+    fireEvent.click(button("Delete shift…", dialog("Edit shift")));
+    fireEvent.click(button("Confirm delete"));
+    await settle();
+    expect(shell.of("shift_delete")[0].payload).toEqual({ id: "s-ana" });
+    expect(notice()).toBe("Shift deleted.");
+    expect(screen.queryByRole("dialog", { name: "Edit shift" })).toBeNull();
+  });
+
+  it("opens a new shift from the grid at 09:00 to 17:00 with the employee's first role, offering shift types", async () => {
+    await openSchedule();
+    fireEvent.click(button("By employee"));
+    expect(screen.queryByRole("button", { name: "Add shift for Cy Park on Jun 13" })).toBeNull(); // archived
+    fireEvent.click(button("Add shift for Ben Kim on Jun 13"));
+    const editor = dialog("Add shift");
+    expect((within(editor).getByLabelText("Start date and time") as HTMLInputElement).value).toBe("2024-06-13T09:00");
+    expect((within(editor).getByLabelText("End date and time") as HTMLInputElement).value).toBe("2024-06-13T17:00");
+    expect((within(editor).getByRole("combobox", { name: "Role / position" }) as HTMLSelectElement).value).toBe("Cook");
+    expect(within(editor).queryByText("Duplicate onto date")).toBeNull();
+    fireEvent.change(within(editor).getByRole("combobox", { name: "Choose shift" }), { target: { value: "t-night" } });
+    expect((within(editor).getByLabelText("End date and time") as HTMLInputElement).value).toBe("2024-06-14T06:00");
+    expect(within(editor).queryByRole("combobox", { name: "Choose shift" })).toBeNull();
+  });
+});
+
+describe("moving cards", () => {
+  it("moves a board card to another date with the same times; not onto its own date, nor while busy", async () => {
+    shell.answer("shift_save", () => anaShift);
+    await openSchedule();
+    const card = within(cell("Night on Jun 11")).getByRole("button", { name: /Ana Ortiz/ });
+    const carrier = dragData();
+    fireEvent.dragStart(card, { dataTransfer: carrier });
+    fireEvent.dragOver(cell("Night on Jun 11"), { dataTransfer: carrier });
+    expect(cell("Night on Jun 11").className).toContain("is-drop-target");
+    fireEvent.drop(cell("Night on Jun 11"), { dataTransfer: carrier });
+    expect(shell.of("shift_save")).toHaveLength(0);
+
+    shell.answer("shift_save", null);
+    fireEvent.drop(cell("Night on Jun 14"), { dataTransfer: carrier });
+    await settle();
+    // While the move is saved, cards cannot be dragged and a drop does nothing.
+    expect(card.getAttribute("draggable")).toBe("false");
+    fireEvent.drop(cell("Night on Jun 13"), { dataTransfer: carrier });
+    expect(shell.of("shift_save")).toHaveLength(1);
+    await shell.held("shift_save")[0].resolve(anaShift);
+    expect(shell.of("shift_save")[0].payload).toEqual({
+      id: "s-ana",
+      employeeId: "ana",
+      startLocal: "2024-06-14T22:00",
+      endLocal: "2024-06-15T06:00",
+      startFold: "earliest",
+      endFold: "earliest",
+      breakMinutes: 30,
+      role: "Cook",
+      notes: "",
+      shiftName: "Night",
+      location: "Main",
+    });
+    expect(notice()).toBe("Shift moved.");
+  });
+
+  it("moves a grid card to another employee, and sends it even onto its own cell", async () => {
+    shell.answer("shift_save", () => anaShift);
+    await openSchedule();
+    fireEvent.click(button("By employee"));
+    const rows = screen.getAllByRole("row");
+    const benRow = rows.find((row) => row.textContent!.startsWith("Ben Kim"))!;
+    const anaRow = rows.find((row) => row.textContent!.startsWith("Ana Ortiz"))!;
+    const carrier = dragData();
+    fireEvent.dragStart(within(anaRow).getAllByRole("button", { name: /22:00 – 06:00/ })[0], { dataTransfer: carrier });
+    fireEvent.drop(within(benRow).getAllByRole("cell")[3], { dataTransfer: carrier });
+    await settle();
+    expect(shell.of("shift_save")[0].payload).toMatchObject({ employeeId: "ben", startLocal: "2024-06-13T22:00" });
+    fireEvent.drop(within(anaRow).getAllByRole("cell")[1], { dataTransfer: carrier });
+    await settle();
+    expect(shell.of("shift_save")[1].payload).toMatchObject({ employeeId: "ana", startLocal: "2024-06-11T22:00" });
+  });
+});
+
+describe("the requirements dialog", () => {
+  const cooks = [
+    requirement("r-cook", "2024-06-13", "22:00", "06:00", { role: "Cook", headcount: 2, filled: 1, location: "Main" }),
+    requirement("r-host", "2024-06-13", "22:00", "06:00", { role: "Host", headcount: 1, filled: 3, location: "Main" }),
+  ];
+  const day = requirement("r-day", "2024-06-14", "09:00", "17:00", { headcount: 1, filled: 1, location: "Main" });
+
+  it("opens from a need on that shift only; lists its coverage; widens to the week", async () => {
+    data = { ...data, requirements: [...cooks, day] };
+    await openSchedule();
+    const need = button("View or edit Night requirements on Jun 13");
+    expect(need.textContent).toBe("1 employees needed2 / 3 staff · 1 neededCook: 1 / 2View / Edit requirements");
+    fireEvent.click(need);
+    const list = dialog("Weekly shift requirements");
+    expect(within(list).getByRole("tab", { name: "View" }).getAttribute("aria-selected")).toBe("true");
+    const lines = within(list).getAllByRole("row").slice(1);
+    expect(lines.map((line) => line.textContent)).toEqual([
+      "Night2024-06-1322:00 – 06:00 (+1 day)Cook: 1 / 2Assign employee · CookHost: 1 / 1Assign employee · Host3Edit needRemove need",
+    ]);
+    expect((button("Assign employee · Host", list) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(button("View all weekly requirements", list));
+    expect(within(list).getAllByRole("row")).toHaveLength(3);
+    expect(within(list).queryByRole("tablist")).toBeNull();
+  });
+
+  it("hands a short role to the editor, hidden meanwhile, and shows again when the editor closes", async () => {
+    data = { ...data, requirements: cooks };
+    await openSchedule();
+    fireEvent.click(button("View or edit Night requirements on Jun 13"));
+    fireEvent.click(button("Assign employee · Cook"));
+    expect(screen.queryByRole("dialog", { name: "Weekly shift requirements" })).toBeNull();
+    const editor = dialog("Add shift");
+    expect((within(editor).getByLabelText("Start date and time") as HTMLInputElement).value).toBe("2024-06-13T22:00");
+    expect((within(editor).getByLabelText("End date and time") as HTMLInputElement).value).toBe("2024-06-14T06:00");
+    // named from the shift type with those times, so no "Choose shift"
+    expect(within(editor).queryByRole("combobox", { name: "Choose shift" })).toBeNull();
+    expect((within(editor).getByRole("combobox", { name: "Employee" }) as HTMLSelectElement).value).toBe("");
+    fireEvent.click(button("Cancel", editor));
+    expect(dialog("Weekly shift requirements")).toBeTruthy();
+  });
+
+  it("adds a row's requirement for the whole week as a range starting on the week's first day", async () => {
+    shell.answer("requirement_range_save", () => ({ created: 7, skipped: 0 }));
+    await openSchedule();
+    const row = screen.getByText("Night", { selector: ".shift-row-heading strong" }).parentElement!;
+    fireEvent.click(button("+ Add requirement", row));
+    const form = dialog("Add shift");
+    expect(within(form).getByText("Night", { selector: "strong" }).parentElement!.textContent).toBe(
+      "Night · 22:00 – 06:00 · 2024-06-12",
+    );
+    expect(within(form).queryByLabelText("Required start time")).toBeNull();
+    const scope = within(form).getByRole("combobox", { name: "Apply requirements to" }) as HTMLSelectElement;
+    expect([...scope.options].map((option) => option.textContent)).toEqual(["All days this week", "All days this month"]);
+    fireEvent.click(button("Save shift requirement", form));
+    await settle();
+    expect(shell.of("requirement_range_save")[0].payload).toEqual({
+      date: WEEK,
+      shiftName: "Night",
+      start: "22:00",
+      end: "06:00",
+      breakMinutes: 30,
+      roles: [{ role: "Cook", headcount: 1 }],
+      originals: [],
+      location: "Main",
+      scope: "week",
+      startFold: "earliest",
+      endFold: "earliest",
+    });
+    expect(notice()).toBe("Shift requirement saved locally.");
+  });
+
+  it("checks the roles and the total before anything is sent", async () => {
+    await openSchedule();
+    fireEvent.click(button("+ Add shift"));
+    const form = dialog("Add shift");
+    expect((within(form).getByLabelText("Required date") as HTMLInputElement).value).toBe("2024-06-12");
+    const save = button("Save shift requirement", form) as HTMLButtonElement;
+    fireEvent.click(button("+ Add role", form));
+    // a second row takes the first active role no row names; "any role" beside it is invalid
+    expect((within(form).getByRole("combobox", { name: "Required role 2" }) as HTMLSelectElement).value).toBe("Cook");
+    expect(within(form).getByText("Choose a different named role for each row. Any role can only be used on its own.")).toBeTruthy();
+    expect(save.disabled).toBe(true);
+    fireEvent.change(within(form).getByRole("combobox", { name: "Required role 1" }), { target: { value: "Host" } });
+    fireEvent.change(within(form).getByRole("spinbutton", { name: "Employees needed 1" }), { target: { value: "60" } });
+    fireEvent.change(within(form).getByRole("spinbutton", { name: "Employees needed 2" }), { target: { value: "50" } });
+    expect(within(form).getByText("110")).toBeTruthy();
+    expect(within(form).getByText("A shift can require at most 100 employees.")).toBeTruthy();
+    expect(save.disabled).toBe(true);
+    for (let rows = 2; rows < 20; rows++) fireEvent.click(button("+ Add role", form));
+    expect((button("+ Add role", form) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(button("Remove role 20", form));
+    expect(within(form).queryByRole("combobox", { name: "Required role 20" })).toBeNull();
+    // Cancel of a form opened from "+ Add shift" ends the dialog.
+    fireEvent.click(button("Cancel", form));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(shell.ops().filter((op) => op.startsWith("requirement"))).toEqual([]);
+  });
+
+  it("edits stored rows as one group and returns to the list; removes a group at once", async () => {
+    data = { ...data, requirements: cooks };
+    shell.answer("requirement_group_save", () => ({ ids: ["x"], total: 3 }));
+    shell.answer("requirement_group_delete", () => ({ ok: true }));
+    await openSchedule();
+    fireEvent.click(button("Shift requirements"));
+    fireEvent.click(button("Edit need"));
+    const form = dialog("Edit shift requirement");
+    expect(within(form).getByRole("tab", { name: "Edit Shift" }).getAttribute("aria-selected")).toBe("true");
+    fireEvent.change(within(form).getByRole("spinbutton", { name: "Employees needed 2" }), { target: { value: "2" } });
+    fireEvent.click(button("Save shift requirement", form));
+    await settle();
+    expect(shell.of("requirement_group_save")[0].payload).toMatchObject({
+      date: "2024-06-13",
+      scope: "day",
+      roles: [
+        { role: "Cook", headcount: 2 },
+        { role: "Host", headcount: 2 },
+      ],
+      originals: cooks,
+    });
+    const list = dialog("Weekly shift requirements");
+    fireEvent.click(button("Remove need", list));
+    await settle();
+    expect(shell.of("requirement_group_delete")[0].payload).toEqual({ originals: cooks });
+    expect(notice()).toBe("Shift requirement removed.");
+  });
+});
+
+describe("the week's actions", () => {
+  const preview = (extra: Partial<StaffingPreview> = {}): StaffingPreview => ({
+    week: WEEK,
+    revision: "rev-1",
+    proposals: [],
+    unfilled: [],
+    ...extra,
+  });
+
+  it("Smart Fill without requirements opens the requirement form and sends nothing", async () => {
+    await openSchedule();
+    const before = loads();
+    fireEvent.click(button("Smart Fill / Auto-fill"));
+    await settle();
+    expect(dialog("Add shift")).toBeTruthy();
+    expect((screen.getByLabelText("Required date") as HTMLInputElement).value).toBe(WEEK);
+    expect(shell.ops().filter((op) => op.startsWith("staffing"))).toEqual([]);
+    expect(loads()).toBe(before);
+  });
+
+  it("Smart Fill applies the proposals at once and reports what stays unfilled", async () => {
+    data = { ...data, requirements: [requirement("r", "2024-06-13", "22:00", "06:00", { location: "Main", headcount: 3 })] };
+    const proposal = { id: "p", requirementId: "r", employeeId: "ben" } as StaffingPreview["proposals"][number];
+    const unfilled = [{ ...requirement("r", "2024-06-13", "22:00", "06:00"), missing: 2, reasons: ["No eligible employee can work at this location", "Shift is outside weekly availability"] }];
+    shell.answer("staffing_preview", () => preview({ proposals: [proposal], unfilled }));
+    shell.answer("staffing_apply", () => ({ count: 1 }));
+    await openSchedule();
+    const before = loads();
+    fireEvent.click(button("Smart Fill / Auto-fill"));
+    await settle();
+    expect(shell.of("staffing_preview")[0].payload).toEqual({ week: WEEK, location: "Main", priority: "balanced" });
+    const apply = shell.of("staffing_apply")[0].payload;
+    expect(apply).toMatchObject({ week: WEEK, revision: "rev-1", proposals: [proposal] });
+    expect(apply.requestId).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(loads()).toBe(before + 1);
+    const panel = document.querySelector(".auto-fill-result")!;
+    expect([...panel.querySelectorAll("p, h3")].map((line) => line.textContent)).toEqual([
+      "1 shift added for Main.",
+      "Existing assignments are preserved. Publish when ready.",
+      "Unfilled staffing needs",
+      "2024-06-13 · 22:00 – 06:00 · Any role: 2 employee(s) still needed. No eligible employee can work at this location; Shift is outside weekly availability",
+    ]);
+
+    // Nothing to propose: nothing applied, nothing reloaded.
+    shell.answer("staffing_preview", () => preview());
+    fireEvent.click(button("Smart Fill / Auto-fill"));
+    await settle();
+    expect(shell.of("staffing_apply")).toHaveLength(1);
+    expect(loads()).toBe(before + 1);
+    expect(document.querySelector(".auto-fill-result")!.textContent).toBe(
+      "0 shifts added for Main.Existing assignments are preserved. Publish when ready.All required staff slots are filled.",
+    );
+  });
+
+  it("copies a week: typed dates move to the week's first day, the override keeps the request id", async () => {
+    shell.answer("copy_preview", () => ({
+      shifts: [{ ...anaShift, startLocal: "2024-06-18T22:00", endLocal: "2024-06-19T06:00" }],
+      conflicts: [],
+      warnings: ["Shift is outside weekly availability"],
+    }));
+    shell.answer("copy_week", (payload) => (payload.override ? { count: 1 } : { warnings: ["Shift is outside weekly availability"] }));
+    await openSchedule();
+    fireEvent.click(button("Copy week"));
+    const copy = dialog("Copy week");
+    const source = within(copy).getByLabelText("Source week start") as HTMLInputElement;
+    const target = within(copy).getByLabelText("Destination week start") as HTMLInputElement;
+    expect([source.value, target.value]).toEqual(["2024-06-03", WEEK]);
+    expect(within(copy).queryByRole("button", { name: "Cancel" })).toBeNull();
+    // Typed dates pass through other years; the field keeps what is typed until it is left.
+    source.focus();
+    fireEvent.change(source, { target: { value: "0002-06-13" } });
+    fireEvent.change(source, { target: { value: "2024-06-13" } });
+    expect(source.value).toBe("2024-06-13");
+    fireEvent.blur(source);
+    expect(source.value).toBe(WEEK);
+    expect((button("Preview copy", copy) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.change(target, { target: { value: "2024-06-20" } });
+    expect(target.value).toBe("2024-06-17");
+    fireEvent.click(button("Preview copy", copy));
+    await settle();
+    expect(shell.of("copy_preview")[0].payload).toEqual({ sourceWeek: WEEK, targetWeek: "2024-06-17", location: "Main" });
+    expect(within(copy).getByRole("heading", { name: "1 shifts to copy" })).toBeTruthy();
+    expect(within(copy).getByText("Ana Ortiz").parentElement!.textContent).toBe(
+      "Ana Ortiz · 2024-06-18 22:00 → 2024-06-19 06:00 · Cook",
+    );
+    fireEvent.click(button("Copy 1 shifts", copy));
+    await settle();
+    fireEvent.click(button("Override warnings and save"));
+    await settle();
+    const [held, confirmed] = shell.of("copy_week").map((call) => call.payload);
+    expect(confirmed).toEqual({ ...held, override: true });
+    expect(screen.queryByRole("dialog", { name: "Copy week" })).toBeNull();
+    expect(notice()).toBe("Saved with manager override.");
+
+    // A new copy dialog, and a week changed after a preview, make a new request id.
+    fireEvent.click(button("Copy week"));
+    fireEvent.click(button("Preview copy", dialog("Copy week")));
+    await settle();
+    fireEvent.change(screen.getByLabelText("Destination week start"), { target: { value: "2024-06-25" } });
+    expect(document.querySelector(".copy-preview")).toBeNull();
+    fireEvent.click(button("Preview copy", dialog("Copy week")));
+    await settle();
+    fireEvent.click(button("Copy 1 shifts", dialog("Copy week")));
+    await settle();
+    expect(shell.of("copy_week")[2].payload.requestId).not.toBe(held.requestId);
+  });
+
+  it("prints the chosen layout; a cancelled save dialog keeps the print dialog open", async () => {
+    shell.answer("export", () => ({ saved: false }));
+    await openSchedule();
+    fireEvent.click(button("Print schedule PDF"));
+    const print = dialog("Print schedule PDF");
+    expect(within(print).getByText(/^Main · /).textContent).toBe("Main · Jun 10 – Jun 16");
+    fireEvent.change(within(print).getByRole("combobox", { name: "Print layout" }), { target: { value: "schedule" } });
+    const who = within(print).getByRole("combobox", { name: "Employee to print" }) as HTMLSelectElement;
+    // Cy is archived but works everywhere, so Cy is listed too.
+    expect([...who.options].map((option) => option.textContent)).toEqual(["All employees", "Ana Ortiz", "Ben Kim", "Cy Park"]);
+    fireEvent.change(who, { target: { value: "ben" } });
+    fireEvent.click(button("Save PDF", print));
+    await settle();
+    expect(shell.of("export")[0].payload).toEqual({ week: WEEK, format: "pdf", layout: "schedule", location: "Main", employeeId: "ben" });
+    expect(screen.getByText("PDF export canceled.").className).toBe("file-status");
+    expect(dialog("Print schedule PDF")).toBe(print);
+
+    shell.answer("export", () => ({ saved: true, path: "/home/ana/week.pdf" }));
+    fireEvent.change(within(print).getByRole("combobox", { name: "Print layout" }), { target: { value: "schedule_weekly" } });
+    fireEvent.click(button("Save PDF", print));
+    await settle();
+    expect(shell.of("export")[1].payload).toEqual({ week: WEEK, format: "pdf", layout: "schedule_weekly", location: "Main" });
+    expect(screen.getByText("Schedule PDF saved: /home/ana/week.pdf")).toBeTruthy();
+    expect(screen.queryByRole("dialog", { name: "Print schedule PDF" })).toBeNull();
+    expect(loads()).toBe(1);
+  });
+
+  it("publishes after confirmation; Published disables it, Changed makes it Republish", async () => {
+    shell.answer("publish", () => {
+      data = { ...data, locationStatuses: { Main: "Published" } };
+      return { ok: true };
+    });
+    await openSchedule();
+    expect(document.querySelector(".schedule-toolbar .badge")!.className).toBe("badge status-draft");
+    fireEvent.click(button("Publish"));
+    const confirm = dialog("Publish this week?");
+    expect(within(confirm).getByText(/^Save a published snapshot/).textContent).toBe(
+      "Save a published snapshot for Main · Jun 10 – Jun 16. Later edits will mark this week as Changed. Nothing is sent online.",
+    );
+    fireEvent.click(button("Publish locally", confirm));
+    await settle();
+    expect(shell.of("publish")[0].payload).toEqual({ week: WEEK, location: "Main" });
+    expect(notice()).toBe("Week published locally.");
+    expect(document.querySelector(".schedule-toolbar .badge")!.textContent).toBe("Published");
+    expect((button("Publish") as HTMLButtonElement).disabled).toBe(true);
+
+    data = { ...data, locationStatuses: { Main: "Changed" } };
+    fireEvent.click(button("Next week"));
+    await settle();
+    fireEvent.click(button("Republish"));
+    expect(dialog("Republish this week?")).toBeTruthy();
+    expect(errorBanner()).toBeNull();
+  });
+
+  it("resets the location and view when the week changes, and clears Smart Fill's result with the location", async () => {
+    data = {
+      ...data,
+      locations: [...locations, { name: "Dock", active: true, address: "" }],
+      requirements: [requirement("r", "2024-06-13", "22:00", "06:00", { location: "Dock" })],
+    };
+    shell.answer("staffing_preview", () => preview());
+    await openSchedule();
+    const where = () => screen.getByRole("combobox", { name: "Schedule location" }) as HTMLSelectElement;
+    expect([...where().options].map((option) => option.textContent)).toEqual(["Main", "Dock"]);
+    fireEvent.change(where(), { target: { value: "Dock" } });
+    fireEvent.click(button("Smart Fill / Auto-fill"));
+    await settle();
+    expect(document.querySelector(".auto-fill-result")).not.toBeNull();
+    fireEvent.change(where(), { target: { value: "Main" } });
+    expect(document.querySelector(".auto-fill-result")).toBeNull();
+    fireEvent.change(where(), { target: { value: "Dock" } });
+    fireEvent.click(button("By employee"));
+    fireEvent.click(button("Next week"));
+    await settle();
+    expect(where().value).toBe("Main");
+    expect(button("By Weekly").getAttribute("aria-pressed")).toBe("true");
+  });
+});

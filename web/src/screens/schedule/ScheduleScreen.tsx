@@ -1,0 +1,314 @@
+// The Schedule tab: one week at one work location, as a board of shifts or a grid of employees, with
+// its publication status and the week's actions. Every operation runs through the frame's runAction.
+
+import { useEffect, useState } from "react";
+import type { Employee, Fold, Shift, StaffingRequirement } from "../../types";
+import type { RequirementScope } from "../../operations";
+import { callNative } from "../../native";
+import { todayInZone, weekStartOf } from "../../shared/calendar";
+import { WeekPicker } from "../../shared/WeekPicker";
+import { roleCatalog } from "../../shared/records";
+import type { ScreenProps } from "../TabScreen";
+import { exportPayload, printEmployees, type FillResult, type PrintLayout } from "./actions";
+import type { ShiftDefinition } from "./board";
+import { CopyWeekDialog } from "./CopyWeekDialog";
+import { EmployeeGrid } from "./EmployeeGrid";
+import { RequirementsDialog } from "./RequirementsDialog";
+import { newRequestId } from "./requestId";
+import { ShiftEditor } from "./ShiftEditor";
+import { FillResultPanel, PrintDialog, PublishDialog } from "./WeekActions";
+import { WeekBoard } from "./WeekBoard";
+import {
+  currentLocation,
+  dateInWeek,
+  hasRequirementInWeek,
+  locationLabel,
+  locationList,
+  locationStatus,
+  movedShift,
+  newShiftValue,
+  storedShiftValue,
+  type ShiftValue,
+} from "./week";
+import "./schedule.css";
+
+interface RequirementsRequest {
+  date: string;
+  create: boolean;
+  initialShift?: ShiftDefinition;
+  scope?: RequirementScope;
+  requirementId?: string;
+}
+
+export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omit<ScreenProps, "tab">) {
+  const settings = data.settings!;
+  const [view, setView] = useState<"week" | "employee">("week");
+  const [chosenLocation, setChosenLocation] = useState<string | null>(null);
+  const [edited, setEdited] = useState<ShiftValue | null>(null);
+  const [request, setRequest] = useState<RequirementsRequest | null>(null);
+  const [fillResult, setFillResult] = useState<FillResult | null>(null);
+  const [fileStatus, setFileStatus] = useState("");
+  const [copyOpen, setCopyOpen] = useState(false);
+  const [printOpen, setPrintOpen] = useState(false);
+  const [printLayout, setPrintLayout] = useState<PrintLayout>("schedule_weekly");
+  const [printEmployee, setPrintEmployee] = useState("");
+  const [publishOpen, setPublishOpen] = useState(false);
+
+  const locations = locationList(data);
+  const location = currentLocation(chosenLocation, data);
+  const status = locationStatus(data, location);
+  const today = todayInZone(settings.timezone);
+
+  // Another location is another week's worth of needs: what was shown for the last one goes.
+  useEffect(() => {
+    setFillResult(null);
+    setRequest(null);
+  }, [location]);
+
+  const openEditor = (shift: Shift) => setEdited(storedShiftValue(shift));
+
+  const saveShift = (payload: ShiftValue, notice: string, complete?: () => void) =>
+    run(() => validate("shift_save", payload, complete), notice);
+
+  const moveOnBoard = (shift: Shift, date: string) => saveShift(movedShift(shift, date), "Shift moved.");
+  const moveOnGrid = (shift: Shift, employee: Employee, date: string) =>
+    saveShift(movedShift(shift, date, employee.id), "Shift moved.");
+
+  const addRequirement = (date: string, initialShift?: ShiftDefinition, scope?: RequirementScope) =>
+    setRequest({ date, create: true, initialShift, scope });
+  const viewNeed = (requirement: StaffingRequirement) =>
+    setRequest({ date: requirement.date, create: false, requirementId: requirement.id });
+
+  const smartFill = () =>
+    run(async () => {
+      setFillResult(null);
+      if (!hasRequirementInWeek(data.requirements, week, location)) {
+        setRequest({ date: week, create: true });
+        return false;
+      }
+      const preview = await callNative("staffing_preview", { week, location, priority: "balanced" });
+      let count = 0;
+      if (preview.proposals.length > 0) {
+        const applied = await callNative("staffing_apply", {
+          week: preview.week,
+          revision: preview.revision,
+          requestId: newRequestId(),
+          proposals: preview.proposals,
+        });
+        count = applied.count;
+      }
+      setFillResult({ count, unfilled: preview.unfilled });
+      // Nothing was added without proposals: the week on screen is still current.
+      return preview.proposals.length > 0 ? undefined : false;
+    });
+
+  const savePdf = () =>
+    run(async () => {
+      const answer = await callNative("export", exportPayload(week, printLayout, location, printEmployee));
+      if (answer.saved) {
+        setFileStatus(`Schedule PDF saved: ${answer.path}`);
+        setPrintOpen(false);
+      } else {
+        setFileStatus("PDF export canceled.");
+      }
+      return false;
+    });
+
+  const publish = () =>
+    run(async () => {
+      await callNative("publish", { week, location });
+      setPublishOpen(false);
+    }, "Week published locally.");
+
+  const closeEditor = () => setEdited(null);
+
+  return (
+    <div className="schedule-screen">
+      <div className="toolbar schedule-toolbar">
+        <WeekPicker week={week} onChange={setWeek} />
+        <button type="button" onClick={() => setWeek(weekStartOf(today, settings.weekStart))}>
+          Today
+        </button>
+        <span className={`badge status-${status.toLowerCase()}`}>{status}</span>
+        <span className="spacer" />
+        <button type="button" className="primary" onClick={() => addRequirement(dateInWeek(today, week))}>
+          + Add shift
+        </button>
+      </div>
+
+      <section className="week-intro">
+        <div>
+          <p className="eyebrow">DRAG. DROP. CHECK.</p>
+          <h2>Build the week visually.</h2>
+          <p>Move shift cards between days. Review your team and staffing needs before publishing.</p>
+        </div>
+        <div className="week-intro-actions">
+          <button type="button" onClick={() => setCopyOpen(true)}>
+            Copy week
+          </button>
+          <button type="button" disabled={busy} onClick={smartFill}>
+            Smart Fill / Auto-fill
+          </button>
+          <button type="button" onClick={() => setRequest({ date: week, create: false })}>
+            Shift requirements
+          </button>
+          <button type="button" disabled={busy} onClick={() => setPrintOpen(true)}>
+            Print schedule PDF
+          </button>
+          <button
+            type="button"
+            className="primary"
+            disabled={status === "Published"}
+            onClick={() => setPublishOpen(true)}
+          >
+            {status === "Changed" ? "Republish" : "Publish"}
+          </button>
+        </div>
+      </section>
+
+      {printOpen && (
+        <PrintDialog
+          week={week}
+          location={location}
+          employees={printEmployees(data.employees, data.shifts, location)}
+          layout={printLayout}
+          employeeId={printEmployee}
+          busy={busy}
+          onLayout={setPrintLayout}
+          onEmployee={setPrintEmployee}
+          onSave={savePdf}
+          onClose={() => setPrintOpen(false)}
+        />
+      )}
+      {fileStatus !== "" && (
+        <p className="file-status" role="status">
+          {fileStatus}
+        </p>
+      )}
+
+      <div className="toolbar schedule-view-controls">
+        <div className="view-switch" role="group" aria-label="Schedule views">
+          <button type="button" aria-pressed={view === "week"} onClick={() => setView("week")}>
+            By Weekly
+          </button>
+          <button type="button" aria-pressed={view === "employee"} onClick={() => setView("employee")}>
+            By employee
+          </button>
+        </div>
+        <label className="location-filter">
+          <span>Location</span>
+          <select
+            aria-label="Schedule location"
+            disabled={busy}
+            value={location}
+            onChange={(event) => setChosenLocation(event.target.value)}
+          >
+            {(locations.length > 0 ? locations : [""]).map((name) => (
+              <option key={name} value={name}>
+                {locationLabel(name)}
+              </option>
+            ))}
+          </select>
+        </label>
+      </div>
+
+      {view === "week" && (
+        <WeekBoard
+          key={location}
+          data={{ ...data, week: { status } }}
+          week={week}
+          location={location}
+          busy={busy}
+          onAdd={addRequirement}
+          onEdit={openEditor}
+          onMove={moveOnBoard}
+          onNeed={viewNeed}
+        />
+      )}
+
+      {request && (
+        <RequirementsDialog
+          key={`${location}\n${request.date}\n${request.create}`}
+          data={data}
+          week={week}
+          location={location}
+          initialDate={request.date}
+          create={request.create}
+          initialShift={request.initialShift}
+          initialRequirementId={request.requirementId}
+          initialScope={request.scope}
+          hidden={edited !== null}
+          run={run}
+          busy={busy}
+          onClose={() => setRequest(null)}
+          onAssign={setEdited}
+        />
+      )}
+
+      {fillResult && <FillResultPanel result={fillResult} location={location} />}
+
+      {view === "employee" && (
+        <EmployeeGrid
+          data={data}
+          week={week}
+          location={location}
+          today={today}
+          busy={busy}
+          onAdd={(employee, date) => setEdited(newShiftValue(employee, date, location))}
+          onEdit={openEditor}
+          onMove={moveOnGrid}
+        />
+      )}
+
+      {edited && (
+        <ShiftEditor
+          value={edited}
+          employees={data.employees}
+          shifts={data.shifts}
+          templates={data.templates}
+          roles={roleCatalog(data)}
+          locations={(data.locations ?? []).filter((entry) => entry.name === location)}
+          timezone={settings.timezone}
+          lockedLocation={location}
+          busy={busy}
+          onChange={setEdited}
+          onClose={closeEditor}
+          onSave={() => saveShift(edited, "Shift saved.", closeEditor)}
+          onDelete={() =>
+            run(async () => {
+              await callNative("shift_delete", { id: edited.id! });
+              closeEditor();
+            }, "Shift deleted.")
+          }
+          onDuplicate={(startLocal: string, endLocal: string, startFold: Fold, endFold: Fold) =>
+            run(
+              () => validate("shift_duplicate", { id: edited.id!, startLocal, endLocal, startFold, endFold }, closeEditor),
+              "Shift duplicated.",
+            )
+          }
+        />
+      )}
+      {copyOpen && (
+        <CopyWeekDialog
+          week={week}
+          employees={data.employees}
+          weekStart={settings.weekStart}
+          location={location}
+          busy={busy}
+          run={run}
+          validate={validate}
+          onClose={() => setCopyOpen(false)}
+        />
+      )}
+      {publishOpen && (
+        <PublishDialog
+          week={week}
+          location={location}
+          republish={status === "Changed"}
+          onPublish={publish}
+          onClose={() => setPublishOpen(false)}
+        />
+      )}
+    </div>
+  );
+}
