@@ -31,5 +31,7 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test-setup.ts"],
+    // Whole-frame tests render every screen; on a busy machine they outlast the default 5 s.
+    testTimeout: 30_000,
   },
 });

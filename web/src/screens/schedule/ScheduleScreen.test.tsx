@@ -8,9 +8,6 @@ import { installFakeShell } from "../../testing/fakeShell";
 import { PageRoot } from "../../frame/PageRoot";
 import { employee, requirement, shift, template, weekData, WEEK } from "./testData";
 
-// Each test renders the whole frame and board; a busy machine must not fail them on time alone.
-vi.setConfig({ testTimeout: 30_000 });
-
 let shell: ReturnType<typeof installFakeShell>;
 let data: LoadResult;
 
