@@ -2,7 +2,11 @@
 
 import type { OverridableOperation, PayloadOf } from "../operations";
 import type { LoadResult } from "../types";
+import { EmployeesScreen } from "./employees/EmployeesScreen";
+import { ReportsScreen } from "./reports/ReportsScreen";
 import { ScheduleScreen } from "./schedule/ScheduleScreen";
+import { SettingsScreen } from "./settings/SettingsScreen";
+import { ShiftsScreen } from "./shifts/ShiftsScreen";
 
 export const TABS = ["Schedule", "Employees", "Shifts", "Reports", "Settings"] as const;
 export type Tab = (typeof TABS)[number];
@@ -28,9 +32,21 @@ export interface ScreenProps {
   validate: SaveWithWarnings;
 }
 
-// Screens are added here as they are built, each from its folder under screens/; a tab without one
-// shows an empty body.
+// Each tab's screen comes from its folder under screens/.
 export function TabScreen({ tab, ...props }: ScreenProps) {
-  if (tab === "Schedule") return <ScheduleScreen {...props} />;
-  return null;
+  const { data, run, busy, week, setWeek } = props;
+  switch (tab) {
+    case "Schedule":
+      return <ScheduleScreen {...props} />;
+    case "Employees":
+      return <EmployeesScreen data={data} run={run} busy={busy} />;
+    case "Shifts":
+      return <ShiftsScreen data={data} run={run} busy={busy} />;
+    case "Reports":
+      return <ReportsScreen data={data} week={week} setWeek={setWeek} run={run} />;
+    case "Settings":
+      return <SettingsScreen data={data} run={run} busy={busy} />;
+    default:
+      return null;
+  }
 }

@@ -1,0 +1,195 @@
+// The Employees tab: the filterable staff list, and the dialogs that add or edit an employee and
+// edit one employee's availability.
+
+import { useState } from "react";
+import type { Availability, Employee, LoadResult } from "../../types";
+import type { RunAction } from "../TabScreen";
+import { callNative } from "../../native";
+import { hoursText } from "../../shared/calendar";
+import { EmptyNote } from "../../shared/blocks";
+import { employeeRoles } from "../../shared/records";
+import { AvailabilityDialog } from "./AvailabilityDialog";
+import { EmployeeDialog, type EmployeeDraft } from "./EmployeeDialog";
+import { filterEmployees, roleFilterChoices, type StatusFilter } from "./employeeList";
+import "./employees.css";
+
+const newEmployee = (): EmployeeDraft => ({
+  name: "",
+  role: "",
+  email: "",
+  phone: "",
+  roles: [],
+  targetMinutes: null,
+  maxMinutes: null,
+  active: true,
+});
+
+// A copy of the listed employee with every key it came with; a null list of work locations is the
+// same as none, which the native side reads as every location.
+function draftOf(employee: Employee): EmployeeDraft {
+  const { locations, ...rest } = employee;
+  const draft: EmployeeDraft = { ...rest, roles: employeeRoles(employee) };
+  if (locations) draft.locations = locations;
+  return draft;
+}
+
+const weeklyHours = (minutes: number | null | undefined) =>
+  minutes === null || minutes === undefined ? "—" : `${hoursText(minutes)} h`;
+
+export function EmployeesScreen({ data, run, busy }: { data: LoadResult; run: RunAction; busy: boolean }) {
+  const [search, setSearch] = useState("");
+  const [status, setStatus] = useState<StatusFilter>("active");
+  const [role, setRole] = useState("");
+  const [edited, setEdited] = useState<EmployeeDraft | null>(null);
+  const [availability, setAvailability] = useState<{ employee: Employee; value: Availability } | null>(null);
+
+  const employees = data.employees;
+  const shown = filterEmployees(employees, { search, status, role });
+
+  const openAvailability = (employee: Employee) =>
+    run(async () => {
+      const value = await callNative("availability_get", { employeeId: employee.id });
+      setAvailability({ employee, value });
+      return false;
+    });
+
+  return (
+    <>
+      <div className="toolbar">
+        <input
+          type="search"
+          aria-label="Search employees"
+          placeholder="Search employees…"
+          value={search}
+          onChange={(event) => setSearch(event.target.value)}
+        />
+        <select
+          aria-label="Employee status"
+          value={status}
+          onChange={(event) => setStatus(event.target.value as StatusFilter)}
+        >
+          <option value="active">Active employees</option>
+          <option value="archived">Archived employees</option>
+          <option value="all">All employees</option>
+        </select>
+        <select aria-label="Employee role" value={role} onChange={(event) => setRole(event.target.value)}>
+          <option value="">All roles</option>
+          {roleFilterChoices(employees).map((name) => (
+            <option key={name} value={name}>
+              {name}
+            </option>
+          ))}
+        </select>
+        <span className="spacer" />
+        <button type="button" className="primary" onClick={() => setEdited(newEmployee())}>
+          + Add employee
+        </button>
+      </div>
+
+      {shown.length === 0 ? (
+        <EmptyNote>
+          {employees.length === 0
+            ? "Add your team to begin. Employees do not need app accounts."
+            : "No employees match your filters."}
+        </EmptyNote>
+      ) : (
+        <div className="table-scroll panel">
+          <table className="data-table">
+            <thead>
+              <tr>
+                <th>Name</th>
+                <th>Role</th>
+                <th>Work locations</th>
+                <th>Contact</th>
+                <th>Target / max per week</th>
+                <th>Status</th>
+                <th>Actions</th>
+              </tr>
+            </thead>
+            <tbody>
+              {shown.map((employee) => {
+                const roles = employeeRoles(employee);
+                const locations = employee.locations ?? [];
+                return (
+                  <tr key={employee.id}>
+                    <td>
+                      <strong>{employee.name}</strong>
+                    </td>
+                    <td>{roles.length > 0 ? roles.join(", ") : "—"}</td>
+                    <td>{locations.length > 0 ? locations.join(", ") : "All locations (automatic)"}</td>
+                    <td className="contact">
+                      {employee.email || employee.phone ? (
+                        <>
+                          {employee.email && <span>{employee.email}</span>}
+                          {employee.phone && <small>{employee.phone}</small>}
+                        </>
+                      ) : (
+                        "—"
+                      )}
+                    </td>
+                    <td>
+                      {weeklyHours(employee.targetMinutes)} / {weeklyHours(employee.maxMinutes)}
+                    </td>
+                    <td>
+                      <span className="badge">{employee.active ? "Active" : "Archived"}</span>
+                    </td>
+                    <td>
+                      <div className="row-actions">
+                        <button type="button" onClick={() => setEdited(draftOf(employee))}>
+                          Edit
+                        </button>
+                        <button type="button" onClick={() => openAvailability(employee)}>
+                          Availability
+                        </button>
+                      </div>
+                    </td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        </div>
+      )}
+
+      <p className="fine-print">
+        Archiving preserves historical shifts and blocks new assignments. Weekly limits are scheduling warnings, not
+        payroll or legal-compliance calculations.
+      </p>
+
+      {edited && (
+        <EmployeeDialog
+          employee={edited}
+          data={data}
+          busy={busy}
+          onChange={setEdited}
+          onClose={() => {
+            if (!busy) setEdited(null);
+          }}
+          onSave={() =>
+            run(async () => {
+              await callNative("employee_save", edited);
+              setEdited(null);
+            }, "Employee saved locally.")
+          }
+        />
+      )}
+      {availability && (
+        <AvailabilityDialog
+          employee={availability.employee}
+          value={availability.value}
+          busy={busy}
+          onChange={(value) => setAvailability({ ...availability, value })}
+          onClose={() => {
+            if (!busy) setAvailability(null);
+          }}
+          onSave={() =>
+            run(async () => {
+              await callNative("employee_availability", { employeeId: availability.employee.id, ...availability.value });
+              setAvailability(null);
+            }, "Availability saved.")
+          }
+        />
+      )}
+    </>
+  );
+}

@@ -1,0 +1,136 @@
+// The roles and locations catalogues. Entries are never deleted from the page: archiving keeps them
+// for the history of schedules, and an archived entry can be reactivated.
+
+import { useState } from "react";
+import type { CatalogEntry, LoadResult } from "../../types";
+import type { RunAction } from "../TabScreen";
+import { callNative } from "../../native";
+import { Field } from "../../shared/blocks";
+import { roleCatalog } from "../../shared/records";
+
+function CatalogList({
+  entries,
+  busy,
+  onToggle,
+}: {
+  entries: readonly CatalogEntry[];
+  busy: boolean;
+  onToggle: (entry: CatalogEntry) => void;
+}) {
+  return (
+    <ul className="catalog-list">
+      {entries.map((entry) => (
+        <li key={entry.name}>
+          <div>
+            <strong>{entry.name}</strong>
+            {!entry.active && <span className="badge">Archived</span>}
+            {entry.address && <small>{entry.address}</small>}
+          </div>
+          <button type="button" disabled={busy} onClick={() => onToggle(entry)}>
+            {entry.active ? "Archive" : "Reactivate"}
+          </button>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+const toggledNotice = (entry: CatalogEntry) => (entry.active ? "Entry archived." : "Entry reactivated.");
+
+export function CatalogPanel({ data, run, busy }: { data: LoadResult; run: RunAction; busy: boolean }) {
+  const [roleName, setRoleName] = useState("");
+  const [locationName, setLocationName] = useState("");
+  const [address, setAddress] = useState("");
+
+  const addRole = () =>
+    run(async () => {
+      await callNative("role_save", { name: roleName, active: true });
+      setRoleName("");
+    }, "Saved locally.");
+
+  const addLocation = () =>
+    run(async () => {
+      await callNative("location_save", { name: locationName, address, active: true });
+      setLocationName("");
+      setAddress("");
+    }, "Saved locally.");
+
+  return (
+    <>
+      <section className="panel">
+        <h2>Roles / positions</h2>
+        <p className="muted">Shared qualifications for employees, shifts and staffing requirements.</p>
+        <form
+          onSubmit={(event) => {
+            event.preventDefault();
+            addRole();
+          }}
+        >
+          <fieldset disabled={busy}>
+            <Field label="New role / position">
+              <input
+                type="text"
+                required
+                maxLength={100}
+                value={roleName}
+                onChange={(event) => setRoleName(event.target.value)}
+              />
+            </Field>
+            <button type="submit" className="primary">
+              Add role
+            </button>
+          </fieldset>
+        </form>
+        <CatalogList
+          entries={roleCatalog(data)}
+          busy={busy}
+          onToggle={(entry) =>
+            run(() => callNative("role_save", { ...entry, active: !entry.active }), toggledNotice(entry))
+          }
+        />
+      </section>
+
+      <section className="panel">
+        <h2>Locations</h2>
+        <p className="muted">
+          Workplaces use {data.settings?.timezone}. Archive entries to preserve schedule history.
+        </p>
+        <form
+          onSubmit={(event) => {
+            event.preventDefault();
+            addLocation();
+          }}
+        >
+          <fieldset disabled={busy}>
+            <Field label="New location">
+              <input
+                type="text"
+                required
+                maxLength={100}
+                value={locationName}
+                onChange={(event) => setLocationName(event.target.value)}
+              />
+            </Field>
+            <Field label="Address (optional)">
+              <input type="text" maxLength={500} value={address} onChange={(event) => setAddress(event.target.value)} />
+            </Field>
+            <button type="submit" className="primary">
+              Add location
+            </button>
+          </fieldset>
+        </form>
+        <CatalogList
+          entries={data.locations ?? []}
+          busy={busy}
+          onToggle={(entry) =>
+            // An absent address would clear the stored one.
+            run(
+              () => callNative("location_save", { name: entry.name, address: entry.address ?? "", active: !entry.active }),
+              toggledNotice(entry),
+            )
+          }
+        />
+      </section>
+    </>
+  );
+}

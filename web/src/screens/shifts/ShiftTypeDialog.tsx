@@ -1,0 +1,103 @@
+// Adds or edits one shift type. The record is sent whole; `location` joins it only once a location
+// is picked, so a new shift type saved without one is sent without the key.
+
+import type { LoadResult } from "../../types";
+import type { TemplateSavePayload } from "../../operations";
+import { ActionRow, Field, Modal } from "../../shared/blocks";
+import { CatalogSelect } from "../../shared/pickers";
+import { roleCatalog } from "../../shared/records";
+
+// While the break field is empty the draft holds null; the form's required check keeps it from
+// being sent.
+export type ShiftTypeDraft = Omit<TemplateSavePayload, "breakMinutes"> & { breakMinutes: number | null };
+
+export function ShiftTypeDialog({
+  shiftType,
+  data,
+  busy,
+  onChange,
+  onClose,
+  onSave,
+}: {
+  shiftType: ShiftTypeDraft;
+  data: LoadResult;
+  busy: boolean;
+  onChange: (shiftType: ShiftTypeDraft) => void;
+  onClose: () => void;
+  onSave: (shiftType: TemplateSavePayload) => void;
+}) {
+  const set = (changes: Partial<ShiftTypeDraft>) => onChange({ ...shiftType, ...changes });
+  return (
+    <Modal title={shiftType.id === undefined ? "Add shift" : "Edit shift type"} onClose={onClose}>
+      <form
+        className="dialog-form"
+        onSubmit={(event) => {
+          event.preventDefault();
+          if (shiftType.breakMinutes !== null) onSave({ ...shiftType, breakMinutes: shiftType.breakMinutes });
+        }}
+      >
+        <fieldset disabled={busy}>
+          <Field label="Shift name">
+            <input
+              type="text"
+              required
+              maxLength={100}
+              value={shiftType.name}
+              onChange={(event) => set({ name: event.target.value })}
+            />
+          </Field>
+          <div className="form-grid">
+            <Field label="Start time">
+              <input
+                type="time"
+                required
+                value={shiftType.start}
+                onChange={(event) => set({ start: event.target.value })}
+              />
+            </Field>
+            <Field label="End time">
+              <input type="time" required value={shiftType.end} onChange={(event) => set({ end: event.target.value })} />
+            </Field>
+          </div>
+          <p className="fine-print shift-type-note">An end time at or before the start time is on the following date.</p>
+          <Field label="Unpaid break (minutes)">
+            <input
+              type="number"
+              required
+              min={0}
+              max={1440}
+              step={1}
+              value={shiftType.breakMinutes ?? ""}
+              onChange={(event) =>
+                set({ breakMinutes: event.target.value === "" ? null : event.target.valueAsNumber })
+              }
+            />
+          </Field>
+          <Field label="Role">
+            <CatalogSelect
+              entries={roleCatalog(data)}
+              value={shiftType.role ?? ""}
+              onChange={(role) => set({ role })}
+            />
+          </Field>
+          <Field label="Location">
+            <CatalogSelect
+              entries={data.locations ?? []}
+              value={shiftType.location ?? ""}
+              emptyLabel="Unspecified location"
+              onChange={(location) => set({ location })}
+            />
+          </Field>
+          <ActionRow>
+            <button type="button" onClick={onClose}>
+              Cancel
+            </button>
+            <button type="submit" className="primary">
+              Save shift type
+            </button>
+          </ActionRow>
+        </fieldset>
+      </form>
+    </Modal>
+  );
+}

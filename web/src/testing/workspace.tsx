@@ -1,0 +1,45 @@
+// Screens under test sit in the real frame, on a fake shell whose `load` answers what the test says,
+// so every action goes through the frame's own runAction: busy, banners, reloads and notices.
+
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import type { LoadResult } from "../types";
+import type { Tab } from "../screens/TabScreen";
+import { PageRoot } from "../frame/PageRoot";
+import { installFakeShell } from "./fakeShell";
+
+export function workspaceData(changes: Partial<LoadResult> = {}): LoadResult {
+  return {
+    settings: { name: "Harbour Bistro", timezone: "America/New_York", weekStart: 0, timeFormat: "12h" },
+    employees: [],
+    shifts: [],
+    templates: [],
+    roles: [],
+    locations: [],
+    requirements: [],
+    locationStatuses: {},
+    totals: {},
+    timezones: ["America/New_York", "UTC"],
+    dataLocation: "/home/sam/.local/share/Quorvale/Schedule/profiles/p1/workspace.sqlite",
+    backups: [],
+    version: "2.0.0",
+    week: { status: "Draft" },
+    ...changes,
+  };
+}
+
+// Opens the page on `tab` with `data`; `shell.answer("load", …)` changes what later reloads bring.
+export async function showTab(tab: Tab, data: LoadResult) {
+  const shell = installFakeShell();
+  shell.answer("load", () => data);
+  render(<PageRoot />);
+  const nav = await screen.findByRole("navigation", { name: "Main navigation" });
+  await waitFor(() => {
+    if (!document.querySelector(".workspace-fieldset")) throw new Error("the workspace is not shown yet");
+  });
+  fireEvent.click(within(nav).getByRole("button", { name: tab }));
+  return shell;
+}
+
+export const errorBanner = () => screen.queryByRole("alert")?.querySelector("span")?.textContent ?? null;
+export const noticeBanner = () => document.querySelector(".banner.success span")?.textContent ?? null;
+export const dialogNamed = (name: string) => screen.getByRole("dialog", { name });
