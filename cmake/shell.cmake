@@ -104,7 +104,7 @@ add_test(NAME e2e_window
 set_tests_properties(e2e_window PROPERTIES TIMEOUT 300)
 if(QV_NODE)
   add_test(NAME e2e_browser COMMAND ${QV_NODE} --test ${CMAKE_SOURCE_DIR}/tests/e2e/browser.test.mjs
-    ${CMAKE_SOURCE_DIR}/tests/e2e/schedule.test.mjs)
+    ${CMAKE_SOURCE_DIR}/tests/e2e/schedule.test.mjs ${CMAKE_SOURCE_DIR}/tests/e2e/screens.test.mjs)
   set_tests_properties(e2e_browser PROPERTIES TIMEOUT 300
     ENVIRONMENT "QV_DISPATCH_BINARY=$<TARGET_FILE:quorvale-dispatch>;QV_WEB_DIST=${QV_WEB_DIST}")
 endif()
