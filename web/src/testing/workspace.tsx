@@ -42,4 +42,6 @@ export async function showTab(tab: Tab, data: LoadResult) {
 
 export const errorBanner = () => screen.queryByRole("alert")?.querySelector("span")?.textContent ?? null;
 export const noticeBanner = () => document.querySelector(".banner.success span")?.textContent ?? null;
-export const dialogNamed = (name: string) => screen.getByRole("dialog", { name });
+// An open dialog by its title (a role query would weigh every control of the screen behind it).
+export const dialogNamed = (name: string) =>
+  screen.getByText(name, { selector: "dialog[open] > .modal-header > h2" }).closest("dialog")!;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fireEvent, screen, within } from "@testing-library/react";
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import type { CompanySettings, LoadResult, RestorePreview } from "../../types";
 import { dialogNamed, errorBanner, noticeBanner, showTab, workspaceData } from "../../testing/workspace";
 
@@ -12,10 +12,11 @@ const data = workspaceData({
   backups: [{ name: "20240616T120000-manual-1.qvbk", createdAt: "2024-06-16T12:00:00Z" }],
 });
 
-const panel = (heading: string) => screen.getByRole("heading", { name: heading, level: 2 }).closest("section")!;
+// By the heading's text: role queries over the whole screen would weigh every one of the zone options.
+const panel = (heading: string) => screen.getByText(heading, { selector: "h2" }).closest("section")!;
 const textbox = (name: string, inside: HTMLElement) => within(inside).getByRole("textbox", { name }) as HTMLInputElement;
-const click = (name: string, inside: HTMLElement = document.body) =>
-  fireEvent.click(within(inside).getByRole("button", { name }));
+const click = (name: string, inside: HTMLElement) => fireEvent.click(within(inside).getByRole("button", { name }));
+const local = () => panel("Local data and backups");
 const status = () => document.querySelector(".file-status")?.textContent ?? null;
 
 describe("the catalogue panels", () => {
@@ -117,7 +118,7 @@ describe("local data, backups and about", () => {
     expect(screen.getByText("No local snapshots yet.")).toBeTruthy();
     const path = "/home/sam/.local/share/Quorvale/Schedule/profiles/p1/backups/20240616T130000-manual-2.qvbk";
     shell.answer("load", () => workspaceData({ backups: [{ name: "20240616T130000-manual-2.qvbk", createdAt: "x" }] }));
-    click("Create backup");
+    click("Create backup", local());
     expect(shell.of("backup")[0].payload).toEqual({});
     await shell.held("backup")[0].resolve({ saved: true, path });
     expect(status()).toBe(`Backup saved: ${path}`);
@@ -139,23 +140,26 @@ describe("restoring a backup", () => {
     within(dialogNamed("Replace this local workspace?")).getByRole("button", {
       name: "Replace data and restore",
     }) as HTMLButtonElement;
-  const checkbox = () => screen.getByRole("checkbox", { name: "I confirm that this backup will replace my current local data." });
+  const checkbox = () =>
+    within(dialogNamed("Replace this local workspace?")).getByRole("checkbox", {
+      name: "I confirm that this backup will replace my current local data.",
+    });
 
   it("says so when the choice is cancelled, and opens nothing", async () => {
     const shell = await showTab("Settings", data);
     shell.answer("restore_preview", () => null);
     const loads = shell.of("load").length;
-    click("Restore backup…");
+    click("Restore backup…", local());
     await screen.findByText("Restore selection canceled.");
-    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.querySelector("dialog[open]")).toBeNull();
     expect(shell.of("load").length).toBe(loads);
   });
 
   it("restores only once the box is ticked; a new choice starts unticked", async () => {
     const shell = await showTab("Settings", data);
     shell.answer("restore_preview", () => preview);
-    click("Restore backup…");
-    const dialog = await screen.findByRole("dialog", { name: "Replace this local workspace?" });
+    click("Restore backup…", local());
+    const dialog = await waitFor(() => dialogNamed("Replace this local workspace?"));
     expect([...dialog.querySelectorAll(".restore-details div")].map((row) => row.textContent)).toEqual([
       "Created2024-06-16T12:00:00Z",
       "Owner accountprofile-1",
@@ -167,11 +171,11 @@ describe("restoring a backup", () => {
     fireEvent.click(checkbox());
     expect(restoreButton().disabled).toBe(false);
     click("Cancel", dialog);
-    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.querySelector("dialog[open]")).toBeNull();
     expect(shell.of("restore")).toEqual([]);
 
-    click("Restore backup…");
-    await screen.findByRole("dialog", { name: "Replace this local workspace?" });
+    click("Restore backup…", local());
+    await waitFor(() => dialogNamed("Replace this local workspace?"));
     expect((checkbox() as HTMLInputElement).checked).toBe(false);
     expect(restoreButton().disabled).toBe(true);
     fireEvent.click(checkbox());
@@ -181,7 +185,7 @@ describe("restoring a backup", () => {
       throw "Backup restore failed";
     });
     fireEvent.click(restoreButton());
-    await screen.findByRole("alert");
+    await waitFor(() => expect(errorBanner()).not.toBeNull());
     expect(errorBanner()).toBe("Backup restore failed");
     expect(dialogNamed("Replace this local workspace?")).toBeTruthy();
 
@@ -195,7 +199,7 @@ describe("restoring a backup", () => {
     fireEvent(dialogNamed("Replace this local workspace?"), new Event("cancel", { cancelable: true }));
     expect(dialogNamed("Replace this local workspace?")).toBeTruthy();
     await restore.resolve({ ok: true });
-    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.querySelector("dialog[open]")).toBeNull();
     expect(status()).toBe("Backup restored successfully.");
     expect(noticeBanner()).toBe("Workspace restored locally.");
     expect(textbox("Company name", panel("Company and display")).value).toBe("Restored Bistro");
