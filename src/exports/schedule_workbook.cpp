@@ -19,6 +19,27 @@ int64_t lines_for(std::string_view text, int64_t per_line) {
   return (characters + per_line - 1) / per_line;
 }
 
+// U+FFFE and U+FFFF are not characters XML may hold, and the writer passes them through, so a
+// name or note holding one would leave a workbook that spreadsheet programs refuse to open. The
+// format's own escape keeps them.
+std::string xml_safe_cell_text(std::string text) {
+  static constexpr std::string_view kFffe = "\xEF\xBF\xBE";
+  static constexpr std::string_view kFfff = "\xEF\xBF\xBF";
+  if (text.find("\xEF\xBF") == std::string::npos) return text;
+  std::string safe;
+  safe.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    std::string_view rest = std::string_view(text).substr(at);
+    if (rest.starts_with(kFffe) || rest.starts_with(kFfff)) {
+      safe += rest.starts_with(kFffe) ? "_xFFFE_" : "_xFFFF_";
+      at += 3;
+    } else {
+      safe += text[at++];
+    }
+  }
+  return safe;
+}
+
 uint32_t pixels_for_lines(int64_t lines) {
   double points = static_cast<double>(std::min<int64_t>(lines * 15, 409));
   return static_cast<uint32_t>(std::lround(points * 4.0 / 3.0));
@@ -37,7 +58,7 @@ class SheetWriter {
 
   void text(lxw_row_t row, lxw_col_t column, std::string_view value, lxw_format* format) {
     // Text from disk that is not UTF-8 would make the sheet's XML unreadable.
-    std::string cell = well_formed_utf8(value);
+    std::string cell = xml_safe_cell_text(well_formed_utf8(value));
     check(worksheet_write_string(sheet_, row, column, cell.c_str(), format));
   }
   void number(lxw_row_t row, lxw_col_t column, double value, lxw_format* format) {

@@ -237,6 +237,17 @@ TEST_F(ExportDocumentsTest, EveryLayoutGivesTheSameWorkbook) {
   }
 }
 
+// Every user text must reach the workbook as text the XML allows, and read back as it was typed.
+TEST_F(ExportTest, WorkbookTextsStayReadableXml) {
+  set_up_company();
+  save_shift(ann_, "2025-03-04T09:00", "2025-03-04T17:00", "North", 0, "a\uFFFEb\uFFFFc");
+  auto book = exported(Json{{"week", kWeek}, {"format", "xlsx"}}, "odd.xlsx");
+  std::string strings = xlsx_part(book, "xl/sharedStrings.xml");
+  EXPECT_FALSE(contains(strings, "\uFFFE"));
+  EXPECT_FALSE(contains(strings, "\uFFFF"));
+  EXPECT_TRUE(contains(strings, "a_xFFFE_b_xFFFF_c")) << strings;
+}
+
 TEST_F(ExportTest, AWeekWithoutShiftsHasNoFilterAndEveryEmployeeAtZero) {
   set_up_company();
   auto book = exported(Json{{"week", kWeek}, {"format", "xlsx"}}, "empty.xlsx");
