@@ -7,6 +7,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -19,18 +20,28 @@ int64_t lines_for(std::string_view text, int64_t per_line) {
   return (characters + per_line - 1) / per_line;
 }
 
+// "_x" with four hex digits and "_" is how the format writes a character XML cannot hold; spreadsheet
+// programs decode it on reading, so typed text of that shape would come back as another character.
+bool looks_like_escape(std::string_view text) {
+  if (text.size() < 7 || !text.starts_with("_x") || text[6] != '_') return false;
+  return std::ranges::all_of(text.substr(2, 4), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
 // U+FFFE and U+FFFF are not characters XML may hold, and the writer passes them through, so a
 // name or note holding one would leave a workbook that spreadsheet programs refuse to open. The
-// format's own escape keeps them.
+// format's own escape keeps them, and an escape typed as text is escaped in turn.
 std::string xml_safe_cell_text(std::string text) {
   static constexpr std::string_view kFffe = "\xEF\xBF\xBE";
   static constexpr std::string_view kFfff = "\xEF\xBF\xBF";
-  if (text.find("\xEF\xBF") == std::string::npos) return text;
+  if (text.find("\xEF\xBF") == std::string::npos && text.find("_x") == std::string::npos) return text;
   std::string safe;
   safe.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
     std::string_view rest = std::string_view(text).substr(at);
-    if (rest.starts_with(kFffe) || rest.starts_with(kFfff)) {
+    if (looks_like_escape(rest)) {
+      safe += "_x005F_";
+      ++at;
+    } else if (rest.starts_with(kFffe) || rest.starts_with(kFfff)) {
       safe += rest.starts_with(kFffe) ? "_xFFFE_" : "_xFFFF_";
       at += 3;
     } else {

@@ -248,6 +248,15 @@ TEST_F(ExportTest, WorkbookTextsStayReadableXml) {
   EXPECT_TRUE(contains(strings, "a_xFFFE_b_xFFFF_c")) << strings;
 }
 
+// A typed text that looks like the format's escape must not be read back as the escaped character.
+TEST_F(ExportTest, WorkbookKeepsTextThatLooksLikeAnEscape) {
+  set_up_company();
+  save_shift(ann_, "2025-03-04T09:00", "2025-03-04T17:00", "North", 0, "_x0041_ _x00e9_ _x12_ _xZZZZ_");
+  auto book = exported(Json{{"week", kWeek}, {"format", "xlsx"}}, "escape.xlsx");
+  std::string strings = xlsx_part(book, "xl/sharedStrings.xml");
+  EXPECT_TRUE(contains(strings, "_x005F_x0041_ _x005F_x00e9_ _x12_ _xZZZZ_")) << strings;
+}
+
 TEST_F(ExportTest, AWeekWithoutShiftsHasNoFilterAndEveryEmployeeAtZero) {
   set_up_company();
   auto book = exported(Json{{"week", kWeek}, {"format", "xlsx"}}, "empty.xlsx");
