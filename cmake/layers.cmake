@@ -30,7 +30,7 @@ function(qv_layer name)
   endif()
 endfunction()
 
-qv_layer(base LINKS nlohmann_json::nlohmann_json)
+qv_layer(base LINKS nlohmann_json::nlohmann_json ICU::uc)
 qv_layer(platform LINKS quorvale_base Threads::Threads)
 qv_layer(rules LINKS quorvale_platform absl::time absl::civil_time absl::time_zone)
 qv_layer(db LINKS quorvale_rules SQLite::SQLite3)

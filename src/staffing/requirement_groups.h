@@ -52,9 +52,4 @@ Result requirement_group_save(WorkspaceDb& db, const Json& payload);    // {"ids
 Result requirement_range_save(WorkspaceDb& db, const Json& payload);    // {"created", "skipped"}
 Result requirement_group_delete(WorkspaceDb& db, const Json& payload);  // {"ok": true}
 
-// Lower case for telling role names apart: ASCII, Latin-1, Latin Extended-A/B and Additional, Greek
-// (with the final form of sigma), Cyrillic, Armenian and fullwidth Latin; other characters, and bytes
-// that are not UTF-8, are kept as they are.
-std::string lower_case_text(std::string_view text);
-
 }  // namespace qv
