@@ -31,6 +31,7 @@ function(qv_layer name)
 endfunction()
 
 qv_layer(base LINKS nlohmann_json::nlohmann_json ICU::uc)
+target_compile_definitions(quorvale_base PUBLIC QV_PROGRAM_VERSION="${PROJECT_VERSION}")
 qv_layer(platform LINKS quorvale_base Threads::Threads)
 qv_layer(rules LINKS quorvale_platform absl::time absl::civil_time absl::time_zone)
 qv_layer(db LINKS quorvale_rules SQLite::SQLite3)
