@@ -5,6 +5,8 @@
 
 #include <absl/time/civil_time.h>
 
+#include <chrono>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -40,6 +42,8 @@ Outcome<int> parse_end_time_minutes(std::string_view text);             // 1..14
 // "%Y-%m-%d" for years 0..9999; nullopt outside that range.
 std::optional<std::string> format_date(absl::CivilDay day);
 std::string format_local_datetime(absl::CivilMinute minute);
+// "%Y-%m-%d %H:%M:%S" in UTC, whole seconds (the form SQL's datetime() writes), for stored times.
+std::string format_utc_datetime(std::chrono::system_clock::time_point time);
 // The day `days` after `day`, or nullopt when it leaves years 0..9999.
 std::optional<absl::CivilDay> add_days(absl::CivilDay day, int64_t days);
 // 0 = Monday .. 6 = Sunday.

@@ -16,10 +16,6 @@ namespace qv {
 namespace {
 constexpr const char* kFormChanged = "Shift requirements changed. Close and reopen this form.";
 
-sqlite::DbResult<void> bind_text_or_null(sqlite::Statement& stmt, int index, std::optional<std::string_view> text) {
-  return text ? stmt.bind(index, *text) : stmt.bind(index, std::nullopt);
-}
-
 std::optional<std::string> optional_string(std::optional<std::string_view> text) {
   return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
 }
@@ -125,35 +121,25 @@ Outcome<std::vector<absl::CivilDay>> range_days(sqlite::Connection& db, const Js
 }  // namespace
 
 Outcome<int64_t> count_shift_requirement_rows(sqlite::Connection& db, const RequirementShiftKey& key) {
-  auto stmt = db.cached(
+  auto row = sqlite::query_row<int64_t>(
+      db,
       "SELECT count(*) FROM staffing_requirements WHERE date=? AND start=? AND end=? AND break_minutes=? AND "
-      "location=? AND COALESCE(start_fold,'earliest')=? AND COALESCE(end_fold,'earliest')=? AND shift_name=?");
-  if (!stmt || !stmt->bind_all(key.date, key.start, key.end, key.break_minutes, key.location, key.start_fold,
-                               key.end_fold, key.shift_name)) {
-    return fail(kLocalDbError);
-  }
-  auto row = stmt->step();
+      "location=? AND COALESCE(start_fold,'earliest')=? AND COALESCE(end_fold,'earliest')=? AND shift_name=?",
+      key.date, key.start, key.end, key.break_minutes, key.location, key.start_fold, key.end_fold, key.shift_name);
   if (!row || !*row) return fail(kLocalDbError);
-  auto count = stmt->integer(0);
-  if (!count) return fail(kLocalDbError);
-  return *count;
+  return std::get<0>(**row);
 }
 
 Outcome<bool> shift_requirement_exists(sqlite::Connection& db, std::string_view date,
                                        std::optional<std::string_view> location, std::string_view shift_name,
                                        std::optional<std::string_view> start, std::optional<std::string_view> end) {
-  auto stmt = db.cached(
+  auto row = sqlite::query_row<int64_t>(
+      db,
       "SELECT EXISTS(SELECT 1 FROM staffing_requirements WHERE date=? AND location=? COLLATE NOCASE AND "
-      "(shift_name=? OR (start=? AND end=?)))");
-  if (!stmt || !stmt->bind(1, date) || !bind_text_or_null(*stmt, 2, location) || !stmt->bind(3, shift_name) ||
-      !bind_text_or_null(*stmt, 4, start) || !bind_text_or_null(*stmt, 5, end)) {
-    return fail(kLocalDbError);
-  }
-  auto row = stmt->step();
+      "(shift_name=? OR (start=? AND end=?)))",
+      date, location, shift_name, start, end);
   if (!row || !*row) return fail(kLocalDbError);
-  auto exists = stmt->integer(0);
-  if (!exists) return fail(kLocalDbError);
-  return *exists != 0;
+  return std::get<0>(**row) != 0;
 }
 
 Outcome<std::vector<std::string>> check_requirement_originals(sqlite::Connection& db, const Json& payload) {
@@ -247,25 +233,17 @@ Result save_requirement_group(sqlite::Connection& db, const Json& payload) {
 }
 
 Result requirement_group_save(WorkspaceDb& db, const Json& payload) {
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  auto saved = save_requirement_group(db, payload);
-  if (!saved) return saved;
-  if (auto recorded = record_change(db, "staffing_requirement_group"); !recorded) return fail(recorded.error());
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return saved;
+  return transact(db, "staffing_requirement_group", [&] { return save_requirement_group(db, payload); });
 }
 
 Result requirement_group_delete(WorkspaceDb& db, const Json& payload) {
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  auto ids = check_requirement_originals(db, payload);
-  if (!ids) return fail(ids.error());
-  if (ids->empty()) return fail("Choose a shift requirement");
-  if (auto deleted = delete_requirements(db, *ids); !deleted) return fail(deleted.error());
-  if (auto recorded = record_change(db, "staffing_requirement_group_delete"); !recorded) return fail(recorded.error());
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return ok_result();
+  return transact(db, "staffing_requirement_group_delete", [&]() -> Result {
+    auto ids = check_requirement_originals(db, payload);
+    if (!ids) return fail(ids.error());
+    if (ids->empty()) return fail("Choose a shift requirement");
+    if (auto deleted = delete_requirements(db, *ids); !deleted) return fail(deleted.error());
+    return ok_result();
+  });
 }
 
 Result requirement_range_save(WorkspaceDb& db, const Json& payload) {
@@ -280,33 +258,29 @@ Result requirement_range_save(WorkspaceDb& db, const Json& payload) {
     return fail("Range creation requires a new shift requirement");
   }
 
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  auto location = text_key(payload, "location");
-  auto shift_name = text_key(payload, "shiftName").value_or("");
-  auto start = text_key(payload, "start");
-  auto end = text_key(payload, "end");
-  int64_t created = 0;
-  int64_t skipped = 0;
-  for (absl::CivilDay each : *days) {
-    std::string day_text = *rules::format_date(each);
-    auto taken = shift_requirement_exists(db, day_text, location, shift_name, start, end);
-    if (!taken) return fail(taken.error());
-    if (*taken) {
-      ++skipped;
-      continue;
+  return transact(db, "staffing_requirement_range", [&]() -> Outcome<BodyAnswer> {
+    auto location = text_key(payload, "location");
+    auto shift_name = text_key(payload, "shiftName").value_or("");
+    auto start = text_key(payload, "start");
+    auto end = text_key(payload, "end");
+    int64_t created = 0;
+    int64_t skipped = 0;
+    for (absl::CivilDay each : *days) {
+      std::string day_text = *rules::format_date(each);
+      auto taken = shift_requirement_exists(db, day_text, location, shift_name, start, end);
+      if (!taken) return fail(taken.error());
+      if (*taken) {
+        ++skipped;
+        continue;
+      }
+      Json request = payload;
+      request["date"] = day_text;
+      if (auto saved = save_requirement_group(db, request); !saved) return fail(saved.error());
+      ++created;
     }
-    Json request = payload;
-    request["date"] = day_text;
-    if (auto saved = save_requirement_group(db, request); !saved) return fail(saved.error());
-    ++created;
-  }
-  // Nothing written: published weeks stay as they are.
-  if (created > 0) {
-    if (auto recorded = record_change(db, "staffing_requirement_range"); !recorded) return fail(recorded.error());
-  }
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return Json{{"created", created}, {"skipped", skipped}};
+    // Nothing written: published weeks stay as they are.
+    return BodyAnswer{Json{{"created", created}, {"skipped", skipped}}, created > 0};
+  });
 }
 
 }  // namespace qv
