@@ -14,7 +14,8 @@
 
 namespace qv {
 
-// A new random version-4 UUID, lower-case hyphenated.
+// A new random version-4 UUID, lower-case hyphenated. Never fails (without an entropy source the
+// process ends).
 std::string new_record_id();
 
 // Inside the caller's transaction: every Published week becomes Changed and one audit event is added.

@@ -37,6 +37,8 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
+  // Opens the database at `path` with SQLite's open `flags`, extended result codes on. Fails with
+  // the library's error; nothing stays open then.
   static DbResult<Connection> open(const std::string& path, int flags);
 
   bool is_open() const { return db_ != nullptr; }
@@ -46,10 +48,14 @@ class Connection {
   // refuses (a statement outside the connection's cache is still alive).
   bool try_close();
 
-  // Runs a batch of statements, stopping at the first failure.
+  // Runs a batch of statements, stopping at the first failure, whose error it answers; the
+  // statements before it keep their effect.
   DbResult<void> exec(const char* sql);
+  // A statement of its own, finalized when the handle drops. Fails with the library's error.
   DbResult<Statement> prepare(std::string_view sql);
   // A statement kept by the connection for its lifetime; reset and unbound when the handle drops.
+  // While an outer caller is still stepping through it, a nested caller gets a statement of its own.
+  // Fails with the library's error.
   DbResult<Statement> cached(std::string_view sql);
   bool in_transaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
   int64_t changes() const { return sqlite3_changes64(db_); }
@@ -83,7 +89,8 @@ class Statement {
   DbResult<void> bind(int index, const std::optional<std::string_view>& value);
   DbResult<void> bind(int index, const std::optional<int64_t>& value);
 
-  // Binds each value to the next position, starting at 1.
+  // Binds each value to the next position, starting at 1; stops at the first failure, whose error it
+  // answers.
   template <class... Values>
   DbResult<void> bind_all(const Values&... values) {
     int index = 0;
@@ -92,9 +99,10 @@ class Statement {
     return outcome;
   }
 
-  // True when a row is ready, false when the statement is done.
+  // True when a row is ready, false when the statement is done; the library's error otherwise
+  // (SQLITE_BUSY once the busy timeout has passed).
   DbResult<bool> step();
-  // Steps until done; for statements without rows.
+  // Steps until done, for statements without rows; fails like `step`.
   DbResult<void> run();
 
   int column_type(int column) const { return sqlite3_column_type(stmt_, column); }
