@@ -114,6 +114,24 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+std::u32string utf8_to_utf32(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    const Utf8Unit unit = decode_utf8(text, pos);
+    out.push_back(unit.valid ? unit.value : U'\uFFFD');
+    pos += unit.length;
+  }
+  return out;
+}
+
+std::string utf32_to_utf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
 bool is_valid_utf8(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
     const Utf8Unit unit = decode_utf8(text, pos);

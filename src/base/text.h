@@ -28,6 +28,12 @@ Utf8Unit decode_utf8(std::string_view text, size_t pos);
 // Appends the UTF-8 form of the scalar value `c` (which must be one).
 void append_utf8(std::string& out, char32_t c);
 
+// The scalar values of the text, every ill-formed unit becoming one U+FFFD (as in
+// `replace_invalid_utf8`).
+std::u32string utf8_to_utf32(std::string_view text);
+// The UTF-8 form of scalar values (which must be ones).
+std::string utf32_to_utf8(std::u32string_view text);
+
 // True when the whole text is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
 

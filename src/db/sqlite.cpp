@@ -199,6 +199,11 @@ void Statement::reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
+DbResult<Transaction> Transaction::begin_read(Connection& connection) {
+  if (auto begun = connection.exec("BEGIN DEFERRED"); !begun) return std::unexpected(begun.error());
+  return Transaction(connection);
+}
+
 DbResult<Transaction> Transaction::begin(Connection& connection) {
   if (auto begun = connection.exec("BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
   return Transaction(connection);

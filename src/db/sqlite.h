@@ -167,6 +167,9 @@ class Statement {
 class Transaction {
  public:
   static DbResult<Transaction> begin(Connection& connection);
+  // A read snapshot instead: "BEGIN DEFERRED", taking no lock until the first read; for reads
+  // that should see one state of the database without the cost of a lock per statement.
+  static DbResult<Transaction> begin_read(Connection& connection);
   Transaction(Transaction&& other) noexcept : connection_(other.connection_) { other.connection_ = nullptr; }
   Transaction& operator=(Transaction&&) = delete;
   ~Transaction();

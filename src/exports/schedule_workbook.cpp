@@ -1,7 +1,7 @@
 #include "exports/schedule_workbook.h"
 
 #include "base/text.h"
-#include "exports/unicode_text.h"
+#include "base/text.h"
 #include "platform/files.h"
 
 #include <xlsxwriter.h>
@@ -37,7 +37,7 @@ class SheetWriter {
 
   void text(lxw_row_t row, lxw_col_t column, std::string_view value, lxw_format* format) {
     // Text from disk that is not UTF-8 would make the sheet's XML unreadable.
-    std::string cell = well_formed_utf8(value);
+    std::string cell = replace_invalid_utf8(value);
     check(worksheet_write_string(sheet_, row, column, cell.c_str(), format));
   }
   void number(lxw_row_t row, lxw_col_t column, double value, lxw_format* format) {
