@@ -3,7 +3,7 @@ include(GoogleTest)
 
 # One test binary per folder of tests/, built from every source in it plus the shared helpers.
 file(GLOB QV_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-foreach(suite lib db rules backups staffing location_schedule exports)
+foreach(suite base platform rules db staffing location_schedule exports backups lib)
   file(GLOB_RECURSE suite_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${suite}/*.cpp)
   if(suite_sources)
     add_executable(test_${suite} ${suite_sources} ${QV_TEST_SUPPORT})

@@ -32,6 +32,7 @@ bool has_archive_extension(std::string_view file_name);
 // "2025-03-01T09:30:12.5+00:00" style: the fraction has 0, 3, 6 or 9 digits, the fewest that hold
 // the nanoseconds exactly. nullopt outside years 0000 to 9999, which the four-digit form cannot hold.
 std::optional<std::string> rfc3339_utc(std::chrono::sys_seconds seconds, uint32_t nanoseconds);
+// The same for a time point of the system clock.
 std::optional<std::string> rfc3339_utc(std::chrono::system_clock::time_point time);
 
 // "%Y%m%dT%H%M%S" in UTC, the start of every archive name.

@@ -24,6 +24,9 @@ inline constexpr std::string_view kBackupWorkingFileSuffixes[] = {".sqlite.tmp",
 // Writes a new archive of the open workspace into `folder` (created when missing), named
 // "<UTC %Y%m%dT%H%M%S>-<label>-<uuid>.qvbk", then keeps the 20 newest. Answers the archive's path.
 // Working files that an earlier, interrupted backup left in the folder are removed first.
+// Fails with "Cannot access local backup" (folder, copy, file writes, pruning), "Backup exceeds
+// size limit", or "Local database operation failed"; the working files are removed either way. The
+// online copy fails at once, never waiting, while another connection holds the database.
 Outcome<std::filesystem::path> create_backup(WorkspaceDb& db, const std::filesystem::path& folder,
                                              const std::string& owner, std::string_view label);
 
@@ -32,8 +35,8 @@ Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::
                                                     const std::string& owner, std::string_view label,
                                                     uint64_t max_image_bytes);
 
-// Removes the archives whose names sort first until `keep` remain. Stops at the first entry that
-// cannot be removed.
+// Removes the archives whose names sort first until `keep` remain. Fails with "Cannot access local
+// backup" when the folder cannot be listed or at the first entry that cannot be removed.
 Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep);
 
 // The entries of `folder` with the archive extension, files and folders alike, in the order the

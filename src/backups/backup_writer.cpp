@@ -3,6 +3,7 @@
 #include "backups/archive_format.h"
 #include "backups/backup_archive.h"
 #include "db/errors.h"
+#include "platform/clock.h"
 #include "platform/crash_points.h"
 #include "platform/data_folder.h"
 #include "platform/files.h"
@@ -95,7 +96,7 @@ Outcome<void> write_archive(const std::filesystem::path& copy, const std::filesy
                             uint64_t max_image_bytes) {
   auto image = read_image(copy, max_image_bytes);
   if (!image) return std::unexpected(image.error());
-  auto created_at = rfc3339_utc(std::chrono::system_clock::now());
+  auto created_at = rfc3339_utc(platform::now());
   auto digest = sha256_hex(*image);
   if (!created_at || !digest) return fail(kBackupAccessError);
   const std::string metadata = metadata_text(BackupMetadata{
@@ -124,7 +125,7 @@ Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::
   // What a backup that was killed midway left behind; only this process works in the folder.
   platform::remove_working_files(folder, kBackupWorkingFileSuffixes);
   const std::filesystem::path archive =
-      folder / (archive_timestamp(std::chrono::system_clock::now()) + "-" + std::string(label) + "-" +
+      folder / (archive_timestamp(platform::now()) + "-" + std::string(label) + "-" +
                 platform::new_uuid_v4() + "." + std::string(kArchiveExtension));
   auto schema_version = sqlite::query_integer(db, "PRAGMA user_version");
   if (!schema_version) return fail(kLocalDbError);

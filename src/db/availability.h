@@ -35,16 +35,20 @@ struct Availability {
   std::vector<DatedPeriod> exceptions;  // in the order of the last save
 };
 
-// One query per list; an unknown id gives two empty lists.
+// One query per list; an unknown id gives two empty lists. Fails with "Local database operation
+// failed", also for a stored row of the wrong types.
 Outcome<Availability> read_availability(sqlite::Connection& db, std::string_view employee_id);
 
-// {"exceptions": [{date, end, start}], "weekly": [{end, start, weekday}]}
+// {"exceptions": [{date, end, start}], "weekly": [{end, start, weekday}]}, lists in stored order.
 Json availability_to_json(const Availability& availability);
 
-// Operation `availability_get`: the Availability of `employeeId`.
+// Operation `availability_get`: the Availability of `employeeId`. Fails with the argument's
+// message ("Missing employeeId" / "Invalid employeeId") or "Local database operation failed".
 Result availability_get(WorkspaceDb& db, const Json& payload);
 
-// Operation `employee_availability`: replaces both lists of `employeeId`; {"ok": true}.
+// Operation `employee_availability`: replaces both lists of `employeeId`; {"ok": true}. Fails with
+// the first refused period's message or "Local database operation failed"; a refusal keeps the
+// old lists.
 Result employee_availability(WorkspaceDb& db, const Json& payload);
 
 }  // namespace qv

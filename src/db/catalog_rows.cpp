@@ -71,18 +71,15 @@ Outcome<std::string> check_catalog_reference(sqlite::Connection& db, Catalog cat
                                              bool require_active) {
   if (!text_within(name, 100)) return fail("Invalid name");
   if (name.empty()) return std::string();
-  auto lookup = db.cached(catalog == Catalog::roles ? kRoleLookupSql : kLocationLookupSql);
-  if (!lookup || !lookup->bind(1, name)) return fail(kLocalDbError);
-  auto row = lookup->step();
+  auto row = sqlite::query_row<std::string, int64_t>(
+      db, catalog == Catalog::roles ? kRoleLookupSql : kLocationLookupSql, name);
   // A name the catalogue lacks has no message of its own.
   if (!row || !*row) return fail(kLocalDbError);
-  auto spelling = lookup->text(0);
-  auto active = lookup->integer(1);
-  if (!spelling || !active) return fail(kLocalDbError);
-  if (require_active && *active == 0) {
-    return fail(*spelling + " is archived; choose an active " + std::string(catalog_name(catalog)) + " entry");
+  auto& [spelling, active] = **row;
+  if (require_active && active == 0) {
+    return fail(spelling + " is archived; choose an active " + std::string(catalog_name(catalog)) + " entry");
   }
-  return std::move(*spelling);
+  return std::move(spelling);
 }
 
 Outcome<std::vector<std::string>> employee_role_names(sqlite::Connection& db, std::string_view employee_id) {

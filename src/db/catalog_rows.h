@@ -39,12 +39,13 @@ Outcome<std::string> check_catalog_reference(sqlite::Connection& db, std::string
 Outcome<std::string> check_catalog_reference(sqlite::Connection& db, Catalog catalog, std::string_view name,
                                              bool require_active);
 
-// One employee's roles / work locations, ordered under NOCASE; an unknown id gives none.
+// One employee's roles / work locations, ordered under NOCASE; an unknown id gives none. Fail with
+// "Local database operation failed".
 Outcome<std::vector<std::string>> employee_role_names(sqlite::Connection& db, std::string_view employee_id);
 Outcome<std::vector<std::string>> employee_location_names(sqlite::Connection& db, std::string_view employee_id);
 
 // Every employee's roles / work locations in one query each, keyed by employee id; each list is
-// in the order the per-employee readers give.
+// in the order the per-employee readers give. Fail with "Local database operation failed".
 using NamesByEmployee = std::unordered_map<std::string, std::vector<std::string>>;
 Outcome<NamesByEmployee> all_employee_role_names(sqlite::Connection& db);
 Outcome<NamesByEmployee> all_employee_location_names(sqlite::Connection& db);

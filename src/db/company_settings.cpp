@@ -55,17 +55,12 @@ Outcome<void> check_freeze_rule(sqlite::Connection& db, const Json& stored, cons
 }  // namespace
 
 Outcome<std::optional<CompanySettings>> read_company_settings(sqlite::Connection& db) {
-  auto stmt = db.cached("SELECT name,timezone,week_start,time_format FROM company_settings WHERE id=1");
-  if (!stmt) return fail(kLocalDbError);
-  auto row = stmt->step();
+  auto row = sqlite::query_row<std::string, std::string, int64_t, std::string>(
+      db, "SELECT name,timezone,week_start,time_format FROM company_settings WHERE id=1");
   if (!row) return fail(kLocalDbError);
   if (!*row) return std::optional<CompanySettings>();
-  auto name = stmt->text(0);
-  auto timezone = stmt->text(1);
-  auto week_start = stmt->integer(2);
-  auto time_format = stmt->text(3);
-  if (!name || !timezone || !week_start || !time_format) return fail(kLocalDbError);
-  return CompanySettings{std::move(*name), std::move(*timezone), *week_start, std::move(*time_format)};
+  auto& [name, timezone, week_start, time_format] = **row;
+  return CompanySettings{std::move(name), std::move(timezone), week_start, std::move(time_format)};
 }
 
 Result load_company_settings(sqlite::Connection& db) {
@@ -85,23 +80,21 @@ Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view
 }
 
 Result settings_save(WorkspaceDb& db, const Json& payload) {
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  auto input = read_settings_input(payload);
-  if (!input) return fail(input.error());
-  auto stored = load_company_settings(db);
-  if (!stored) return stored;
-  if (auto frozen = check_freeze_rule(db, *stored, *input); !frozen) return fail(frozen.error());
-  auto upsert = db.cached(
-      "INSERT INTO company_settings VALUES(1,?,?,?,?) ON CONFLICT(id) DO UPDATE SET "
-      "name=excluded.name,timezone=excluded.timezone,week_start=excluded.week_start,time_format=excluded.time_format");
-  if (!upsert || !upsert->bind_all(input->name, input->timezone, input->week_start, input->time_format) ||
-      !upsert->run()) {
-    return fail(kLocalDbError);
-  }
-  if (auto recorded = record_change(db, "company_settings"); !recorded) return fail(recorded.error());
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return ok_result();
+  return transact(db, "company_settings", [&]() -> Result {
+    auto input = read_settings_input(payload);
+    if (!input) return fail(input.error());
+    auto stored = load_company_settings(db);
+    if (!stored) return stored;
+    if (auto frozen = check_freeze_rule(db, *stored, *input); !frozen) return fail(frozen.error());
+    auto upsert = db.cached(
+        "INSERT INTO company_settings VALUES(1,?,?,?,?) ON CONFLICT(id) DO UPDATE SET name=excluded.name,"
+        "timezone=excluded.timezone,week_start=excluded.week_start,time_format=excluded.time_format");
+    if (!upsert || !upsert->bind_all(input->name, input->timezone, input->week_start, input->time_format) ||
+        !upsert->run()) {
+      return fail(kLocalDbError);
+    }
+    return ok_result();
+  });
 }
 
 sqlite::DbResult<int64_t> count_shifts_and_requirements(sqlite::Connection& db) {

@@ -36,6 +36,8 @@ Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view
 // Operation `settings_save`: {"ok": true}, or the first failed check's message.
 Result settings_save(WorkspaceDb& db, const Json& payload);
 
+// Shifts and staffing requirements together: once there are any, the zone and the week start are
+// frozen. The library's error on failure.
 sqlite::DbResult<int64_t> count_shifts_and_requirements(sqlite::Connection& db);
 
 }  // namespace qv

@@ -23,13 +23,17 @@ struct EmployeeRow {
   bool active = false;
 };
 
-// The row of `employee_id` (matched byte for byte); nullopt when there is none.
+// The row of `employee_id` (matched byte for byte); nullopt when there is none. Fails with "Local
+// database operation failed".
 Outcome<std::optional<EmployeeRow>> read_employee_row(sqlite::Connection& db, std::string_view employee_id);
 
 // [Employee]: active ones first, then by name under NOCASE; roles and locations in NOCASE order.
+// Fails with "Local database operation failed".
 Result list_employees(sqlite::Connection& db);
 
-// Operation `employee_save`: the saved Employee as the listing reads it back.
+// Operation `employee_save`: the saved Employee as the listing reads it back. Fails with the first
+// failed check's message (name, roles, locations, contacts, id, active flag, weekly minutes, in
+// that order) or "Local database operation failed", leaving everything as it was.
 Result employee_save(WorkspaceDb& db, const Json& payload);
 
 // Takes the list over and hands back the first object whose `id` is a text equal to `id` byte for byte.

@@ -11,13 +11,19 @@
 
 namespace qv {
 
+// The typed key readers never fail: a payload that is not an object, a missing key, or a value of
+// another JSON type all read as absent.
+
 // The value under `key`, or null when the payload is not an object or has no such key.
 const Json* find_key(const Json& payload, std::string_view key);
-// A text key holding another JSON type counts as absent.
+// The text under `key`; a key holding another JSON type counts as absent.
 std::optional<std::string_view> text_key(const Json& payload, std::string_view key);
-// Only JSON integers count: 30.0 is not 30.
+// The integer under `key`. Only JSON integers count (30.0 is not 30), and only those that fit in
+// 64 signed bits.
 std::optional<int64_t> integer_key(const Json& payload, std::string_view key);
+// `value` as an integer under the rule of `integer_key`.
 std::optional<int64_t> json_integer(const Json& value);
+// The JSON boolean under `key`; 1 and "true" are not booleans.
 std::optional<bool> bool_key(const Json& payload, std::string_view key);
 
 // The check `read_text_arg` makes of a text it found: at most `max_chars` characters, no NUL.
@@ -30,7 +36,8 @@ Outcome<std::string_view> read_text_arg(const Json& payload, std::string_view ke
 // Same JSON type and value, member by member; an absent key equals null; 1 never equals 1.0.
 bool json_equal(const Json& left, const Json& right);
 
-// Compact text; invalid UTF-8 from disk becomes U+FFFD instead of throwing.
+// Compact text with keys in byte order. Never fails: invalid UTF-8 from disk becomes U+FFFD
+// instead of throwing.
 std::string dump_json(const Json& value);
 // Parses text; nullopt when it is not exactly one JSON value.
 std::optional<Json> parse_json(std::string_view text);

@@ -15,8 +15,9 @@ extern const char* const kSchemaV1Script;
 extern const char* const kSchemaV2Script;
 extern const char* const kSchemaV3Script;
 
-// Each fails with "Local database operation failed"; a failed script leaves its transaction open,
-// and the caller closes the connection so that it rolls back.
+// The version-1 script and the two migrations, each in its own immediate transaction. Each fails
+// with "Local database operation failed"; a failed script leaves its transaction open, and the
+// caller closes the connection so that it rolls back.
 Outcome<void> apply_schema_v1(sqlite::Connection& db);
 Outcome<void> migrate_to_v2(sqlite::Connection& db);
 Outcome<void> migrate_to_v3(sqlite::Connection& db);
@@ -28,9 +29,16 @@ Outcome<void> migrate_to_v3_within(sqlite::Connection& db);
 // "INSERT OR IGNORE INTO profile VALUES(1,?)" with the owner text.
 Outcome<void> insert_profile_owner(sqlite::Connection& db, const std::string& owner);
 
+// Read-only checks of stored data. Each fails with the library's error, including a missing row
+// or table, and leaves the message to the caller.
+
+// The owner text of the profile row.
 sqlite::DbResult<std::string> read_profile_owner(sqlite::Connection& db);
+// The first row "PRAGMA integrity_check" answers ("ok" for a sound file).
 sqlite::DbResult<std::string> run_integrity_check(sqlite::Connection& db);
+// Shifts that end before they start or whose break is not shorter than the shift.
 sqlite::DbResult<int64_t> count_invalid_shifts(sqlite::Connection& db);
+// Employee and shift texts beyond the limits the operations enforce (length, blank name, NUL).
 sqlite::DbResult<int64_t> count_invalid_fields(sqlite::Connection& db);
 sqlite::DbResult<int64_t> count_employees(sqlite::Connection& db);
 sqlite::DbResult<int64_t> count_shifts(sqlite::Connection& db);
@@ -43,7 +51,10 @@ struct SchemaObject {
   bool operator==(const SchemaObject&) const = default;
 };
 
+// Every object of sqlite_master but SQLite's own, ordered by type and name, with its SQL text ("" for
+// objects without one). Fails with "Local database operation failed".
 Outcome<std::vector<SchemaObject>> dump_schema_structure(sqlite::Connection& db);
+// True when both dumps hold the same objects with byte-equal texts.
 bool same_schema_structure(const std::vector<SchemaObject>& left, const std::vector<SchemaObject>& right);
 
 }  // namespace qv

@@ -8,16 +8,16 @@
 namespace qv {
 
 Result shift_save(WorkspaceDb& db, const Json& payload) {
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  auto validation = validate_shift(db, payload);
-  if (!validation) return fail(validation.error());
-  if (!validation->warnings.empty() && bool_key(payload, "override") != true) {
-    return warnings_result(validation->warnings);
-  }
-  if (auto stored = upsert_shift(db, validation->shift); !stored) return fail(stored.error());
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return std::move(validation->shift);
+  return transact(db, "shift_save", [&]() -> Outcome<BodyAnswer> {
+    auto validation = validate_shift(db, payload);
+    if (!validation) return fail(validation.error());
+    // Warnings stop the save before anything is written.
+    if (!validation->warnings.empty() && bool_key(payload, "override") != true) {
+      return BodyAnswer{warnings_result(validation->warnings), false};
+    }
+    if (auto stored = write_shift_row(db, validation->shift); !stored) return fail(stored.error());
+    return BodyAnswer{std::move(validation->shift)};
+  });
 }
 
 Result shift_duplicate(WorkspaceDb& db, const Json& payload) {
@@ -37,14 +37,12 @@ Result shift_duplicate(WorkspaceDb& db, const Json& payload) {
 Result shift_delete(WorkspaceDb& db, const Json& payload) {
   auto id = read_text_arg(payload, "id", 36);
   if (!id) return fail(id.error());
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  auto removal = db.cached("DELETE FROM shifts WHERE id=?");
-  if (!removal || !removal->bind(1, *id) || !removal->run()) return fail(kLocalDbError);
-  if (db.changes() == 0) return fail("Shift no longer exists");
-  if (auto recorded = record_change(db, "shift_delete"); !recorded) return fail(recorded.error());
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return ok_result();
+  return transact(db, "shift_delete", [&]() -> Result {
+    auto removal = db.cached("DELETE FROM shifts WHERE id=?");
+    if (!removal || !removal->bind(1, *id) || !removal->run()) return fail(kLocalDbError);
+    if (db.changes() == 0) return fail("Shift no longer exists");
+    return ok_result();
+  });
 }
 
 }  // namespace qv

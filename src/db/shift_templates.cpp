@@ -17,21 +17,17 @@ Result list_shift_templates(sqlite::Connection& db) {
     auto row = stmt->step();
     if (!row) return fail(kLocalDbError);
     if (!*row) return templates;
-    auto id = stmt->text(0);
-    auto name = stmt->text(1);
-    auto start = stmt->text(2);
-    auto end = stmt->text(3);
-    auto break_minutes = stmt->integer(4);
-    auto role = stmt->text(5);
-    auto location = stmt->text(6);
-    if (!id || !name || !start || !end || !break_minutes || !role || !location) return fail(kLocalDbError);
-    templates.push_back(Json{{"breakMinutes", *break_minutes},
-                             {"end", std::move(*end)},
-                             {"id", std::move(*id)},
-                             {"location", std::move(*location)},
-                             {"name", std::move(*name)},
-                             {"role", std::move(*role)},
-                             {"start", std::move(*start)}});
+    auto columns =
+        stmt->columns<std::string, std::string, std::string, std::string, int64_t, std::string, std::string>();
+    if (!columns) return fail(kLocalDbError);
+    auto& [id, name, start, end, break_minutes, role, location] = *columns;
+    templates.push_back(Json{{"breakMinutes", break_minutes},
+                             {"end", std::move(end)},
+                             {"id", std::move(id)},
+                             {"location", std::move(location)},
+                             {"name", std::move(name)},
+                             {"role", std::move(role)},
+                             {"start", std::move(start)}});
   }
 }
 

@@ -31,22 +31,15 @@ int64_t floor_mod(int64_t value, int64_t divisor) { return value - floor_div(val
 
 // Archived employees keep only the shifts they already have.
 Outcome<void> check_employee_active(sqlite::Connection& db, std::string_view employee_id, const Json& request) {
-  auto active = db.cached("SELECT active FROM employees WHERE id=?");
-  if (!active || !active->bind(1, employee_id)) return db_failure();
-  auto row = active->step();
-  if (!row || !*row) return db_failure();
-  auto flag = active->integer(0);
-  if (!flag) return db_failure();
-  if (*flag != 0) return {};
+  auto active = sqlite::query_row<int64_t>(db, "SELECT active FROM employees WHERE id=?", employee_id);
+  if (!active || !*active) return db_failure();
+  if (std::get<0>(**active) != 0) return {};
   const char* archived = "Archived employees cannot receive new shifts";
   auto id = text_key(request, "id");
   if (!id) return fail(archived);
-  auto exists = db.cached("SELECT EXISTS(SELECT 1 FROM shifts WHERE id=? AND employee_id=?)");
-  if (!exists || !exists->bind_all(*id, employee_id)) return fail(archived);
-  auto found = exists->step();
-  if (!found || !*found) return fail(archived);
-  auto yes = exists->integer(0);
-  if (!yes || *yes == 0) return fail(archived);
+  auto kept = sqlite::query_row<int64_t>(db, "SELECT EXISTS(SELECT 1 FROM shifts WHERE id=? AND employee_id=?)", *id,
+                                         employee_id);
+  if (!kept || !*kept || std::get<0>(**kept) == 0) return fail(archived);
   return {};
 }
 
@@ -66,13 +59,11 @@ Outcome<Instant> resolve_local(const Json& request, std::string_view local, std:
 
 Outcome<int64_t> count_overlapping_shifts(sqlite::Connection& db, std::string_view employee_id,
                                           std::string_view shift_id, Instant start, Instant end) {
-  auto stmt = db.cached("SELECT count(*) FROM shifts WHERE employee_id=? AND id<>? AND start_utc<? AND end_utc>?");
-  if (!stmt || !stmt->bind_all(employee_id, shift_id, end, start)) return db_failure();
-  auto row = stmt->step();
+  auto row = sqlite::query_row<int64_t>(
+      db, "SELECT count(*) FROM shifts WHERE employee_id=? AND id<>? AND start_utc<? AND end_utc>?", employee_id,
+      shift_id, end, start);
   if (!row || !*row) return db_failure();
-  auto count = stmt->integer(0);
-  if (!count) return db_failure();
-  return *count;
+  return std::get<0>(**row);
 }
 
 // True when the weekday's periods cover every minute of the day from `first` to `last`.
@@ -136,13 +127,9 @@ Outcome<bool> overlaps_unavailable_period(const std::vector<DatedPeriod>& except
 }
 
 Outcome<std::optional<int64_t>> read_employee_max_minutes(sqlite::Connection& db, std::string_view employee_id) {
-  auto stmt = db.cached("SELECT max_minutes FROM employees WHERE id=?");
-  if (!stmt || !stmt->bind(1, employee_id)) return db_failure();
-  auto row = stmt->step();
+  auto row = sqlite::query_row<std::optional<int64_t>>(db, "SELECT max_minutes FROM employees WHERE id=?", employee_id);
   if (!row || !*row) return db_failure();
-  auto max = stmt->optional_integer(0);
-  if (!max) return db_failure();
-  return *max;
+  return std::get<0>(**row);
 }
 
 // Net minutes of the employee's other shifts in [from, to). Reads only that employee's shifts

@@ -17,13 +17,17 @@ struct ShiftValidation {
   std::vector<std::string> warnings;  // overridable findings, in check order
 };
 
-// A hard error text, or the normalised shift with its warnings. Writes nothing.
+// The normalised shift with its warnings, or the first hard error's text in check order (employee,
+// settings, local times, duration, break, id, role, notes, location, overlap, shift name);
+// database failures answer "Local database operation failed". Writes nothing.
 Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const Json& request);
 
-// The location as the catalogue spells it; an archived entry only when the shift keeps it.
+// The location as the catalogue spells it; an archived entry only when the shift keeps it. Fails
+// like `check_catalog_reference`.
 Outcome<std::string> check_shift_location(sqlite::Connection& db, const Json& request);
 
 // True when the employee has no work locations or one equal to `location` ignoring ASCII case.
+// Fails with "Local database operation failed".
 Outcome<bool> employee_works_at(sqlite::Connection& db, std::string_view employee_id, std::string_view location);
 
 }  // namespace qv

@@ -31,34 +31,23 @@ struct ShiftValues {
   std::optional<std::string_view> role, notes, location, shift_name;
 };
 
-sqlite::DbResult<void> bind_value(sqlite::Statement& stmt, int index, const std::optional<std::string_view>& value) {
-  return value ? stmt.bind(index, *value) : stmt.bind(index, std::nullopt);
-}
-
-sqlite::DbResult<void> bind_value(sqlite::Statement& stmt, int index, const std::optional<int64_t>& value) {
-  return stmt.bind(index, value);
-}
-
 Outcome<void> write_shift(sqlite::Connection& db, const ShiftValues& v) {
   auto upsert = db.cached(kUpsertSql);
-  if (!upsert) return fail(kLocalDbError);
-  int index = 0;
-  bool bound = true;
-  auto bind = [&](const auto& value) { bound = bound && bind_value(*upsert, ++index, value).has_value(); };
-  bind(v.id);
-  bind(v.employee_id);
-  bind(v.start_utc);
-  bind(v.end_utc);
-  bind(v.timezone);
-  bind(v.start_local);
-  bind(v.end_local);
-  bind(v.break_minutes);
-  bind(v.role);
-  bind(v.notes);
-  bind(v.location);
-  bind(v.shift_name);
-  if (!bound || !upsert->run()) return fail(kLocalDbError);
-  return record_change(db, "shift_save");
+  if (!upsert ||
+      !upsert->bind_all(v.id, v.employee_id, v.start_utc, v.end_utc, v.timezone, v.start_local, v.end_local,
+                        v.break_minutes, v.role, v.notes, v.location, v.shift_name) ||
+      !upsert->run()) {
+    return fail(kLocalDbError);
+  }
+  return {};
+}
+
+ShiftValues values_of(const Json& shift) {
+  auto integer = [&shift](std::string_view key) { return integer_key(shift, key); };
+  auto text = [&shift](std::string_view key) { return text_key(shift, key); };
+  return ShiftValues{text("id"),         text("employeeId"), integer("startUtc"),     integer("endUtc"),
+                     text("timezone"),   text("startLocal"), text("endLocal"),        integer("breakMinutes"),
+                     text("role"),       text("notes"),      text("location"),        text("shiftName").value_or("")};
 }
 }  // namespace
 
@@ -141,18 +130,19 @@ Outcome<Shift> read_shift_by_id(sqlite::Connection& db, std::string_view id) {
   return std::move(*shift);
 }
 
+Outcome<void> write_shift_row(sqlite::Connection& db, const Json& shift) { return write_shift(db, values_of(shift)); }
+
 Outcome<void> upsert_shift(sqlite::Connection& db, const Json& shift) {
-  auto integer = [&shift](std::string_view key) { return integer_key(shift, key); };
-  auto text = [&shift](std::string_view key) { return text_key(shift, key); };
-  return write_shift(db, ShiftValues{text("id"), text("employeeId"), integer("startUtc"), integer("endUtc"),
-                                     text("timezone"), text("startLocal"), text("endLocal"), integer("breakMinutes"),
-                                     text("role"), text("notes"), text("location"), text("shiftName").value_or("")});
+  if (auto written = write_shift(db, values_of(shift)); !written) return written;
+  return record_change(db, "shift_save");
 }
 
 Outcome<void> upsert_shift(sqlite::Connection& db, const Shift& shift) {
-  return write_shift(
+  auto written = write_shift(
       db, ShiftValues{shift.id, shift.employee_id, shift.start_utc, shift.end_utc, shift.timezone, shift.start_local,
                       shift.end_local, shift.break_minutes, shift.role, shift.notes, shift.location, shift.shift_name});
+  if (!written) return written;
+  return record_change(db, "shift_save");
 }
 
 int64_t employee_week_minutes(const Json& shifts, std::string_view employee_id) {

@@ -38,21 +38,27 @@ Json shifts_to_json(const std::vector<Shift>& shifts);
 // end_local, break_minutes, role, notes, location, shift_name. A missing, NULL or mistyped column
 // is a failure.
 sqlite::DbResult<Shift> shift_from_row(const sqlite::Statement& row);
+// The Shift object of such a row; a mistyped column fails with "Local database operation failed".
 Outcome<Json> shift_row_to_json(const sqlite::Statement& row);
 
-// Every shift overlapping [from, to), all employees and locations, by start instant. A shift
-// ending exactly at `from` or starting exactly at `to` is not in it.
+// Every shift overlapping [from, to), all employees and locations, by start instant, then id. A
+// shift ending exactly at `from` or starting exactly at `to` is not in it. Fails with "Local
+// database operation failed".
 Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to);
 
-// The shift with this id; no such row is a database failure like any other.
+// The shift with this id; no such row is a database failure like any other ("Local database
+// operation failed").
 Outcome<Shift> read_shift_by_id(sqlite::Connection& db, std::string_view id);
 
 // Inside the caller's transaction: inserts or replaces the row, then records the change
 // "shift_save". Does not commit. The JSON form binds a text key holding another type, or an
 // integer key holding a non-integer, as NULL (the table's constraints refuse it); an absent or
-// non-text `shiftName` is stored as the empty text.
+// non-text `shiftName` is stored as the empty text. Fails with "Local database operation failed".
 Outcome<void> upsert_shift(sqlite::Connection& db, const Json& shift);
 Outcome<void> upsert_shift(sqlite::Connection& db, const Shift& shift);
+// The row write of `upsert_shift` without the change record, for callers whose transaction
+// records it (see `transact`). Fails with "Local database operation failed".
+Outcome<void> write_shift_row(sqlite::Connection& db, const Json& shift);
 
 // Sum of `weekMinutes` over the Shift objects of `employee_id` (byte-equal ids); a shift without
 // an integer `weekMinutes` adds nothing.

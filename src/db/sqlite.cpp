@@ -146,6 +146,9 @@ DbResult<void> Statement::bind(int index, std::nullopt_t) { return check_bind(sq
 DbResult<void> Statement::bind(int index, const std::optional<std::string>& value) {
   return value ? bind(index, std::string_view(*value)) : bind(index, std::nullopt);
 }
+DbResult<void> Statement::bind(int index, const std::optional<std::string_view>& value) {
+  return value ? bind(index, *value) : bind(index, std::nullopt);
+}
 DbResult<void> Statement::bind(int index, const std::optional<int64_t>& value) {
   return value ? bind(index, *value) : bind(index, std::nullopt);
 }
@@ -196,8 +199,13 @@ void Statement::reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
-DbResult<Transaction> Transaction::begin(Connection& connection) {
+DbResult<Transaction> Transaction::begin_read(Connection& connection) {
   if (auto begun = connection.exec("BEGIN DEFERRED"); !begun) return std::unexpected(begun.error());
+  return Transaction(connection);
+}
+
+DbResult<Transaction> Transaction::begin(Connection& connection) {
+  if (auto begun = connection.exec("BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
   return Transaction(connection);
 }
 

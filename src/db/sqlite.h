@@ -10,7 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 namespace qv::sqlite {
 
@@ -34,6 +37,8 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
+  // Opens the database at `path` with SQLite's open `flags`, extended result codes on. Fails with
+  // the library's error; nothing stays open then.
   static DbResult<Connection> open(const std::string& path, int flags);
 
   bool is_open() const { return db_ != nullptr; }
@@ -43,10 +48,14 @@ class Connection {
   // refuses (a statement outside the connection's cache is still alive).
   bool try_close();
 
-  // Runs a batch of statements, stopping at the first failure.
+  // Runs a batch of statements, stopping at the first failure, whose error it answers; the
+  // statements before it keep their effect.
   DbResult<void> exec(const char* sql);
+  // A statement of its own, finalized when the handle drops. Fails with the library's error.
   DbResult<Statement> prepare(std::string_view sql);
   // A statement kept by the connection for its lifetime; reset and unbound when the handle drops.
+  // While an outer caller is still stepping through it, a nested caller gets a statement of its own.
+  // Fails with the library's error.
   DbResult<Statement> cached(std::string_view sql);
   bool in_transaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
   int64_t changes() const { return sqlite3_changes64(db_); }
@@ -76,9 +85,12 @@ class Statement {
   DbResult<void> bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
   DbResult<void> bind(int index, std::nullopt_t);
   DbResult<void> bind(int index, const std::optional<std::string>& value);
+  // An absent text binds NULL.
+  DbResult<void> bind(int index, const std::optional<std::string_view>& value);
   DbResult<void> bind(int index, const std::optional<int64_t>& value);
 
-  // Binds each value to the next position, starting at 1.
+  // Binds each value to the next position, starting at 1; stops at the first failure, whose error it
+  // answers.
   template <class... Values>
   DbResult<void> bind_all(const Values&... values) {
     int index = 0;
@@ -87,9 +99,10 @@ class Statement {
     return outcome;
   }
 
-  // True when a row is ready, false when the statement is done.
+  // True when a row is ready, false when the statement is done; the library's error otherwise
+  // (SQLITE_BUSY once the busy timeout has passed).
   DbResult<bool> step();
-  // Steps until done; for statements without rows.
+  // Steps until done, for statements without rows; fails like `step`.
   DbResult<void> run();
 
   int column_type(int column) const { return sqlite3_column_type(stmt_, column); }
@@ -100,6 +113,14 @@ class Statement {
   DbResult<std::optional<std::string>> optional_text(int column) const;
   DbResult<std::optional<int64_t>> optional_integer(int column) const;
 
+  // The row reader: the first sizeof...(Columns) columns of the current row, each read by its
+  // type (std::string, int64_t, std::optional<std::string>, std::optional<int64_t>). The first
+  // column stored with another type fails the whole read.
+  template <class... Columns>
+  DbResult<std::tuple<Columns...>> columns() const {
+    return read_columns<Columns...>(std::index_sequence_for<Columns...>{});
+  }
+
   void reset();
 
  private:
@@ -108,16 +129,47 @@ class Statement {
   DbError error() const;
   DbResult<void> check_bind(int rc) const;
 
+  template <class Column>
+  DbResult<Column> column(int index) const {
+    if constexpr (std::is_same_v<Column, std::string>) {
+      return text(index);
+    } else if constexpr (std::is_same_v<Column, int64_t>) {
+      return integer(index);
+    } else if constexpr (std::is_same_v<Column, std::optional<std::string>>) {
+      return optional_text(index);
+    } else {
+      static_assert(std::is_same_v<Column, std::optional<int64_t>>, "no reader for this column type");
+      return optional_integer(index);
+    }
+  }
+
+  template <class... Columns, size_t... Index>
+  DbResult<std::tuple<Columns...>> read_columns(std::index_sequence<Index...>) const {
+    std::tuple<DbResult<Columns>...> read{column<Columns>(static_cast<int>(Index))...};
+    std::optional<DbError> failure;
+    auto check = [&failure](const auto& value) {
+      if (!failure && !value) failure = value.error();
+    };
+    (check(std::get<Index>(read)), ...);
+    if (failure) return std::unexpected(std::move(*failure));
+    return std::tuple<Columns...>(std::move(*std::get<Index>(read))...);
+  }
+
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3* db_ = nullptr;
   bool owned_ = true;
 };
 
-// "BEGIN DEFERRED" now, "COMMIT" on commit(); dropped unfinished it runs "ROLLBACK" while the
-// connection is still inside a transaction, so every early return leaves the database as it was.
+// A write transaction: "BEGIN IMMEDIATE" now, so the write lock is taken at once (waiting up to
+// the connection's busy timeout for another connection's), "COMMIT" on commit(); dropped
+// unfinished it runs "ROLLBACK" while the connection is still inside a transaction, so every early
+// return leaves the database as it was. Fails with the library's error when the lock cannot be had.
 class Transaction {
  public:
   static DbResult<Transaction> begin(Connection& connection);
+  // A read snapshot instead: "BEGIN DEFERRED", taking no lock until the first read; for reads
+  // that should see one state of the database without the cost of a lock per statement.
+  static DbResult<Transaction> begin_read(Connection& connection);
   Transaction(Transaction&& other) noexcept : connection_(other.connection_) { other.connection_ = nullptr; }
   Transaction& operator=(Transaction&&) = delete;
   ~Transaction();
@@ -131,9 +183,27 @@ class Transaction {
   Connection* connection_;
 };
 
-// Single-value helpers for queries without parameters.
+// Single-value helpers for queries without parameters: the first column of the first row; no row
+// at all is a failure.
 DbResult<int64_t> query_integer(Connection& connection, std::string_view sql);
 DbResult<std::string> query_text(Connection& connection, std::string_view sql);
+
+// The one-row query: runs the connection's cached statement for `sql` with `values` bound from
+// position 1 and reads its first row with the row reader; nullopt when there is no row. Fails
+// with the library's error (preparing, binding, stepping) or the row reader's.
+template <class... Columns, class... Values>
+DbResult<std::optional<std::tuple<Columns...>>> query_row(Connection& connection, std::string_view sql,
+                                                          const Values&... values) {
+  auto stmt = connection.cached(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto bound = stmt->bind_all(values...); !bound) return std::unexpected(bound.error());
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::optional<std::tuple<Columns...>>();
+  auto read = stmt->template columns<Columns...>();
+  if (!read) return std::unexpected(read.error());
+  return std::optional<std::tuple<Columns...>>(std::move(*read));
+}
 
 }  // namespace qv::sqlite
 

@@ -20,12 +20,22 @@ inline constexpr int kWorkspaceOpenFlags =
 using BackupWriter = std::function<Outcome<std::filesystem::path>(
     WorkspaceDb&, const std::filesystem::path&, const std::string&, std::string_view)>;
 
+// Opens the workspace database at `path` (made absolute; its folder created private), sets the
+// connection up (foreign keys, WAL, a 5-second busy timeout), creates version 1 in a new file or
+// adopts a legacy version-1 file, migrates to version 3 with an archive written by `write_backup`
+// before each migration of an existing database, and checks the owner. Fails with "Cannot create
+// local data directory", "Local database operation failed", "Database is from a newer app
+// version", "Unsupported legacy database structure; preserve data and contact support", "Local
+// workspace ownership mismatch", or the backup writer's message unchanged; a failed script rolls
+// back when the connection drops.
 Outcome<WorkspaceDb> open_workspace_database(const std::filesystem::path& path, const std::string& owner,
                                              const BackupWriter& write_backup);
 
-// An empty in-memory database holding the schema of `version` (0 and 1 give version 1).
+// An empty in-memory database holding the schema of `version` (0 and 1 give version 1). Fails with
+// "Unsupported schema version" from version 4 on, otherwise with "Local database operation failed".
 Outcome<sqlite::Connection> build_reference_schema(uint32_t version);
 
+// The number of tables in the file; the library's error on failure.
 sqlite::DbResult<int64_t> count_workspace_tables(sqlite::Connection& db);
 
 }  // namespace qv

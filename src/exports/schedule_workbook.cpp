@@ -1,7 +1,6 @@
 #include "exports/schedule_workbook.h"
 
 #include "base/text.h"
-#include "exports/unicode_text.h"
 #include "platform/files.h"
 
 #include <xlsxwriter.h>
@@ -69,7 +68,7 @@ class SheetWriter {
 
   void text(lxw_row_t row, lxw_col_t column, std::string_view value, lxw_format* format) {
     // Text from disk that is not UTF-8 would make the sheet's XML unreadable.
-    std::string cell = xml_safe_cell_text(well_formed_utf8(value));
+    std::string cell = xml_safe_cell_text(replace_invalid_utf8(value));
     check(worksheet_write_string(sheet_, row, column, cell.c_str(), format));
   }
   void number(lxw_row_t row, lxw_col_t column, double value, lxw_format* format) {

@@ -20,10 +20,13 @@ namespace qv {
 std::filesystem::path profile_folder(const AppState& state, const std::string& profile_id);
 std::filesystem::path workspace_database_path(const AppState& state, const std::string& profile_id);
 
-// Opens the workspace of `profile_id` and stores it; drops any open workspace and pending restore first.
+// Opens the workspace of `profile_id` and stores it; drops any open workspace and pending restore
+// first. Fails with `open_workspace_database`'s message, the state then holding no workspace.
 Outcome<void> open_profile_workspace(AppState& state, const std::string& profile_id);
 
-// The id of the one local workspace profile: made once and kept in the data folder.
+// The id of the one local workspace profile: made once and kept in the data folder (a lost id file
+// adopts an existing profile folder). Fails with "Cannot create local data directory" when a new
+// id cannot be kept.
 Outcome<std::string> local_profile_id(const AppState& state);
 
 // The mutex around the one AppState, with the poison flag an abnormal end sets.

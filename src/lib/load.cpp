@@ -1,6 +1,7 @@
 #include "lib/load.h"
 
 #include "backups/backup_archive.h"
+#include "base/version.h"
 #include "db/company_settings.h"
 #include "db/employees.h"
 #include "db/shift_templates.h"

@@ -6,8 +6,6 @@
 
 namespace qv {
 
-inline constexpr const char* kProgramVersion = "2.0.0";
-
 // Operation `load`: the LoadResult of the week holding the payload's `week` date. Fails with the
 // first failure of its reads, in the order window, shifts, employees, shift types, catalogues,
 // requirements, statuses; a workspace without settings answers the empty week's shapes.

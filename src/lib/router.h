@@ -20,13 +20,17 @@ inline constexpr const char* kInvalidRequest = "Invalid request: expected {op, p
 // `request` from the command's arguments: an object with `op` (and `payload`), or [op] / [op, payload].
 std::optional<Request> read_request(const Json& arguments);
 
-// Opens the workspace when none is open, then routes `op` to its handler.
+// Opens the workspace when none is open, then routes `op` to its handler and answers what the
+// handler answers. Fails first with the profile's or the opening's message, "Workspace is locked"
+// after a failed restore, or "Unknown native operation".
 Result dispatch_native_op(AppState& state, FileDialogs& dialogs, Request request);
 
-// Runs the request under the state lock.
+// Runs the request under the state lock; a poisoned lock or an exception answers as
+// `SharedState::run_locked` says.
 Result with_locked_state(SharedState& shared, Request request);
 
 // The whole command as the page calls it: the arguments object {request} to the operation's result.
+// Arguments that hold no request answer kInvalidRequest.
 Result dispatch_command(SharedState& shared, const Json& arguments);
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "location_schedule/week_document.h"
+#include "platform/clock.h"
+#include "rules/time_model.h"
 
 namespace qv {
 
@@ -21,8 +23,10 @@ Result publish(WorkspaceDb& db, const Json& payload) {
   if (!transaction) return fail(kLocalDbError);
   auto document = build_week_document(db, *week, location);
   if (!document) return fail(document.error());
-  auto insert = db.cached("INSERT INTO published_schedule_snapshots VALUES(?,?,datetime('now'),?)");
-  if (!insert || !insert->bind_all(new_record_id(), *week, dump_json(*document)) || !insert->run()) {
+  auto insert = db.cached("INSERT INTO published_schedule_snapshots VALUES(?,?,?,?)");
+  if (!insert ||
+      !insert->bind_all(new_record_id(), *week, rules::format_utc_datetime(platform::now()), dump_json(*document)) ||
+      !insert->run()) {
     return fail(kLocalDbError);
   }
   if (!location) {

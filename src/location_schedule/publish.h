@@ -6,8 +6,10 @@
 
 namespace qv {
 
-// Operation `publish`: {week, location?}. Without a location text the week's stored status
-// becomes "Published" as well.
+// Operation `publish`: {week, location?} stores the week's document (of one location, or of the
+// whole week) as a snapshot; without a location text the week's stored status becomes "Published"
+// as well. Records no change. Fails with the week's or the location's message, the document's, or
+// "Local database operation failed", storing nothing.
 Result publish(WorkspaceDb& db, const Json& payload);
 
 }  // namespace qv

@@ -26,11 +26,13 @@ struct WeekData {
 };
 
 // Reads the pieces in the order whose first failure the user sees: window, shifts, requirements,
-// settings, employees, roles, locations.
+// settings, employees, roles, locations; that failure's message is the answer.
 Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week);
 
-// {employees, location, locations, requirements, roles, settings, shifts}; location null for the whole week.
+// {employees, location, locations, requirements, roles, settings, shifts}; location null for the
+// whole week, otherwise the shifts and requirements kept to it.
 Json week_document(const WeekData& data, const std::optional<std::string>& location);
+// `read_week_data` then `week_document`; fails with the read's message.
 Outcome<Json> build_week_document(sqlite::Connection& db, std::string_view week,
                                   const std::optional<std::string>& location);
 

@@ -19,10 +19,16 @@ std::optional<std::string> read_week_status(sqlite::Connection& db, std::string_
 inline std::string default_week_status() { return kDraft; }
 
 // Location name -> status for every catalogued location and every location the week's shifts
-// and requirements name (the empty text included).
+// and requirements name (the empty text included). Fails with the first location's failure as
+// `location_week_status` gives it (the week form: with `read_week_data`'s message first).
 Result location_week_statuses(sqlite::Connection& db, const WeekData& data);
 Result location_week_statuses(sqlite::Connection& db, std::string_view week);
 
+// The status of the week at one location: "Draft" until a snapshot of it exists, then "Published"
+// while the week still matches the newest one and "Changed" once it differs. A database failure
+// answers the library's own description of it, passed through on purpose (not "Local database
+// operation failed"); a stored snapshot that is not JSON answers "Invalid published snapshot"; the
+// week document's message is answered as it is.
 Outcome<std::string> location_week_status(sqlite::Connection& db, std::string_view week, std::string_view location);
 
 }  // namespace qv

@@ -11,7 +11,8 @@ namespace qv::platform {
 // joined with "Quorvale/Schedule". Fails with "Windows local application data is unavailable".
 std::expected<std::filesystem::path, std::string> app_data_folder();
 
-// Creates the folder and its missing parents; folders made here are private to the user.
+// Creates the folder and its missing parents; folders made here are private to the user. False when
+// a folder cannot be made (an existing one is fine).
 bool create_private_folders(const std::filesystem::path& folder);
 
 }  // namespace qv::platform

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "base/text.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,8 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-
-#include <nlohmann/json.hpp>
 
 namespace qv::platform {
 
@@ -75,11 +75,7 @@ std::optional<FileTime> entry_last_write_time(const std::filesystem::path& path)
                   static_cast<uint32_t>(info.st_mtim.tv_nsec)};
 }
 
-std::string path_text(const std::filesystem::path& path) {
-  // The JSON writer's replacing mode is the one place that already knows how to repair UTF-8.
-  std::string quoted = nlohmann::json(path.string()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return nlohmann::json::parse(quoted).get<std::string>();
-}
+std::string path_text(const std::filesystem::path& path) { return replace_invalid_utf8(path.native()); }
 
 bool create_private_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);

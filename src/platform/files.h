@@ -12,7 +12,8 @@
 namespace qv::platform {
 
 // Moves a finished temporary file onto the destination in one step (rename within one folder),
-// then flushes the folder so the move itself is on disk. On failure the temporary file stays.
+// then flushes the folder so the move itself is on disk. False when the move or the flush fails; a
+// failed move leaves the temporary file where it was and the destination as it was.
 bool commit_file_replace(const std::filesystem::path& temporary, const std::filesystem::path& destination);
 
 // Permissions of a new file: private to the user (the data folder's files), or as the user's
@@ -20,11 +21,12 @@ bool commit_file_replace(const std::filesystem::path& temporary, const std::file
 inline constexpr unsigned kPrivateFileMode = 0600;
 inline constexpr unsigned kSharedFileMode = 0666;
 
-// Creates (or empties) the file, writes every chunk, flushes the data to disk and closes it.
+// Creates (or empties) the file with `mode` when new, writes every chunk, flushes the data to disk
+// and closes it. False when any step fails; the file may then hold part of the data.
 bool write_file_synced(const std::filesystem::path& path, std::span<const std::span<const char>> chunks,
                        unsigned mode = kPrivateFileMode);
 
-// Flushes a file another writer finished to disk.
+// Flushes a file another writer finished to disk. False when it cannot be opened or flushed.
 bool flush_file(const std::filesystem::path& path);
 
 // Removes a file, ignoring every failure.
@@ -40,10 +42,11 @@ struct FileTime {
   uint32_t nanoseconds = 0;
 };
 
-// The entry's own last-write time as a folder listing reports it: a link is not followed.
+// The entry's own last-write time as a folder listing reports it: a link is not followed. nullopt
+// when the entry cannot be read (gone since the listing).
 std::optional<FileTime> entry_last_write_time(const std::filesystem::path& path);
 
-// Path as text; bytes that are not UTF-8 become U+FFFD.
+// Path as text; bytes that are not UTF-8 become U+FFFD. Never fails.
 std::string path_text(const std::filesystem::path& path);
 
 // Makes an empty file readable and writable by its owner only, unless the path exists already

@@ -1,9 +1,10 @@
 #include "platform/uuid.h"
 
+#include "base/text.h"
+
 #include <sys/random.h>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +24,7 @@ void fill_random(std::array<uint8_t, 16>& bytes) {
   }
 }
 
-bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (fold_ascii(c) >= 'a' && fold_ascii(c) <= 'f'); }
 
 bool all_hex(std::string_view text) {
   for (char c : text) {
@@ -43,11 +44,7 @@ bool is_hyphenated(std::string_view text) {
 
 bool starts_with_urn(std::string_view text) {
   constexpr std::string_view prefix = "urn:uuid:";
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 }  // namespace
 

@@ -6,7 +6,8 @@
 
 namespace qv::platform {
 
-// 36 characters, lower-case hexadecimal, hyphenated.
+// A random version-4 UUID: 36 characters, lower-case hexadecimal, hyphenated. Never fails: without
+// an entropy source the process ends.
 std::string new_uuid_v4();
 
 // True for 32 hexadecimal digits of either case, plain or hyphenated 8-4-4-4-12, that hyphenated

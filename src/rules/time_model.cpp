@@ -103,6 +103,14 @@ std::string format_local_datetime(absl::CivilMinute minute) {
   return std::string(buffer);
 }
 
+std::string format_utc_datetime(std::chrono::system_clock::time_point time) {
+  const absl::CivilSecond second = absl::ToCivilSecond(absl::FromChrono(time), absl::UTCTimeZone());
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02d %02d:%02d:%02d", static_cast<long long>(second.year()),
+                second.month(), second.day(), second.hour(), second.minute(), second.second());
+  return std::string(buffer);
+}
+
 std::optional<absl::CivilDay> add_days(absl::CivilDay day, int64_t days) {
   if (days > 4'000'000 || days < -4'000'000) return std::nullopt;
   absl::CivilDay moved = day + days;

@@ -2,6 +2,7 @@
 // The application's configuration: names, version, the one window, the page's security policy and
 // the embedded web files. Fixed in the program; built once at start-up on the start-up thread.
 
+#include "base/version.h"
 #include "shell/embedded_files.h"
 
 #include <string>
@@ -10,7 +11,6 @@
 namespace qv::shell {
 
 inline constexpr std::string_view kProductName = "Quorvale Schedule";
-inline constexpr std::string_view kVersion = "2.0.0";
 inline constexpr std::string_view kPackageName = "quorvale-schedule";
 // Keys the single-instance guard and names the desktop entry and the icon.
 inline constexpr std::string_view kApplicationId = "com.quorvale.Schedule";
@@ -34,7 +34,7 @@ struct WindowConfig {
 
 struct AppConfig {
   std::string product_name{kProductName};
-  std::string version{kVersion};
+  std::string version{kProgramVersion};
   std::string package_name{kPackageName};
   std::string identifier{kApplicationId};
   std::string content_security_policy{kContentSecurityPolicy};

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
+#include "base/text.h"
 #include "shell/app_config.h"
 
 namespace qv::shell {
 namespace {
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view head) {
-  return text.size() >= head.size() && std::equal(head.begin(), head.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
+  return text.size() >= head.size() && equal_ignoring_ascii_case(text.substr(0, head.size()), head);
 }
 
 WebResponse with_headers(WebResponse response) {

@@ -91,7 +91,7 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
   // Nothing is written. The reads share one snapshot, because a statement outside a transaction
   // takes and releases the database's read lock on its own, which costs more than the read itself
   // when every employee is checked; dropping the guard ends it without a trace.
-  auto snapshot = sqlite::Transaction::begin(db);
+  auto snapshot = sqlite::Transaction::begin_read(db);
   if (!snapshot) return fail(kLocalDbError);
   auto settings = load_company_settings(db);
   if (!settings) return fail(settings.error());

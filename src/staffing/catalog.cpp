@@ -20,11 +20,10 @@ Result list_catalog(sqlite::Connection& db, std::string_view catalog_text) {
     auto row = stmt->step();
     if (!row) return fail(kLocalDbError);
     if (!*row) return entries;
-    auto name = stmt->text(0);
-    auto active = stmt->integer(1);
-    auto address = stmt->text(2);
-    if (!name || !active || !address) return fail(kLocalDbError);
-    entries.push_back(Json{{"active", *active != 0}, {"address", std::move(*address)}, {"name", std::move(*name)}});
+    auto columns = stmt->columns<std::string, int64_t, std::string>();
+    if (!columns) return fail(kLocalDbError);
+    auto& [name, active, address] = *columns;
+    entries.push_back(Json{{"active", active != 0}, {"address", std::move(address)}, {"name", std::move(name)}});
   }
 }
 
@@ -38,25 +37,26 @@ Result save_catalog_entry(sqlite::Connection& db, std::string_view catalog_text,
   auto active = bool_key(payload, "active");
   if (!active) return fail("Active status required");
 
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  // The key's NOCASE collation makes a save in another letter case update the first spelling.
-  if (*catalog == Catalog::roles) {
-    auto upsert = db.cached("INSERT INTO roles VALUES(?,?) ON CONFLICT(name) DO UPDATE SET active=excluded.active");
-    if (!upsert || !upsert->bind_all(name, static_cast<int64_t>(*active)) || !upsert->run()) return fail(kLocalDbError);
-  } else {
+  return transact(db, catalog_name(*catalog), [&]() -> Result {
+    // The key's NOCASE collation makes a save in another letter case update the first spelling.
+    if (*catalog == Catalog::roles) {
+      auto upsert = db.cached("INSERT INTO roles VALUES(?,?) ON CONFLICT(name) DO UPDATE SET active=excluded.active");
+      if (!upsert || !upsert->bind_all(name, static_cast<int64_t>(*active)) || !upsert->run()) {
+        return fail(kLocalDbError);
+      }
+      return ok_result();
+    }
     // Absent, null and non-text addresses all clear the stored one.
     std::string_view address = text_key(payload, "address").value_or("");
     if (!text_within(address, 500)) return fail("Invalid address");
     auto upsert = db.cached(
         "INSERT INTO locations VALUES(?,?,?) ON CONFLICT(name) DO UPDATE SET "
         "address=excluded.address,active=excluded.active");
-    if (!upsert || !upsert->bind_all(name, address, static_cast<int64_t>(*active)) || !upsert->run())
+    if (!upsert || !upsert->bind_all(name, address, static_cast<int64_t>(*active)) || !upsert->run()) {
       return fail(kLocalDbError);
-  }
-  if (auto recorded = record_change(db, catalog_name(*catalog)); !recorded) return fail(recorded.error());
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return ok_result();
+    }
+    return ok_result();
+  });
 }
 
 Result role_save(WorkspaceDb& db, const Json& payload) { return save_catalog_entry(db, kRolesCatalog, payload); }

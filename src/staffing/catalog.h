@@ -14,13 +14,14 @@ namespace qv {
 // "Local database operation failed" when a row cannot be read.
 Result list_catalog(sqlite::Connection& db, std::string_view catalog);
 
-// Saves one entry of the catalogue named `catalog`: {"ok": true}, or the first failed check's
-// message ("Unknown catalog", the name's and the active flag's, "Invalid address").
+// Saves one entry of the catalogue named `catalog` and records the change: {"ok": true}. Fails with
+// the first failed check's message ("Unknown catalog", the name's, "Active status required",
+// "Invalid address") or "Local database operation failed", leaving everything as it was.
 Result save_catalog_entry(sqlite::Connection& db, std::string_view catalog, const Json& payload);
 
-// Operation `role_save`: an entry of "roles".
+// Operation `role_save`: `save_catalog_entry` of "roles".
 Result role_save(WorkspaceDb& db, const Json& payload);
-// Operation `location_save`: an entry of "locations", with its address.
+// Operation `location_save`: `save_catalog_entry` of "locations", with its address.
 Result location_save(WorkspaceDb& db, const Json& payload);
 
 }  // namespace qv

@@ -9,19 +9,12 @@
 #include "staffing/requirement_rows.h"
 
 #include <algorithm>
-#include <array>
-#include <locale.h>
-#include <wctype.h>
 #include <utility>
 
 namespace qv {
 
 namespace {
 constexpr const char* kFormChanged = "Shift requirements changed. Close and reopen this form.";
-
-sqlite::DbResult<void> bind_text_or_null(sqlite::Statement& stmt, int index, std::optional<std::string_view> text) {
-  return text ? stmt.bind(index, *text) : stmt.bind(index, std::nullopt);
-}
 
 std::optional<std::string> optional_string(std::optional<std::string_view> text) {
   return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
@@ -125,195 +118,28 @@ Outcome<std::vector<absl::CivilDay>> range_days(sqlite::Connection& db, const Js
   }
   return days;
 }
-
-// --- lower case -------------------------------------------------------------------------------
-
-struct CodeUnit {
-  char32_t value = 0;
-  size_t length = 1;
-  bool valid = false;  // false: a byte that starts no well-formed UTF-8 sequence, kept as it is
-};
-
-CodeUnit decode_utf8(std::string_view text, size_t pos) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos);
-  if (lead < 0x80) return {lead, 1, true};
-  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || pos + length > text.size()) return {};
-  char32_t value = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return {};
-    value = (value << 6) | (byte(pos + i) & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {};
-  return {value, length, true};
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-bool in(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
-
-// Capital letters whose small letter lies elsewhere (Latin Extended-B, Greek).
-constexpr std::array<std::pair<char32_t, char32_t>, 52> kIrregularLower = {{
-    {0x181, 0x253}, {0x186, 0x254}, {0x189, 0x256}, {0x18A, 0x257}, {0x18E, 0x1DD}, {0x18F, 0x259},
-    {0x190, 0x25B}, {0x193, 0x260}, {0x194, 0x263}, {0x196, 0x269}, {0x197, 0x268}, {0x19C, 0x26F},
-    {0x19D, 0x272}, {0x19F, 0x275}, {0x1A9, 0x283}, {0x1AE, 0x288}, {0x1B1, 0x28A}, {0x1B2, 0x28B},
-    {0x1B7, 0x292}, {0x1C4, 0x1C6}, {0x1C5, 0x1C6}, {0x1C7, 0x1C9}, {0x1C8, 0x1C9}, {0x1CA, 0x1CC},
-    {0x1CB, 0x1CC}, {0x1F1, 0x1F3}, {0x1F2, 0x1F3}, {0x1F6, 0x195}, {0x1F7, 0x1BF}, {0x220, 0x19E},
-    {0x23A, 0x2C65}, {0x23D, 0x19A}, {0x23E, 0x2C66}, {0x243, 0x180}, {0x244, 0x289}, {0x245, 0x28C},
-    {0x178, 0xFF},  {0x376, 0x377}, {0x37F, 0x3F3}, {0x386, 0x3AC}, {0x38C, 0x3CC}, {0x38E, 0x3CD},
-    {0x38F, 0x3CE}, {0x3CF, 0x3D7}, {0x3F4, 0x3B8}, {0x3F7, 0x3F8}, {0x3F9, 0x3F2}, {0x3FA, 0x3FB},
-    {0x4C0, 0x4CF}, {0x1E9E, 0xDF}, {0x2126, 0x3C9}, {0x212A, 0x6B},
-}};
-
-// Ranges where capital and small letters alternate: the capital has the parity `capital_parity`.
-struct Alternating {
-  char32_t first;
-  char32_t last;
-  char32_t capital_parity;
-};
-constexpr Alternating kAlternating[] = {
-    {0x100, 0x12F, 0}, {0x132, 0x137, 0}, {0x139, 0x148, 1}, {0x14A, 0x177, 0}, {0x179, 0x17E, 1},
-    {0x182, 0x185, 0}, {0x187, 0x188, 1}, {0x18B, 0x18C, 1}, {0x191, 0x192, 1}, {0x198, 0x199, 0},
-    {0x1A0, 0x1A5, 0}, {0x1A7, 0x1A8, 1}, {0x1AC, 0x1AD, 0}, {0x1AF, 0x1B0, 1}, {0x1B3, 0x1B6, 1},
-    {0x1B8, 0x1B9, 0}, {0x1BC, 0x1BD, 0}, {0x1CD, 0x1DC, 1}, {0x1DE, 0x1EF, 0}, {0x1F4, 0x1F5, 0},
-    {0x1F8, 0x21F, 0}, {0x222, 0x233, 0}, {0x23B, 0x23C, 1}, {0x241, 0x242, 1}, {0x246, 0x24F, 0},
-    {0x370, 0x373, 0}, {0x3D8, 0x3EF, 0}, {0x460, 0x481, 0}, {0x48A, 0x4BF, 0}, {0x4C1, 0x4CE, 1},
-    {0x4D0, 0x52F, 0}, {0x1E00, 0x1E95, 0}, {0x1EA0, 0x1EFF, 0},
-};
-
-// The C library's Unicode character classes, independent of the process's own locale. Null when
-// the system lacks the locale; the tables below then cover the common scripts.
-locale_t unicode_ctype() {
-  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  return locale;
-}
-
-char32_t lower_letter(char32_t c) {
-  // Every script with case (Cherokee, Georgian, Glagolitic, Greek Extended, Deseret ...), not just the
-  // blocks the tables know.
-  if (locale_t locale = unicode_ctype(); locale != nullptr) {
-    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale));
-  }
-  if (in(c, 'A', 'Z') || (in(c, 0xC0, 0xDE) && c != 0xD7) || in(c, 0x391, 0x3AB) || in(c, 0x410, 0x42F) ||
-      in(c, 0xFF21, 0xFF3A)) {
-    return c + 0x20;
-  }
-  if (in(c, 0x388, 0x38A)) return c + 0x25;
-  if (in(c, 0x3FD, 0x3FF)) return c - 0x82;
-  if (in(c, 0x400, 0x40F)) return c + 0x50;
-  if (in(c, 0x531, 0x556)) return c + 0x30;
-  if (c == 0x212B) return 0xE5;
-  for (const auto& [capital, small] : kIrregularLower) {
-    if (c == capital) return small;
-  }
-  for (const Alternating& range : kAlternating) {
-    if (in(c, range.first, range.last)) return (c & 1) == range.capital_parity ? c + 1 : c;
-  }
-  return c;
-}
-
-// Letters with case in the ranges above, and their small forms.
-bool is_cased(char32_t c) {
-  if (locale_t locale = unicode_ctype(); locale != nullptr &&
-      (iswupper_l(static_cast<wint_t>(c), locale) != 0 || iswlower_l(static_cast<wint_t>(c), locale) != 0)) {
-    return true;
-  }
-  return in(c, 'A', 'Z') || in(c, 'a', 'z') || c == 0xAA || c == 0xB5 || c == 0xBA ||
-         (in(c, 0xC0, 0x2AF) && c != 0xD7 && c != 0xF7) || (in(c, 0x370, 0x3FF) && lower_letter(c) != c) ||
-         in(c, 0x3AC, 0x3CE) || in(c, 0x3D0, 0x3FF) || in(c, 0x400, 0x481) || in(c, 0x48A, 0x52F) ||
-         in(c, 0x531, 0x556) || in(c, 0x561, 0x587) || in(c, 0x1E00, 0x1FFF) || in(c, 0xFF21, 0xFF3A) ||
-         in(c, 0xFF41, 0xFF5A);
-}
-
-// Marks and word-inner punctuation that the final-sigma rule looks through.
-bool is_case_ignorable(char32_t c) {
-  return c == '\'' || c == '.' || c == ':' || c == 0xAD || c == 0xB7 || c == 0x2019 || in(c, 0x300, 0x36F);
-}
 }  // namespace
 
-std::string lower_case_text(std::string_view text) {
-  std::vector<CodeUnit> units;
-  for (size_t pos = 0; pos < text.size();) {
-    CodeUnit unit = decode_utf8(text, pos);
-    units.push_back(unit);
-    pos += unit.length;
-  }
-  auto cased_beside = [&](size_t index, int step) {
-    for (size_t i = index + step; i < units.size(); i += step) {
-      if (!units[i].valid || !is_case_ignorable(units[i].value)) return units[i].valid && is_cased(units[i].value);
-    }
-    return false;
-  };
-  std::string out;
-  out.reserve(text.size());
-  size_t pos = 0;
-  for (size_t index = 0; index < units.size(); ++index) {
-    const CodeUnit& unit = units[index];
-    if (!unit.valid) {
-      out += text[pos];
-    } else if (unit.value == 0x130) {
-      // Capital I with dot above becomes i followed by the combining dot.
-      out += 'i';
-      append_utf8(out, 0x307);
-    } else if (unit.value == 0x3A3) {
-      // Capital sigma ending a word takes the final form.
-      append_utf8(out, cased_beside(index, -1) && !cased_beside(index, 1) ? 0x3C2 : 0x3C3);
-    } else {
-      append_utf8(out, lower_letter(unit.value));
-    }
-    pos += unit.length;
-  }
-  return out;
-}
-
 Outcome<int64_t> count_shift_requirement_rows(sqlite::Connection& db, const RequirementShiftKey& key) {
-  auto stmt = db.cached(
+  auto row = sqlite::query_row<int64_t>(
+      db,
       "SELECT count(*) FROM staffing_requirements WHERE date=? AND start=? AND end=? AND break_minutes=? AND "
-      "location=? AND COALESCE(start_fold,'earliest')=? AND COALESCE(end_fold,'earliest')=? AND shift_name=?");
-  if (!stmt || !stmt->bind_all(key.date, key.start, key.end, key.break_minutes, key.location, key.start_fold,
-                               key.end_fold, key.shift_name)) {
-    return fail(kLocalDbError);
-  }
-  auto row = stmt->step();
+      "location=? AND COALESCE(start_fold,'earliest')=? AND COALESCE(end_fold,'earliest')=? AND shift_name=?",
+      key.date, key.start, key.end, key.break_minutes, key.location, key.start_fold, key.end_fold, key.shift_name);
   if (!row || !*row) return fail(kLocalDbError);
-  auto count = stmt->integer(0);
-  if (!count) return fail(kLocalDbError);
-  return *count;
+  return std::get<0>(**row);
 }
 
 Outcome<bool> shift_requirement_exists(sqlite::Connection& db, std::string_view date,
                                        std::optional<std::string_view> location, std::string_view shift_name,
                                        std::optional<std::string_view> start, std::optional<std::string_view> end) {
-  auto stmt = db.cached(
+  auto row = sqlite::query_row<int64_t>(
+      db,
       "SELECT EXISTS(SELECT 1 FROM staffing_requirements WHERE date=? AND location=? COLLATE NOCASE AND "
-      "(shift_name=? OR (start=? AND end=?)))");
-  if (!stmt || !stmt->bind(1, date) || !bind_text_or_null(*stmt, 2, location) || !stmt->bind(3, shift_name) ||
-      !bind_text_or_null(*stmt, 4, start) || !bind_text_or_null(*stmt, 5, end)) {
-    return fail(kLocalDbError);
-  }
-  auto row = stmt->step();
+      "(shift_name=? OR (start=? AND end=?)))",
+      date, location, shift_name, start, end);
   if (!row || !*row) return fail(kLocalDbError);
-  auto exists = stmt->integer(0);
-  if (!exists) return fail(kLocalDbError);
-  return *exists != 0;
+  return std::get<0>(**row) != 0;
 }
 
 Outcome<std::vector<std::string>> check_requirement_originals(sqlite::Connection& db, const Json& payload) {
@@ -407,25 +233,17 @@ Result save_requirement_group(sqlite::Connection& db, const Json& payload) {
 }
 
 Result requirement_group_save(WorkspaceDb& db, const Json& payload) {
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  auto saved = save_requirement_group(db, payload);
-  if (!saved) return saved;
-  if (auto recorded = record_change(db, "staffing_requirement_group"); !recorded) return fail(recorded.error());
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return saved;
+  return transact(db, "staffing_requirement_group", [&] { return save_requirement_group(db, payload); });
 }
 
 Result requirement_group_delete(WorkspaceDb& db, const Json& payload) {
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  auto ids = check_requirement_originals(db, payload);
-  if (!ids) return fail(ids.error());
-  if (ids->empty()) return fail("Choose a shift requirement");
-  if (auto deleted = delete_requirements(db, *ids); !deleted) return fail(deleted.error());
-  if (auto recorded = record_change(db, "staffing_requirement_group_delete"); !recorded) return fail(recorded.error());
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return ok_result();
+  return transact(db, "staffing_requirement_group_delete", [&]() -> Result {
+    auto ids = check_requirement_originals(db, payload);
+    if (!ids) return fail(ids.error());
+    if (ids->empty()) return fail("Choose a shift requirement");
+    if (auto deleted = delete_requirements(db, *ids); !deleted) return fail(deleted.error());
+    return ok_result();
+  });
 }
 
 Result requirement_range_save(WorkspaceDb& db, const Json& payload) {
@@ -440,33 +258,29 @@ Result requirement_range_save(WorkspaceDb& db, const Json& payload) {
     return fail("Range creation requires a new shift requirement");
   }
 
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  auto location = text_key(payload, "location");
-  auto shift_name = text_key(payload, "shiftName").value_or("");
-  auto start = text_key(payload, "start");
-  auto end = text_key(payload, "end");
-  int64_t created = 0;
-  int64_t skipped = 0;
-  for (absl::CivilDay each : *days) {
-    std::string day_text = *rules::format_date(each);
-    auto taken = shift_requirement_exists(db, day_text, location, shift_name, start, end);
-    if (!taken) return fail(taken.error());
-    if (*taken) {
-      ++skipped;
-      continue;
+  return transact(db, "staffing_requirement_range", [&]() -> Outcome<BodyAnswer> {
+    auto location = text_key(payload, "location");
+    auto shift_name = text_key(payload, "shiftName").value_or("");
+    auto start = text_key(payload, "start");
+    auto end = text_key(payload, "end");
+    int64_t created = 0;
+    int64_t skipped = 0;
+    for (absl::CivilDay each : *days) {
+      std::string day_text = *rules::format_date(each);
+      auto taken = shift_requirement_exists(db, day_text, location, shift_name, start, end);
+      if (!taken) return fail(taken.error());
+      if (*taken) {
+        ++skipped;
+        continue;
+      }
+      Json request = payload;
+      request["date"] = day_text;
+      if (auto saved = save_requirement_group(db, request); !saved) return fail(saved.error());
+      ++created;
     }
-    Json request = payload;
-    request["date"] = day_text;
-    if (auto saved = save_requirement_group(db, request); !saved) return fail(saved.error());
-    ++created;
-  }
-  // Nothing written: published weeks stay as they are.
-  if (created > 0) {
-    if (auto recorded = record_change(db, "staffing_requirement_range"); !recorded) return fail(recorded.error());
-  }
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return Json{{"created", created}, {"skipped", skipped}};
+    // Nothing written: published weeks stay as they are.
+    return BodyAnswer{Json{{"created", created}, {"skipped", skipped}}, created > 0};
+  });
 }
 
 }  // namespace qv

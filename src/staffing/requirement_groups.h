@@ -33,28 +33,35 @@ struct RequirementShiftKey {
 
 // The ids named by the payload's `originals`, each once in ascending byte order, after checking that
 // every one still holds what the form loaded and that together they are all the rows of one shift.
+// Fails with the originals' messages (the form changed, or the list is malformed) or "Local
+// database operation failed".
 Outcome<std::vector<std::string>> check_requirement_originals(sqlite::Connection& db, const Json& payload);
 
 // Inside the caller's transaction: replaces the rows of `originals` by one row per element of `roles`
-// (new ids). Answers {"ids", "total"}; records no change.
+// (new ids). Answers {"ids", "total"}; records no change. Fails with the originals' or the roles'
+// messages, a row write's message, or "Local database operation failed"; the caller rolls back.
 Result save_requirement_group(sqlite::Connection& db, const Json& payload);
 
+// The rows whose shift is `key`. Fails with "Local database operation failed".
 Outcome<int64_t> count_shift_requirement_rows(sqlite::Connection& db, const RequirementShiftKey& key);
 
 // Whether the date already holds a row at the location (ASCII case ignored) with the shift name, or
-// with the same start and end. An empty shift name matches every unnamed row.
+// with the same start and end. An empty shift name matches every unnamed row. Fails with "Local
+// database operation failed".
 Outcome<bool> shift_requirement_exists(sqlite::Connection& db, std::string_view date,
                                        std::optional<std::string_view> location, std::string_view shift_name,
                                        std::optional<std::string_view> start, std::optional<std::string_view> end);
 
-// Operations.
-Result requirement_group_save(WorkspaceDb& db, const Json& payload);    // {"ids", "total"}
-Result requirement_range_save(WorkspaceDb& db, const Json& payload);    // {"created", "skipped"}
-Result requirement_group_delete(WorkspaceDb& db, const Json& payload);  // {"ok": true}
-
-// Lower case for telling role names apart: ASCII, Latin-1, Latin Extended-A/B and Additional, Greek
-// (with the final form of sigma), Cyrillic, Armenian and fullwidth Latin; other characters, and bytes
-// that are not UTF-8, are kept as they are.
-std::string lower_case_text(std::string_view text);
+// Operation `requirement_group_save`: `save_requirement_group` in its own transaction, recording the
+// change; {"ids", "total"} or its message.
+Result requirement_group_save(WorkspaceDb& db, const Json& payload);
+// Operation `requirement_range_save`: the group saved on every day of the week or month (`scope`)
+// that holds no such shift yet; {"created", "skipped"}. A day's failure fails the whole range with
+// its message; a range that created nothing records no change.
+Result requirement_range_save(WorkspaceDb& db, const Json& payload);
+// Operation `requirement_group_delete`: removes the rows of `originals`; {"ok": true}. Fails with
+// the originals' messages, "Choose a shift requirement" for none, or "Local database operation
+// failed".
+Result requirement_group_delete(WorkspaceDb& db, const Json& payload);
 
 }  // namespace qv

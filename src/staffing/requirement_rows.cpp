@@ -66,26 +66,18 @@ Result save_requirement_row(sqlite::Connection& db, const Json& request) {
 }
 
 Result requirement_save(WorkspaceDb& db, const Json& payload) {
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  auto saved = save_requirement_row(db, payload);
-  if (!saved) return saved;
-  if (auto recorded = record_change(db, "staffing_requirement"); !recorded) return fail(recorded.error());
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return saved;
+  return transact(db, "staffing_requirement", [&] { return save_requirement_row(db, payload); });
 }
 
 Result requirement_delete(WorkspaceDb& db, const Json& payload) {
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  auto id = read_text_arg(payload, "id", 36);
-  if (!id) return fail(id.error());
-  auto remove = db.cached("DELETE FROM staffing_requirements WHERE id=?");
-  if (!remove || !remove->bind(1, *id) || !remove->run()) return fail(kLocalDbError);
   // The change is recorded even when no row had the id.
-  if (auto recorded = record_change(db, "staffing_requirement_delete"); !recorded) return fail(recorded.error());
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return ok_result();
+  return transact(db, "staffing_requirement_delete", [&]() -> Result {
+    auto id = read_text_arg(payload, "id", 36);
+    if (!id) return fail(id.error());
+    auto remove = db.cached("DELETE FROM staffing_requirements WHERE id=?");
+    if (!remove || !remove->bind(1, *id) || !remove->run()) return fail(kLocalDbError);
+    return ok_result();
+  });
 }
 
 }  // namespace qv

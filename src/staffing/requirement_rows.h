@@ -16,16 +16,20 @@ struct SavedRequirementRow {
 };
 
 // Validates one row request and inserts it, or replaces every column of the row with the same id.
-// Runs inside the caller's transaction and records no change.
+// Runs inside the caller's transaction and records no change. Fails with the first failed check's
+// message (the interval's, role, location, headcount, id, the per-date limit) or "Local database
+// operation failed".
 Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const Json& request);
 
 // `write_requirement_row` answering {"id"}.
 Result save_requirement_row(sqlite::Connection& db, const Json& request);
 
-// Operation `requirement_save`: {"id"}.
+// Operation `requirement_save`: `save_requirement_row` in its own transaction, recording the
+// change; {"id"} or its message.
 Result requirement_save(WorkspaceDb& db, const Json& payload);
 
-// Operation `requirement_delete`: {"ok": true}, also when no row had the id.
+// Operation `requirement_delete`: {"ok": true}, also when no row had the id (the change is recorded
+// all the same). Fails with the id's message or "Local database operation failed".
 Result requirement_delete(WorkspaceDb& db, const Json& payload);
 
 }  // namespace qv

@@ -200,14 +200,6 @@ Outcome<uint64_t> count_with_sql(sqlite::Connection& db, const CoverageQuery& qu
   }
 }
 
-char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string fold_ascii_text(std::string_view text) {
-  std::string folded(text);
-  std::ranges::transform(folded, folded.begin(), fold_ascii);
-  return folded;
-}
-
 // The leading `count` characters as SQL's substr() takes them: a lead byte swallows the continuation
 // bytes after it, and the text ends at a NUL.
 std::string_view leading_characters(std::string_view text, int count) {

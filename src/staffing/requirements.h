@@ -20,17 +20,21 @@ namespace qv {
 Outcome<Json> map_requirement_row(const sqlite::Statement& row);
 
 // The requirements dated inside the week (the week text must name the configured first day), ordered
-// by date, start and id as stored texts.
+// by date, start and id as stored texts. Fails with `read_week_window`'s message or "Local database
+// operation failed".
 Result requirements_in_week(sqlite::Connection& db, std::string_view week);
 
 // The RequirementInterval of a requirement object (a stored one or a request payload): local texts,
-// instants in the workplace zone, the checked break and copies of both folds.
+// instants in the workplace zone, the checked break and copies of both folds. Fails with "Complete
+// company setup first", the date's and times' messages, the zone's (skipped or repeated local
+// times), "Staffing interval must be shorter than 24 hours" or "Invalid staffing break".
 Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requirement);
 
 // Distinct employees with a shift at the requirement's location (and role, unless it asks for any
 // role) that either spans the whole interval or carries the requirement's shift name, starts on its
 // date and overlaps the interval. The shift name is looked up among the shift types when the
-// requirement has none.
+// requirement has none. Fails with `requirement_interval`'s message or "Local database operation
+// failed".
 Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requirement);
 
 // Every shift overlapping `window`, already read by the caller (as `shifts_in_range` gives them).
@@ -45,7 +49,8 @@ struct KnownShifts {
 Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements,
                                                      const KnownShifts* known = nullptr);
 
-// `requirements_in_week`, each object with its coverage under `filled`.
+// `requirements_in_week`, each object with its coverage under `filled`; the first failure of either
+// is answered.
 Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week,
                                    const KnownShifts* known = nullptr);
 

@@ -1,11 +1,11 @@
 #include "staffing/staffing_apply.h"
 
 #include "db/bulk_requests.h"
+#include "db/catalog_rows.h"
 #include "db/company_settings.h"
 #include "db/errors.h"
 #include "db/shift_validation.h"
 #include "db/shifts.h"
-#include "db/catalog_rows.h"
 #include "staffing/planned_shifts.h"
 #include "staffing/requirements.h"
 #include "staffing/schedule_revision.h"

@@ -1,11 +1,11 @@
 #include "staffing/staffing_preview.h"
 
+#include "db/catalog_rows.h"
+#include "db/company_settings.h"
 #include "db/employees.h"
 #include "db/entry_filters.h"
-#include "db/company_settings.h"
 #include "db/errors.h"
 #include "db/shift_validation.h"
-#include "db/catalog_rows.h"
 #include "staffing/planned_shifts.h"
 #include "staffing/requirements.h"
 #include "staffing/schedule_revision.h"

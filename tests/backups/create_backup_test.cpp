@@ -3,6 +3,7 @@
 #include "db/errors.h"
 #include "db/schema.h"
 #include "lib/router.h"
+#include "platform/clock.h"
 #include "support/workspace_fixture.h"
 
 #include <sys/stat.h>
@@ -86,9 +87,13 @@ class BackupCreateTest : public ::testing::Test {
 
 TEST_F(BackupCreateTest, ArchiveHoldsSortedMetadataAndTheOnlineCopy) {
   const std::string owner = "owner \"1\"/\xC3\xA9";
-  const auto before = std::chrono::system_clock::now();
+  // 2025-03-01T09:30:12.5Z
+  platform::FixedClock clock(std::chrono::sys_days(std::chrono::March / 1 / 2025) + std::chrono::hours(9) +
+                             std::chrono::minutes(30) + std::chrono::milliseconds(12'500));
+  platform::ScopedClock use(clock);
+  const auto before = platform::now();
   auto archive = create_backup(db_, backups_, owner, "manual");
-  const auto after = std::chrono::system_clock::now();
+  const auto after = platform::now();
   ASSERT_TRUE(archive.has_value()) << archive.error();
 
   // Name: UTC start second, label, a fresh v4 identifier; nothing else left in the folder.
@@ -101,6 +106,7 @@ TEST_F(BackupCreateTest, ArchiveHoldsSortedMetadataAndTheOnlineCopy) {
       << name;
   EXPECT_GE(parts[1].str(), archive_timestamp(before));
   EXPECT_LE(parts[1].str(), archive_timestamp(after));
+  EXPECT_EQ(parts[1].str(), "20250301T093012");
   EXPECT_EQ(names_in(backups_), std::set<std::string>{name});
 
   const std::string bytes = read_bytes(*archive);
@@ -126,6 +132,7 @@ TEST_F(BackupCreateTest, ArchiveHoldsSortedMetadataAndTheOnlineCopy) {
   // Same-second texts compare in time order, so the stored time lies between the two readings.
   EXPECT_GE(created_at, rfc3339_utc(std::chrono::floor<std::chrono::seconds>(before), 0).value());
   EXPECT_LE(created_at, rfc3339_utc(after).value());
+  EXPECT_EQ(created_at, "2025-03-01T09:30:12.500+00:00");
 
   // The image is a whole database with the rows and the schema version.
   const fs::path image = folder_.path() / "image.sqlite";

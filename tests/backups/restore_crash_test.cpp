@@ -3,11 +3,11 @@
 // integrity check and hold either the data before or the restored data, and every archive in
 // the backups folder must be whole.
 
+#include "archive_fixture.h"
 #include "backups/archive_reader.h"
+#include "crashable_driver.h"
 #include "db/schema.h"
 #include "db/workspace.h"
-#include "archive_fixture.h"
-#include "crashable_driver.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>

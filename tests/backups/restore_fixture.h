@@ -2,9 +2,9 @@
 // A workspace reached through the router, with one archive of an earlier state: the archive holds
 // Ada and her shift; since then Bob was added. Restoring the archive brings back {Ada}.
 
+#include "archive_fixture.h"
 #include "backups/archive_format.h"
 #include "support/workspace_fixture.h"
-#include "archive_fixture.h"
 
 #include <gtest/gtest.h>
 

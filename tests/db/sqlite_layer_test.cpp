@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <tuple>
+
 namespace qv::sqlite {
 namespace {
 
@@ -60,6 +67,43 @@ TEST(SqliteLayer, DroppedTransactionRollsBack) {
   }
   EXPECT_FALSE(db.in_transaction());
   EXPECT_EQ(query_integer(db, "SELECT count(*) FROM t").value(), 3);
+}
+
+TEST(SqliteLayer, OneRowQueryBindsOptionalTextAndReadsTypedColumns) {
+  auto db = memory_db();
+  const char* by_text = "SELECT a,b FROM t WHERE b IS ? ORDER BY rowid";
+  auto found = query_row<int64_t, std::optional<std::string>>(db, by_text, std::optional<std::string_view>("x"));
+  ASSERT_TRUE(found.has_value() && found->has_value());
+  EXPECT_EQ(**found, std::make_tuple(int64_t{1}, std::optional<std::string>("x")));
+  // An absent text binds NULL, which IS matches.
+  auto null_row = query_row<int64_t, std::optional<std::string>>(db, by_text, std::optional<std::string_view>());
+  ASSERT_TRUE(null_row.has_value() && null_row->has_value());
+  EXPECT_EQ(**null_row, std::make_tuple(int64_t{2}, std::optional<std::string>()));
+  auto none = query_row<int64_t>(db, "SELECT a FROM t WHERE a>?", 100);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none->has_value());
+  // One mistyped column fails the whole read.
+  EXPECT_FALSE((query_row<int64_t, std::string>(db, "SELECT a,b FROM t WHERE a=?", 2).has_value()));
+  EXPECT_FALSE((query_row<int64_t>(db, "SELECT a FROM t WHERE b=?", "z").has_value()));  // 3.5
+}
+
+TEST(SqliteLayer, WriteTransactionTakesTheLockWhenItBegins) {
+  const auto path = std::filesystem::temp_directory_path() / ("qv-lock-" + std::to_string(::getpid()) + ".sqlite");
+  std::filesystem::remove(path);
+  auto first = Connection::open(path.string(), kWorkspaceOpenFlags);
+  auto second = Connection::open(path.string(), kWorkspaceOpenFlags);
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->exec("PRAGMA journal_mode=WAL; CREATE TABLE t(a)").has_value());
+  ASSERT_TRUE(second->exec("BEGIN IMMEDIATE").has_value());
+  sqlite3_busy_timeout(first->raw(), 50);
+  EXPECT_FALSE(Transaction::begin(*first).has_value());  // waits its busy timeout, then gives up
+  ASSERT_TRUE(second->exec("COMMIT").has_value());
+  auto transaction = Transaction::begin(*first);
+  ASSERT_TRUE(transaction.has_value());
+  EXPECT_TRUE(transaction->commit().has_value());
+  first->close();
+  second->close();
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The page model on the bundled fonts: character fallback, wrapping, and tables that break across
 // pages under the repeated header.
 
+#include "base/text.h"
 #include "exports/layout/pdf_page.h"
-#include "exports/unicode_text.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ class PdfLayoutTest : public ::testing::Test {
     auto lines = wrap_pdf_text(*fonts_, text, size, max_width);
     EXPECT_TRUE(lines.has_value()) << (lines ? "" : lines.error());
     std::vector<std::string> out;
-    for (const auto& line : lines.value_or(std::vector<std::u32string>{})) out.push_back(encode_utf8(line));
+    for (const auto& line : lines.value_or(std::vector<std::u32string>{})) out.push_back(utf32_to_utf8(line));
     return out;
   }
 
@@ -59,7 +59,7 @@ std::vector<PlacedText> texts_on(const PdfOperations& ops) {
     if (auto* cursor = std::get_if<pdf_op::SetCursor>(&op)) {
       texts.push_back(PlacedText{"", {}, cursor->at.y / kPointsPerMm});
     } else if (auto* run = std::get_if<pdf_op::WriteText>(&op)) {
-      texts.back().text += encode_utf8(run->text);
+      texts.back().text += utf32_to_utf8(run->text);
       texts.back().fonts.push_back(run->font);
     }
   }
@@ -114,7 +114,7 @@ TEST_F(PdfLayoutTest, WrapsByTheRulesOfLinesSpacesAndControls) {
       {U"WW", 1, {"W", "W"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(wrap(c.text, size, c.max_width), c.lines) << encode_utf8(c.text);
+    EXPECT_EQ(wrap(c.text, size, c.max_width), c.lines) << utf32_to_utf8(c.text);
   }
 }
 

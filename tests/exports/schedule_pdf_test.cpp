@@ -1,9 +1,9 @@
 // What the cells of the PDF documents say: groups, sub-rows and labels of the weekly grid,
 // overnight marks, fallback words, and the employee grid's entries.
 
+#include "base/text.h"
 #include "exports/layout/pdf_page.h"
 #include "exports/layout/schedule_pdf.h"
-#include "exports/unicode_text.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ Rows grid_rows(const PdfOperations& page, float rows_top) {
       last_column = column;
     } else if (auto* run = std::get_if<pdf_op::WriteText>(&op)) {
       if (y > rows_top - 0.1f || y < 24.0f || rows.empty()) continue;
-      rows.back()[static_cast<size_t>(last_column)] += encode_utf8(run->text);
+      rows.back()[static_cast<size_t>(last_column)] += utf32_to_utf8(run->text);
     }
   }
   return rows;

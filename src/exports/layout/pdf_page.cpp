@@ -1,7 +1,7 @@
 #include "exports/layout/pdf_page.h"
 
+#include "base/text.h"
 #include "exports/layout/bundled_fonts.h"
-#include "exports/unicode_text.h"
 
 #include <absl/time/clock.h>
 #include <absl/time/time.h>
@@ -46,7 +46,7 @@ Outcome<void> draw_lines(PdfOperations& ops, PdfFonts& fonts, const std::vector<
 
 Outcome<void> text_op(PdfOperations& ops, PdfFonts& fonts, std::string_view text, float x, float y, float size,
                       Rgb fill) {
-  return pdf_text_op(ops, fonts, decode_utf8(text), x, y, size, fill);
+  return pdf_text_op(ops, fonts, utf8_to_utf32(text), x, y, size, fill);
 }
 }  // namespace
 
@@ -206,7 +206,7 @@ Outcome<void> build_page_header(PdfTable& table) {
     return drawn;
   }
 
-  auto name_lines = wrap_pdf_text(fonts, decode_utf8(data.company_name), 15.0f, full_width);
+  auto name_lines = wrap_pdf_text(fonts, utf8_to_utf32(data.company_name), 15.0f, full_width);
   if (!name_lines) return fail(name_lines.error());
   if (auto drawn = draw_lines(ops, fonts, *name_lines, m, h - 26.0f, 6.5f, 15.0f, colour::ink); !drawn) return drawn;
   float y_title = h - 26.0f - 6.5f * static_cast<float>(name_lines->size());
@@ -215,7 +215,7 @@ Outcome<void> build_page_header(PdfTable& table) {
 
   std::string meta = data.week_start + " to " + data.week_end + "  |  " + data.timezone + "  |  " +
                      data.location_label + "  |  " + data.week_status;
-  auto meta_lines = wrap_pdf_text(fonts, decode_utf8(meta), 8.0f, full_width);
+  auto meta_lines = wrap_pdf_text(fonts, utf8_to_utf32(meta), 8.0f, full_width);
   if (!meta_lines) return fail(meta_lines.error());
   if (auto drawn = draw_lines(ops, fonts, *meta_lines, m, y_title - 7.0f, 4.0f, 8.0f, colour::muted); !drawn) {
     return drawn;
@@ -250,7 +250,7 @@ Outcome<void> build_page_header(PdfTable& table) {
   size_t columns = std::min(table.header_widths.size(), table.header_texts.size());
   for (size_t i = 0; i < columns; ++i) {
     float x = m + sum(table.header_widths, i);
-    auto lines = wrap_pdf_text(fonts, decode_utf8(table.header_texts[i]), 7.5f, cell_wrap_width(table.header_widths[i]));
+    auto lines = wrap_pdf_text(fonts, utf8_to_utf32(table.header_texts[i]), 7.5f, cell_wrap_width(table.header_widths[i]));
     if (!lines) return fail(lines.error());
     if (auto drawn = draw_lines(ops, fonts, *lines, x + 2.0f, y_header - 4.0f, 3.2f, 7.5f, colour::white); !drawn) {
       return drawn;
@@ -297,7 +297,7 @@ Outcome<void> draw_pdf_row(PdfTable& table, const std::vector<std::string>& cell
   std::vector<std::vector<std::u32string>> wrapped(columns);
   size_t needed = 1;
   for (size_t i = 0; i < columns; ++i) {
-    auto lines = wrap_pdf_text(*table.fonts, decode_utf8(i < cells.size() ? cells[i] : std::string()), size,
+    auto lines = wrap_pdf_text(*table.fonts, utf8_to_utf32(i < cells.size() ? cells[i] : std::string()), size,
                                cell_wrap_width(table.column_widths[i]));
     if (!lines) return fail(lines.error());
     wrapped[i] = std::move(*lines);

@@ -1,6 +1,6 @@
 #include "exports/layout/pdf_writer.h"
 
-#include "exports/unicode_text.h"
+#include "base/text.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -187,7 +187,7 @@ std::optional<std::string> PdfDocument::serialise() const {
   float width = pages_.empty() ? 595.27563f : pages_.front().width;
   float height = pages_.empty() ? 841.88983f : pages_.front().height;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, width, height);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, well_formed_utf8(title_).c_str());
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, replace_invalid_utf8(title_).c_str());
   cairo_t* cr = cairo_create(surface);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);

@@ -1,8 +1,8 @@
 #include "exports/layout/schedule_pdf.h"
 
 #include "base/text.h"
+#include "base/text.h"
 #include "exports/layout/pdf_page.h"
-#include "exports/unicode_text.h"
 #include "platform/files.h"
 #include "rules/time_model.h"
 
@@ -138,7 +138,7 @@ Outcome<std::vector<PdfOperations>> weekly_grid(const ExportData& data, PdfFonts
       if (!labelled) {
         size_t lines = 1;
         for (size_t i = 0; i < cells.size(); ++i) {
-          auto wrapped = wrap_pdf_text(fonts, decode_utf8(cells[i]), kRowSize, cell_wrap_width(table->column_widths[i]));
+          auto wrapped = wrap_pdf_text(fonts, utf8_to_utf32(cells[i]), kRowSize, cell_wrap_width(table->column_widths[i]));
           if (!wrapped) return fail(wrapped.error());
           lines = std::max(lines, wrapped->size());
         }

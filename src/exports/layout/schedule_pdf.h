@@ -5,6 +5,7 @@
 #include "db/json_args.h"
 #include "exports/export_data.h"
 #include "exports/layout/pdf_writer.h"
+#include "platform/clock.h"
 
 #include <absl/time/civil_time.h>
 
@@ -24,7 +25,7 @@ inline constexpr const char* kPdfSaveError = "Could not save PDF; close the dest
 // disk). Fails with "Invalid week" (grids), the font and glyph errors, or the save message; nothing
 // is written before the document is complete.
 Outcome<void> write_schedule_pdf(const ExportData& data, const std::filesystem::path& path, PdfKind kind,
-                                 std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+                                 std::chrono::system_clock::time_point now = platform::now());
 // The pages of the document before the footer pass, in drawing order.
 class PdfFonts;
 Outcome<std::vector<PdfOperations>> draw_schedule_pages(const ExportData& data, PdfKind kind, PdfFonts& fonts);
