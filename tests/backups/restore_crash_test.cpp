@@ -7,7 +7,7 @@
 #include "db/schema.h"
 #include "db/workspace.h"
 #include "archive_fixture.h"
-#include "crashable_driver.h"
+#include "support/crashable_driver.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>
