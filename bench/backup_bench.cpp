@@ -74,8 +74,9 @@ void BM_RestorePreview(benchmark::State& state) {
   state.SetLabel(size_of(state).name);
 }
 
-// The floor: the sqlite3 shell copies the same database with its online backup, sha256sum digests the copy.
-void BM_SqliteShellBackupAndDigest(benchmark::State& state) {
+// The floor of both: the sqlite3 shell copies the same database with its online backup, sha256sum
+// digests the copy. Registered under both operations' baseline names for the table of bench_main.cpp.
+void shell_backup_and_digest(benchmark::State& state) {
   auto& open = workspace(size_of(state));
   const fs::path copy = open.data / "shell-copy.sqlite";
   const std::string command = "sqlite3 '" + open.database.string() + "' \".backup '" + copy.string() +
@@ -93,7 +94,10 @@ void BM_SqliteShellBackupAndDigest(benchmark::State& state) {
 // L holds more than an archive may (256 MiB), so the sizes stop at M.
 BENCHMARK(BM_Backup)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestorePreview)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteShellBackupAndDigest)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+void SQLite_Backup(benchmark::State& state) { shell_backup_and_digest(state); }
+void SQLite_RestorePreview(benchmark::State& state) { shell_backup_and_digest(state); }
+BENCHMARK(SQLite_Backup)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_RestorePreview)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qv::bench

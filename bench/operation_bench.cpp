@@ -1,8 +1,10 @@
-// Operation timings on generated workspaces, through the same router the page reaches.
+// Operation timings on generated workspaces, through the same router the page reaches. Each has a
+// baseline of the same name in sqlite_baselines.cpp (BM_X beside SQLite_X).
 
 #include "bench_workspace.h"
 
 #include <benchmark/benchmark.h>
+
 
 namespace qv::bench {
 namespace {
@@ -39,11 +41,48 @@ void BM_Publish(benchmark::State& state) {
   state.SetLabel(size.name);
 }
 
-BENCHMARK(BM_ShiftSave)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+// Editing one employee as the form sends it back: roles and work locations replaced.
+void BM_EmployeeSave(benchmark::State& state) {
+  const auto& size = size_of(state);
+  auto& shared = workspace(size);
+  const int index = size.employees / 3;
+  Json payload{{"id", employee_id(index)},     {"name", "Employee " + std::to_string(index + 1)},
+               {"roles", {"Role 1", "Role 2"}}, {"locations", {location_name(index % size.locations)}},
+               {"targetMinutes", 2400},         {"maxMinutes", 2400},
+               {"active", true}};
+  for (auto _ : state) benchmark::DoNotOptimize(call(shared, "employee_save", payload));
+  state.SetLabel(size.name);
+}
+
+void BM_AvailabilityGet(benchmark::State& state) {
+  const auto& size = size_of(state);
+  auto& shared = workspace(size);
+  Json payload{{"employeeId", employee_id(size.employees / 3)}};
+  for (auto _ : state) benchmark::DoNotOptimize(call(shared, "availability_get", payload));
+  state.SetLabel(size.name);
+}
+
+// Replacing one employee's week of availability and two unavailable periods.
+void BM_EmployeeAvailability(benchmark::State& state) {
+  const auto& size = size_of(state);
+  auto& shared = workspace(size);
+  Json weekly = Json::array();
+  for (int day = 0; day < 5; ++day) weekly.push_back({{"weekday", day}, {"start", "05:00"}, {"end", "00:00"}});
+  Json payload{{"employeeId", employee_id(size.employees / 3)},
+               {"weekly", weekly},
+               {"exceptions",
+                {{{"date", "2025-06-04"}, {"start", "00:00"}, {"end", "00:00"}},
+                 {{"date", "2025-06-05"}, {"start", "12:00"}, {"end", "18:00"}}}}};
+  for (auto _ : state) benchmark::DoNotOptimize(call(shared, "employee_availability", payload));
+  state.SetLabel(size.name);
+}
+
 BENCHMARK(BM_Load)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShiftSave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Publish)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_EmployeeSave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AvailabilityGet)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmployeeAvailability)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qv::bench
-
-BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include "db/workspace.h"
 #include "lib/router.h"
 #include "rules/time_model.h"
+#include "sqlite_baseline.h"
 #include "workspace_generator.h"
 
 #include <benchmark/benchmark.h>
@@ -195,6 +196,139 @@ void BM_CopyPreview(benchmark::State& state) {
   }
   state.SetLabel(std::string(size.name) + " " + std::to_string(copies) + " copies");
 }
+
+// SQLite's own time for the same rows (see sqlite_baselines.cpp), on the same private copies.
+Baseline& scratch_baseline(const WorkspaceSize& size, const std::string& purpose) {
+  static std::map<std::string, std::unique_ptr<Baseline>> open;
+  std::string key = purpose + "-" + size.name;
+  auto& entry = open[key];
+  if (!entry) {
+    entry = std::make_unique<Baseline>(cache_folder() / ("scratch-" + key) /
+                                       "Quorvale/Schedule/profiles/bench/workspace.sqlite");
+  }
+  return *entry;
+}
+
+// Every employee with roles, locations and availability, and the week's shifts of all of them.
+void read_candidates(Baseline& db) {
+  read_week(db);
+  db.read("SELECT * FROM employee_availability");
+  db.read("SELECT * FROM availability_exceptions");
+}
+
+void SQLite_AssignmentCandidates(benchmark::State& state) {
+  const auto& size = size_of(state);
+  filler_workspace(size);
+  auto& db = scratch_baseline(size, "filler");
+  for (auto _ : state) {
+    read_candidates(db);
+    benchmark::DoNotOptimize(db.take_sink());
+  }
+}
+
+void SQLite_StaffingPreview(benchmark::State& state) {
+  const auto& size = size_of(state);
+  filler_workspace(size);
+  auto& db = scratch_baseline(size, "filler");
+  for (auto _ : state) {
+    read_revision_tables(db);
+    read_candidates(db);
+    benchmark::DoNotOptimize(db.take_sink());
+  }
+}
+
+void SQLite_ScheduleRevision(benchmark::State& state) {
+  const auto& size = size_of(state);
+  filler_workspace(size);
+  auto& db = scratch_baseline(size, "filler");
+  for (auto _ : state) {
+    read_revision_tables(db);
+    benchmark::DoNotOptimize(db.take_sink());
+  }
+}
+
+// The revision's rows and the week's, then one shift and one change record a proposal, and the
+// request's row, in one transaction.
+void SQLite_StaffingApply(benchmark::State& state) {
+  const auto& size = size_of(state);
+  auto& shared = filler_workspace(size);
+  auto& db = scratch_baseline(size, "filler");
+  const size_t proposals = call(shared, "staffing_preview", preview_payload())["proposals"].size();
+  const int64_t start = instant("2025-06-02T06:00");
+  int run = 0;
+  for (auto _ : state) {
+    {
+      Transaction transaction(db);
+      read_revision_tables(db);
+      read_candidates(db);
+      for (size_t i = 0; i < proposals; ++i) {
+        db.write("INSERT INTO shifts VALUES('f'||lower(hex(randomblob(15))),?,?,?,'Europe/Berlin','2025-06-02T06:00',"
+                 "'2025-06-02T14:00',30,'Role 1','',?,'')",
+                 {employee_id(static_cast<int>(i)), start, start + 8 * 3600, std::string(kLocation)});
+        db.change_record("shift_save");
+      }
+      db.write("INSERT INTO bulk_requests VALUES(?,'{\"count\":1}')", {"e" + std::to_string(++run)});
+    }
+    state.PauseTiming();
+    {
+      Transaction undo(db);
+      db.write("DELETE FROM shifts WHERE id LIKE 'f%' AND length(id)=31");
+      db.write("DELETE FROM bulk_requests WHERE id LIKE 'e%'");
+    }
+    state.ResumeTiming();
+  }
+}
+
+// The employees and both weeks' shifts (what the preview checks each copy against).
+void read_copy(Baseline& db) {
+  read_candidates(db);
+  db.read("SELECT * FROM shifts WHERE start_utc<? AND end_utc>?",
+          {instant("2027-01-11T00:00"), instant("2027-01-04T00:00")});
+}
+
+void SQLite_CopyPreview(benchmark::State& state) {
+  const auto& size = size_of(state);
+  scratch(size, "copy", [](SharedState&) {});
+  auto& db = scratch_baseline(size, "copy");
+  for (auto _ : state) {
+    read_copy(db);
+    benchmark::DoNotOptimize(db.take_sink());
+  }
+}
+
+// The reads of the preview, then the week's shifts copied by one statement, the change record and
+// the request's row.
+void SQLite_CopyWeek(benchmark::State& state) {
+  const auto& size = size_of(state);
+  auto& shared = scratch(size, "copy", [](SharedState&) {});
+  auto& db = scratch_baseline(size, "copy");
+  const int64_t shift = instant("2027-01-04T00:00") - instant("2025-06-02T00:00");
+  std::string clear = "DELETE FROM shifts WHERE start_utc>=" + std::to_string(instant("2027-01-04T00:00")) +
+                      " AND start_utc<" + std::to_string(instant("2027-01-11T00:00"));
+  int run = 0;
+  for (auto _ : state) {
+    {
+      Transaction transaction(db);
+      read_copy(db);
+      db.write("INSERT INTO shifts SELECT lower(hex(randomblob(16))),employee_id,start_utc+?1,end_utc+?1,timezone,"
+               "start_local,end_local,break_minutes,role,notes,location,shift_name FROM shifts "
+               "WHERE start_utc<?2 AND end_utc>?3",
+               {shift, instant("2025-06-09T00:00"), instant("2025-06-02T00:00")});
+      db.change_record("copy_week");
+      db.write("INSERT INTO bulk_requests VALUES(?,'{\"count\":1}')", {"w" + std::to_string(++run)});
+    }
+    state.PauseTiming();
+    exec(shared, clear + "; DELETE FROM bulk_requests WHERE id LIKE 'w%'");
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(SQLite_AssignmentCandidates)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_StaffingPreview)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_StaffingApply)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SQLite_ScheduleRevision)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_CopyPreview)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_CopyWeek)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK(BM_AssignmentCandidates)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaffingPreview)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

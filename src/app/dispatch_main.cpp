@@ -11,6 +11,7 @@
 #include "platform/instance_lock.h"
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,11 +23,27 @@ namespace {
 // Crash tests name a point of a backup or a restore in QV_CRASH_AT ("name", or "name@N" for its
 // N-th pass); the driver then dies there as abruptly as a power cut leaves it. Unset, no hook is
 // installed and the points cost nothing.
+//
+// The point "statement" is the start of any SQL statement on any connection, counted from the
+// request on input line QV_CRASH_FROM_LINE (default 1): "statement@N" dies as the N-th of them
+// starts, so a test can stop an operation between any two of its statements.
 std::string crash_at;
 long crash_countdown = 1;
+long input_line = 0;
+long counting_from_line = 1;
 
 void crash_here(std::string_view point) {
   if (point == crash_at && --crash_countdown == 0) ::kill(::getpid(), SIGKILL);
+}
+
+int statement_started(unsigned, void*, void*, void*) {
+  if (input_line >= counting_from_line) qv::platform::crash_point("statement");
+  return 0;
+}
+
+int watch_statements(sqlite3* db, const char**, const sqlite3_api_routines*) {
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, statement_started, nullptr);
+  return SQLITE_OK;
 }
 
 void install_crash_hook() {
@@ -38,6 +55,10 @@ void install_crash_hook() {
     crash_at.resize(at);
   }
   qv::platform::set_crash_hook(crash_here);
+  if (crash_at == "statement") {
+    if (const char* from = std::getenv("QV_CRASH_FROM_LINE")) counting_from_line = std::strtol(from, nullptr, 10);
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(watch_statements));
+  }
 }
 }  // namespace
 
@@ -54,6 +75,7 @@ int main() {
   qv::SharedState shared(*data_folder, dialogs);
   std::string line;
   while (std::getline(std::cin, line)) {
+    ++input_line;
     qv::Json answer;
     auto input = qv::parse_json(line);
     if (!input || !input->is_object()) {

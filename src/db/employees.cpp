@@ -220,12 +220,14 @@ Result employee_save(WorkspaceDb& db, const Json& payload) {
         !written) {
       return fail(written.error());
     }
-    // Read back before the change record, which touches neither table.
-    auto employees = list_employees(db);
-    if (!employees) return employees;
-    auto saved = find_entry_by_id(std::move(*employees), id);
-    if (!saved) return fail(kLocalDbError);
-    return std::move(*saved);
+    // The saved employee as the listing reads it back (the same row, roles and locations in the same
+    // order), without listing every employee for the one answer.
+    auto row = read_employee_row(db, id);
+    if (!row || !*row) return fail(kLocalDbError);
+    auto saved_roles = employee_role_names(db, id);
+    auto saved_locations = employee_location_names(db, id);
+    if (!saved_roles || !saved_locations) return fail(kLocalDbError);
+    return employee_json(std::move(**row), std::move(*saved_roles), std::move(*saved_locations));
   });
 }
 

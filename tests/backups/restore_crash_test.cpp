@@ -5,9 +5,9 @@
 
 #include "archive_fixture.h"
 #include "backups/archive_reader.h"
-#include "crashable_driver.h"
 #include "db/schema.h"
 #include "db/workspace.h"
+#include "support/crashable_driver.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>

@@ -34,6 +34,14 @@ class AtPoint {
   static inline std::function<void()> action_;
 };
 
+// A database image whose header names `page_size` (bytes 16 and 17, big-endian) for pages of
+// another size.
+std::string with_page_size_field(std::string image, int page_size) {
+  image.at(16) = static_cast<char>(page_size >> 8);
+  image.at(17) = static_cast<char>(page_size & 0xff);
+  return image;
+}
+
 class RestoreTest : public test::RestoreFixture {
  protected:
   // What the page can see of the workspace, and the files beside it.
@@ -111,7 +119,26 @@ TEST_F(RestoreTest, DamagedOrForeignArchivesAreRefusedBeforeAnythingChanges) {
                                           "timezone,'2025-03-03T10:00','2025-03-03T18:00',0,role,notes,location,"
                                           "shift_name FROM shifts").bytes(),
        "Backup contains overlapping employee shifts"},
+      // Hostile databases behind a correct digest: objects that would run or hide code, rows far
+      // beyond any field's limit, and a header whose page size does not match its pages.
+      {"trigger", good.with_database_change(scratch, "CREATE TRIGGER wipe AFTER INSERT ON shifts BEGIN "
+                                                     "DELETE FROM employees; END").bytes(),
+       "Backup database structure is unsupported or unsafe"},
+      {"view", good.with_database_change(scratch, "CREATE VIEW everyone AS SELECT * FROM employees").bytes(),
+       "Backup database structure is unsupported or unsafe"},
+      {"huge employee name",
+       good.with_database_change(scratch, "UPDATE employees SET name=hex(zeroblob(4000000))").bytes(),
+       "Backup contains unsupported employee or shift fields"},
+      {"huge shift notes", good.with_database_change(scratch, "UPDATE shifts SET notes=hex(zeroblob(4000000))").bytes(),
+       "Backup contains unsupported employee or shift fields"},
+      {"page size the header misstates", good.with_image(with_page_size_field(good.image, 8192)).bytes(),
+       "Local database operation failed"},
       {"the archive as written", good.bytes(), ""},
+      // Another page size is still the same database: nothing in it is refused.
+      {"another page size",
+       good.with_database_change(scratch, "PRAGMA journal_mode=DELETE; PRAGMA page_size=1024; VACUUM; "
+                                          "PRAGMA journal_mode=WAL").bytes(),
+       ""},
   };
   token_of(archive_);  // the staging folder exists from the first preview on
   ASSERT_FALSE(preview(variant("empty", "")));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 
 namespace qv {
@@ -186,7 +187,11 @@ TEST_F(EmployeesTest, ListsActiveFirstThenByNameWithEachOwnLists) {
       {"_x", valid({{"name", "_x"}, {"roles", Json::array()}})},
       {"Bob", valid({{"name", "Bob"}, {"locations", {"North", "south"}}})},
   };
-  for (const auto& [name, payload] : people) save(payload);
+  std::map<std::string, Json> answered;  // the save's answer is the employee as the listing reads it
+  for (const auto& [name, payload] : people) {
+    Json saved = save(payload);
+    answered[saved["id"].get<std::string>()] = saved;
+  }
   auto listed = list_employees(db_);
   ASSERT_TRUE(listed.has_value()) << listed.error();
   Json names = Json::array();
@@ -195,6 +200,7 @@ TEST_F(EmployeesTest, ListsActiveFirstThenByNameWithEachOwnLists) {
     const std::string& id = employee["id"].get_ref<const std::string&>();
     EXPECT_EQ(employee["roles"], Json(employee_role_names(db_, id).value())) << id;
     EXPECT_EQ(employee["locations"], Json(employee_location_names(db_, id).value())) << id;
+    EXPECT_EQ(employee, answered[id]);
   }
   EXPECT_EQ(names, Json::parse(R"(["_x","Bob","zed","Amy"])"));
   EXPECT_EQ((*listed)[1]["locations"], Json::parse(R"(["North","south"])"));

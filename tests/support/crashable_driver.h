@@ -10,15 +10,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qv::test {
 
 class CrashableDriver {
  public:
   // `crash_at` names the point where the driver kills itself (QV_CRASH_AT); empty for none.
-  CrashableDriver(const std::filesystem::path& local_app_data, const std::string& crash_at) {
+  // `environment` is set in the driver besides (an empty value unsets the name).
+  CrashableDriver(const std::filesystem::path& local_app_data, const std::string& crash_at,
+                  const std::map<std::string, std::string>& environment = {}) {
     ::signal(SIGPIPE, SIG_IGN);  // writing to a driver that died must not end the test
     int to_child[2], from_child[2];
     if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) std::abort();
@@ -31,6 +35,13 @@ class CrashableDriver {
         ::unsetenv("QV_CRASH_AT");
       } else {
         ::setenv("QV_CRASH_AT", crash_at.c_str(), 1);
+      }
+      for (const auto& [name, value] : environment) {
+        if (value.empty()) {
+          ::unsetenv(name.c_str());
+        } else {
+          ::setenv(name.c_str(), value.c_str(), 1);
+        }
       }
       ::execl(QV_DISPATCH_BINARY, QV_DISPATCH_BINARY, static_cast<char*>(nullptr));
       ::_exit(127);
@@ -45,10 +56,15 @@ class CrashableDriver {
   CrashableDriver(const CrashableDriver&) = delete;
   CrashableDriver& operator=(const CrashableDriver&) = delete;
 
+  // Hands the driver one request line without waiting for its answer.
+  bool post(const std::string& line) {
+    const std::string text = line + "\n";
+    return ::write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+
   // The answer line, or nullopt when the driver ended before answering.
   std::optional<std::string> send(const std::string& line) {
-    const std::string text = line + "\n";
-    if (::write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return std::nullopt;
+    if (!post(line)) return std::nullopt;
     char* buffer = nullptr;
     size_t capacity = 0;
     ssize_t length = ::getline(&buffer, &capacity, output_);
@@ -56,6 +72,11 @@ class CrashableDriver {
     if (length > 0) answer.emplace(buffer, static_cast<size_t>(length) - 1);
     std::free(buffer);
     return answer;
+  }
+
+  // Ends the driver at once, as a power cut would.
+  void kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
   }
 
   // Closes the driver's input and waits for it; the wait status.

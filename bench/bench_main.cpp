@@ -1,0 +1,134 @@
+// quorvale-bench: Google Benchmark's runner, and at its end one table that puts each operation's
+// median time (BM_X) beside the time SQLite alone needs for the same rows (SQLite_X), as a ratio.
+// Medians come from repetitions (scripts/bench asks for them); a run without repetitions shows the
+// single run's time.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The operation each benchmark family times, as the page names it.
+const std::map<std::string, std::string> kOperationNames = {
+    {"Load", "load"},
+    {"ShiftSave", "shift_save"},
+    {"Publish", "publish"},
+    {"EmployeeSave", "employee_save"},
+    {"AvailabilityGet", "availability_get"},
+    {"EmployeeAvailability", "employee_availability"},
+    {"Backup", "backup"},
+    {"CopyPreview", "copy_preview"},
+    {"CopyWeek", "copy_week"},
+    {"AssignmentCandidates", "assignment_candidates"},
+    {"StaffingPreview", "staffing_preview"},
+    {"StaffingApply", "staffing_apply"},
+    {"ScheduleRevision", "(schedule revision)"},
+    {"ExportPdf/0", "export pdf schedule_weekly"},
+    {"ExportPdf/1", "export pdf schedule"},
+    {"ExportPdf/2", "export pdf report"},
+    {"ExportXlsx", "export xlsx"},
+    {"RestorePreview", "restore_preview"},
+};
+
+constexpr const char* kSizes[] = {"S", "M", "L"};
+constexpr double kLimit = 3.0;
+
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  // Colours only on a terminal, so that a saved run reads plainly.
+  TableReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (!median && !single) continue;
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      record(run.run_name.function_name, run.run_name.args, seconds);
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    print_table();
+  }
+
+ private:
+  struct Row {
+    double operation = -1;
+    double sqlite = -1;
+  };
+
+  // "BM_ExportPdf" with args "1/2" is the operation ExportPdf/2 on size M.
+  void record(const std::string& function, const std::string& args, double seconds) {
+    bool is_sqlite = function.starts_with("SQLite_");
+    if (!is_sqlite && !function.starts_with("BM_")) return;
+    std::string family = function.substr(function.find('_') + 1);
+    std::string size_arg = args.substr(0, args.find('/'));
+    if (args.find('/') != std::string::npos) family += args.substr(args.find('/'));
+    int size = size_arg.empty() ? 0 : std::stoi(size_arg);
+    if (size < 0 || size > 2) return;
+    if (!order_.contains(family)) order_[family] = static_cast<int>(order_.size());
+    Row& row = rows_[{family, size}];
+    (is_sqlite ? row.sqlite : row.operation) = seconds;
+  }
+
+  static std::string milliseconds(double seconds) {
+    if (seconds < 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds * 1000);
+    return text;
+  }
+
+  void print_table() const {
+    if (rows_.empty()) return;
+    std::vector<std::pair<int, std::string>> families;
+    for (const auto& [family, index] : order_) families.emplace_back(index, family);
+    std::sort(families.begin(), families.end());
+    std::printf("\n%-28s %-4s %14s %14s %8s\n", "operation", "size", "median ms", "SQLite ms", "ratio");
+    for (const auto& [index, family] : families) {
+      auto named = kOperationNames.find(family);
+      const std::string& name = named != kOperationNames.end() ? named->second : family;
+      for (int size = 0; size < 3; ++size) {
+        auto found = rows_.find({family, size});
+        if (found == rows_.end()) continue;
+        const Row& row = found->second;
+        std::string ratio = "-";
+        if (row.operation >= 0 && row.sqlite > 0) {
+          char text[32];
+          double value = row.operation / row.sqlite;
+          std::snprintf(text, sizeof text, "%.2f%s", value, value > kLimit ? " !" : "");
+          ratio = text;
+        }
+        std::printf("%-28s %-4s %14s %14s %8s\n", name.c_str(), kSizes[size], milliseconds(row.operation).c_str(),
+                    milliseconds(row.sqlite).c_str(), ratio.c_str());
+      }
+    }
+    std::printf("(! more than %.0f times the SQLite baseline)\n", kLimit);
+    std::fflush(stdout);
+  }
+
+  std::map<std::pair<std::string, int>, Row> rows_;
+  std::map<std::string, int> order_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
