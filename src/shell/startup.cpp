@@ -103,9 +103,10 @@ int run(int argc, char** argv) {
       break;
   }
 
-  // The state lives until the process ends; the workspace is never closed explicitly.
-  auto* dialogs = new MainThreadFileDialogs(nullptr, open_native_file_dialog);
-  auto* shared = new SharedState(*data_folder, *dialogs);
+  // The state lives until the process ends; the workspace is never closed explicitly. Held by
+  // statics, so it stays reachable after run() returns (a leak checker then sees no leak).
+  static auto* dialogs = new MainThreadFileDialogs(nullptr, open_native_file_dialog);
+  static auto* shared = new SharedState(*data_folder, *dialogs);
 
   int status = 0;
   std::optional<AppConfig> config = create_context_on_startup_thread(status);
