@@ -1,7 +1,7 @@
 // The Schedule tab: one week at one work location, as a board of shifts or a grid of employees, with
 // its publication status and the week's actions. Every operation runs through the frame's runAction.
 
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import type { Employee, Fold, Shift, StaffingRequirement } from "../../types";
 import type { RequirementScope } from "../../operations";
 import { callNative } from "../../native";
@@ -59,11 +59,15 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
   const status = locationStatus(data, location);
   const today = todayInZone(settings.timezone);
 
-  // Another location is another week's worth of needs: what was shown for the last one goes.
-  useEffect(() => {
+  // Another location is another week's worth of needs: what was shown for the last one goes. This is
+  // done while rendering, not in an effect: an effect that has not run yet when the first click lands
+  // would close the dialog that click opened.
+  const [shownLocation, setShownLocation] = useState(location);
+  if (shownLocation !== location) {
+    setShownLocation(location);
     setFillResult(null);
     setRequest(null);
-  }, [location]);
+  }
 
   const openEditor = (shift: Shift) => setEdited(storedShiftValue(shift));
 
