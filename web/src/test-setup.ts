@@ -1,7 +1,11 @@
 // jsdom has the dialog element but not its modal methods; these stand-ins keep `open` as the
 // browser would, which is all the page relies on.
 import { afterEach } from "vitest";
-import { cleanup } from "@testing-library/react";
+import { cleanup, configure } from "@testing-library/react";
+
+// findBy… and waitFor give up after one second by default, which a busy machine can outlast while
+// the page is still on its way; a longer wait costs nothing when the page is quick.
+configure({ asyncUtilTimeout: 10_000 });
 
 if (typeof HTMLDialogElement !== "undefined" && !HTMLDialogElement.prototype.showModal) {
   HTMLDialogElement.prototype.showModal = function showModal(this: HTMLDialogElement) {

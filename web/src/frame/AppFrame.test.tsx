@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { CompanySettings, LoadResult, Shift } from "../types";
 import type { OverridableOperation, PayloadOf, ResultOf, ShiftSavePayload } from "../operations";
-import type { ScreenProps } from "../screens/TabScreen";
+import type { ScreenProps } from "../screens/screenProps";
 import { browserPreviewMessage } from "../native";
 import { installFakeShell } from "../testing/fakeShell";
 import { PageRoot } from "./PageRoot";

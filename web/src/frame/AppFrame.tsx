@@ -7,7 +7,8 @@ import type { OverridableOperation, PayloadOf, ShiftDuplicatePayload, ShiftSaveP
 import { callNative, errorText } from "../native";
 import { todayInZone, weekStartOf } from "../shared/calendar";
 import { EmptyNote } from "../shared/blocks";
-import { TabScreen, type RunAction, type SaveWithWarnings, type Tab } from "../screens/TabScreen";
+import { TabScreen } from "../screens/TabScreen";
+import type { RunAction, SaveWithWarnings, Tab } from "../screens/screenProps";
 import { Onboarding } from "../screens/onboarding/Onboarding";
 import { Sidebar } from "./Sidebar";
 import { useShownWeek } from "./useShownWeek";

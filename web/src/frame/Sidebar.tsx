@@ -1,7 +1,7 @@
 // The frame's left column: brand, the workspace's name, the tabs and the note that data stay local.
 
 import { AppLogo } from "../shared/blocks";
-import { TABS, type Tab } from "../screens/TabScreen";
+import { TABS, type Tab } from "../screens/screenProps";
 
 const TAB_ICONS: Record<Tab, string> = {
   Schedule: "▦",

@@ -4,7 +4,7 @@
 import type { OverridableOperation, PayloadOf } from "../operations";
 import { callNative } from "../native";
 import { ActionRow, Modal } from "../shared/blocks";
-import type { RunAction } from "../screens/TabScreen";
+import type { RunAction } from "../screens/screenProps";
 
 // The held save: the payload exactly as it was sent, to be sent again with the override.
 export interface PendingWarnings<Op extends OverridableOperation = OverridableOperation> {

@@ -3,7 +3,7 @@
 
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { LoadResult } from "../types";
-import type { Tab } from "../screens/TabScreen";
+import type { Tab } from "../screens/screenProps";
 import { PageRoot } from "../frame/PageRoot";
 import { installFakeShell } from "./fakeShell";
 

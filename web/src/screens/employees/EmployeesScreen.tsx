@@ -3,7 +3,7 @@
 
 import { useState } from "react";
 import type { Availability, Employee, LoadResult } from "../../types";
-import type { RunAction } from "../TabScreen";
+import type { RunAction } from "../screenProps";
 import { callNative } from "../../native";
 import { hoursText } from "../../shared/calendar";
 import { EmptyNote } from "../../shared/blocks";

@@ -4,7 +4,7 @@
 import { useState } from "react";
 import type { LoadResult } from "../../types";
 import type { ExportFormat } from "../../operations";
-import type { RunAction } from "../TabScreen";
+import type { RunAction } from "../screenProps";
 import { callNative } from "../../native";
 import { hoursText } from "../../shared/calendar";
 import { EmptyNote } from "../../shared/blocks";

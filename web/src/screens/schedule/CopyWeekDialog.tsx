@@ -6,7 +6,7 @@ import type { CopyWeekPreview, Employee } from "../../types";
 import { callNative } from "../../native";
 import { addDays } from "../../shared/calendar";
 import { ActionRow, Field, Modal } from "../../shared/blocks";
-import type { RunAction, SaveWithWarnings } from "../TabScreen";
+import type { RunAction, SaveWithWarnings } from "../screenProps";
 import { canCopy, canPreviewCopy, copyIntro, copyPreviewLine, copyWeekField } from "./actions";
 import { newRequestId } from "./requestId";
 

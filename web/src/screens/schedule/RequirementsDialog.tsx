@@ -8,7 +8,7 @@ import { callNative } from "../../native";
 import { ActionRow, EmptyNote, Field, Modal } from "../../shared/blocks";
 import { CatalogSelect } from "../../shared/pickers";
 import { roleCatalog } from "../../shared/records";
-import type { RunAction } from "../TabScreen";
+import type { RunAction } from "../screenProps";
 import type { ShiftDefinition } from "./board";
 import {
   MAX_HEADCOUNT,

@@ -8,7 +8,7 @@ import { callNative } from "../../native";
 import { todayInZone, weekStartOf } from "../../shared/calendar";
 import { WeekPicker } from "../../shared/WeekPicker";
 import { roleCatalog } from "../../shared/records";
-import type { ScreenProps } from "../TabScreen";
+import type { ScreenProps } from "../screenProps";
 import { exportPayload, printEmployees, type FillResult, type PrintLayout } from "./actions";
 import type { ShiftDefinition } from "./board";
 import { CopyWeekDialog } from "./CopyWeekDialog";

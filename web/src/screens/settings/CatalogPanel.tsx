@@ -3,7 +3,7 @@
 
 import { useState } from "react";
 import type { CatalogEntry, LoadResult } from "../../types";
-import type { RunAction } from "../TabScreen";
+import type { RunAction } from "../screenProps";
 import { callNative } from "../../native";
 import { Field } from "../../shared/blocks";
 import { roleCatalog } from "../../shared/records";

@@ -3,7 +3,7 @@
 
 import { useState } from "react";
 import type { CompanySettings, LoadResult, RestorePreview } from "../../types";
-import type { RunAction } from "../TabScreen";
+import type { RunAction } from "../screenProps";
 import { callNative } from "../../native";
 import { ActionRow, Field } from "../../shared/blocks";
 import { CompanyForm } from "../../shared/CompanyForm";

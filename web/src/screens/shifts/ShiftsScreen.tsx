@@ -2,7 +2,7 @@
 
 import { useState } from "react";
 import type { LoadResult, ShiftTemplate } from "../../types";
-import type { RunAction } from "../TabScreen";
+import type { RunAction } from "../screenProps";
 import { callNative } from "../../native";
 import { ActionRow, EmptyNote, Modal } from "../../shared/blocks";
 import { ShiftTypeDialog, type ShiftTypeDraft } from "./ShiftTypeDialog";
