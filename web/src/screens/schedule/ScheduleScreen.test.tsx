@@ -393,7 +393,7 @@ describe("the requirements dialog", () => {
     shell.answer("requirement_group_delete", () => ({ ok: true }));
     await openSchedule();
     fireEvent.click(button("Shift requirements"));
-    fireEvent.click(await screen.findByRole("button", { name: "Edit need" }, { timeout: 10_000 }));
+    fireEvent.click(await screen.findByRole("button", { name: "Edit need" }));
     const form = dialog("Edit shift requirement");
     expect(within(form).getByRole("tab", { name: "Edit Shift" }).getAttribute("aria-selected")).toBe("true");
     fireEvent.change(within(form).getByRole("spinbutton", { name: "Employees needed 2" }), { target: { value: "2" } });
