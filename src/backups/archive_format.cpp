@@ -60,20 +60,48 @@ std::string archive_timestamp(std::chrono::system_clock::time_point time) {
   return std::string(text, static_cast<size_t>(length));
 }
 
+namespace {
+std::string hex_digest(const unsigned char* digest, unsigned int length) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    text.push_back(kDigits[digest[i] >> 4]);
+    text.push_back(kDigits[digest[i] & 0x0F]);
+  }
+  return text;
+}
+}  // namespace
+
 std::optional<std::string> sha256_hex(std::span<const char> bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digest_length = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &digest_length, EVP_sha256(), nullptr) != 1) {
     return std::nullopt;
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(digest_length * 2);
-  for (unsigned int i = 0; i < digest_length; ++i) {
-    text.push_back(kDigits[digest[i] >> 4]);
-    text.push_back(kDigits[digest[i] & 0x0F]);
+  return hex_digest(digest, digest_length);
+}
+
+Sha256Stream::Sha256Stream() : context_(EVP_MD_CTX_new()) {
+  if (context_ != nullptr && EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) failed_ = true;
+}
+
+Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(context_); }
+
+void Sha256Stream::add(std::span<const char> bytes) {
+  if (context_ == nullptr || failed_) return;
+  if (EVP_DigestUpdate(context_, bytes.data(), bytes.size()) != 1) failed_ = true;
+}
+
+std::optional<std::string> Sha256Stream::finish() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_length = 0;
+  if (context_ == nullptr || failed_ || EVP_DigestFinal_ex(context_, digest, &digest_length) != 1) {
+    failed_ = true;
+    return std::nullopt;
   }
-  return text;
+  failed_ = true;  // a context is finished once
+  return hex_digest(digest, digest_length);
 }
 
 std::string metadata_text(const BackupMetadata& metadata) {

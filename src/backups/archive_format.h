@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+// OpenSSL's digest context, so that its header stays out of this one.
+struct evp_md_ctx_st;
+
 namespace qv {
 
 inline constexpr std::string_view kArchiveMagic{"QUORVALE-BACKUP-1\n", 18};
@@ -22,6 +25,8 @@ inline constexpr uint32_t kMaxMetadataBytes = 8192;
 inline constexpr uint64_t kMaxImageBytes = 268'435'456;
 inline constexpr std::string_view kArchiveExtension = "qvbk";
 inline constexpr size_t kKeptBackups = 20;
+// Every digest in the metadata is this many hexadecimal digits.
+inline constexpr size_t kDigestDigits = 64;
 
 inline constexpr const char* kBackupTooLarge = "Backup exceeds size limit";
 
@@ -40,6 +45,22 @@ std::string archive_timestamp(std::chrono::system_clock::time_point time);
 
 // 64 lower-case hexadecimal digits; nullopt only when the digest itself fails.
 std::optional<std::string> sha256_hex(std::span<const char> bytes);
+
+// The same digest taken over bytes that arrive in pieces, so a large file need not be held whole.
+class Sha256Stream {
+ public:
+  Sha256Stream();
+  ~Sha256Stream();
+  Sha256Stream(const Sha256Stream&) = delete;
+  Sha256Stream& operator=(const Sha256Stream&) = delete;
+  void add(std::span<const char> bytes);
+  // The digest of everything added, as sha256_hex writes it; nullopt when any step failed.
+  std::optional<std::string> finish();
+
+ private:
+  ::evp_md_ctx_st* context_;
+  bool failed_ = false;
+};
 
 struct BackupMetadata {
   std::string created_at;

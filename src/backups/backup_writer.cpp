@@ -9,10 +9,13 @@
 #include "platform/files.h"
 #include "platform/uuid.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <array>
-#include <fstream>
-#include <new>
+#include <cerrno>
+#include <memory>
 
 namespace qv {
 
@@ -41,7 +44,9 @@ class BusyWaitOff {
   bool ready_ = false;
 };
 
-// The online backup of the workspace's "main" into a new database file, 100 pages per step.
+// The online backup of the workspace's "main" into a new database file, 100 pages per step. The
+// copy lives only until its bytes are in the archive, so it is written without a journal and
+// without waiting for the disk: a copy cut short is removed, never read.
 bool copy_database(WorkspaceDb& db, const std::filesystem::path& copy) {
   BusyWaitOff no_wait(db);
   if (!no_wait.ready()) return false;
@@ -54,6 +59,7 @@ bool copy_database(WorkspaceDb& db, const std::filesystem::path& copy) {
   auto target =
       sqlite::Connection::open(absolute.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
   if (!target) return false;
+  if (!target->exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF")) return false;
   sqlite3_backup* backup = sqlite3_backup_init(target->raw(), "main", db.raw(), "main");
   if (backup == nullptr) return false;
   int step = SQLITE_OK;
@@ -72,41 +78,90 @@ void remove_copy(const std::filesystem::path& copy) {
   platform::remove_quietly(std::filesystem::path(copy.native() + std::string(kJournalSuffix)));
 }
 
-Outcome<std::string> read_image(const std::filesystem::path& copy, uint64_t max_image_bytes) {
-  std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(copy, error);
-  if (error) return fail(kBackupAccessError);
-  if (size > max_image_bytes) return fail(kBackupTooLarge);
-  std::string image;
-  try {
-    image.resize(static_cast<size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return fail(kBackupAccessError);
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { close(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  bool close() {
+    if (fd_ < 0) return true;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return closed;
   }
-  std::ifstream in(copy, std::ios::binary);
-  if (!in.read(image.data(), static_cast<std::streamsize>(image.size())) || in.peek() != std::char_traits<char>::eof()) {
-    return fail(kBackupAccessError);
+
+ private:
+  int fd_;
+};
+
+bool write_all_at(int fd, std::span<const char> bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<size_t>(n));
+    offset += n;
   }
-  return image;
+  return true;
 }
 
 // Steps from the copy to the archive in place; the caller removes the working files either way.
+// The image goes through a small buffer once: each piece is added to the digest and written at its
+// place after the metadata, whose length is known before the digest (always 64 digits), and the
+// header and metadata are written last, in front of it.
 Outcome<void> write_archive(const std::filesystem::path& copy, const std::filesystem::path& pending,
                             const std::filesystem::path& archive, const std::string& owner, int64_t schema_version,
                             uint64_t max_image_bytes) {
-  auto image = read_image(copy, max_image_bytes);
-  if (!image) return std::unexpected(image.error());
+  FileDescriptor in(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return fail(kBackupAccessError);
+  struct stat info {};
+  if (::fstat(in.get(), &info) != 0) return fail(kBackupAccessError);
+  const auto size = static_cast<uint64_t>(info.st_size);
+  if (size > max_image_bytes) return fail(kBackupTooLarge);
+
   auto created_at = rfc3339_utc(platform::now());
-  auto digest = sha256_hex(*image);
-  if (!created_at || !digest) return fail(kBackupAccessError);
-  const std::string metadata = metadata_text(BackupMetadata{
-      .created_at = *created_at, .owner = owner, .schema_version = schema_version, .sha256 = *digest,
-      .size = image->size()});
-  auto header = archive_header(metadata);
-  if (!header) return fail(kBackupAccessError);
-  const std::array<std::span<const char>, 3> chunks{std::span<const char>(*header), std::span<const char>(metadata),
-                                                    std::span<const char>(*image)};
-  if (!platform::write_file_synced(pending, chunks)) return fail(kBackupAccessError);
+  if (!created_at) return fail(kBackupAccessError);
+  BackupMetadata metadata{.created_at = *created_at, .owner = owner, .schema_version = schema_version,
+                          .sha256 = std::string(kDigestDigits, '0'), .size = size};
+  const size_t metadata_length = metadata_text(metadata).size();
+  const auto image_offset = static_cast<off_t>(kArchiveMagic.size() + 4 + metadata_length);
+
+  FileDescriptor out(::open(pending.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                            static_cast<mode_t>(platform::kPrivateFileMode)));
+  if (out.get() < 0) return fail(kBackupAccessError);
+  constexpr size_t kPieceBytes = size_t{1} << 20;
+  const auto piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
+  Sha256Stream digest;
+  uint64_t copied = 0;
+  for (;;) {
+    const ssize_t n = ::read(in.get(), piece.get(), kPieceBytes);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(kBackupAccessError);
+    }
+    if (n == 0) break;
+    const std::span<const char> bytes(piece.get(), static_cast<size_t>(n));
+    // The size was taken first; a copy that differs from it is not the image the metadata describes.
+    if (copied + bytes.size() > size) return fail(kBackupAccessError);
+    digest.add(bytes);
+    if (!write_all_at(out.get(), bytes, image_offset + static_cast<off_t>(copied))) return fail(kBackupAccessError);
+    copied += bytes.size();
+  }
+  if (copied != size) return fail(kBackupAccessError);
+  auto sha256 = digest.finish();
+  if (!sha256 || sha256->size() != kDigestDigits) return fail(kBackupAccessError);
+  metadata.sha256 = std::move(*sha256);
+  const std::string text = metadata_text(metadata);
+  auto header = archive_header(text);
+  if (!header || text.size() != metadata_length) return fail(kBackupAccessError);
+  if (!write_all_at(out.get(), *header, 0) || !write_all_at(out.get(), text, static_cast<off_t>(header->size()))) {
+    return fail(kBackupAccessError);
+  }
+  if (::fsync(out.get()) != 0 || !out.close()) return fail(kBackupAccessError);
   platform::crash_point("backup:pending-written");
   if (!platform::commit_file_replace(pending, archive)) return fail(kBackupAccessError);
   return {};

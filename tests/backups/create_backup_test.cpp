@@ -134,7 +134,20 @@ TEST_F(BackupCreateTest, ArchiveHoldsSortedMetadataAndTheOnlineCopy) {
   EXPECT_LE(created_at, rfc3339_utc(after).value());
   EXPECT_EQ(created_at, "2025-03-01T09:30:12.500+00:00");
 
-  // The image is a whole database with the rows and the schema version.
+  // The image is, byte for byte, what SQLite's online backup makes of the workspace with a plain
+  // destination (whatever the archive's own copy does to be quick), and a whole database with the
+  // rows and the schema version.
+  const fs::path reference = folder_.path() / "reference.sqlite";
+  {
+    auto target = sqlite::Connection::open(reference.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    ASSERT_TRUE(target.has_value());
+    sqlite3_backup* copy = sqlite3_backup_init(target->raw(), "main", db_.raw(), "main");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(sqlite3_backup_step(copy, -1), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_backup_finish(copy), SQLITE_OK);
+  }
+  EXPECT_GT(split.image.size(), size_t{1} << 20) << "the image should span several pieces of the copy";
+  EXPECT_TRUE(split.image == read_bytes(reference)) << "the image differs from the online backup";
   const fs::path image = folder_.path() / "image.sqlite";
   write_bytes(image, split.image);
   auto copy = sqlite::Connection::open(image.string(), SQLITE_OPEN_READONLY);
