@@ -16,7 +16,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
 
 namespace qv {
 
@@ -40,46 +42,79 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
+  bool close() {
+    if (fd_ < 0) return true;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return closed;
+  }
 
  private:
   int fd_;
 };
 
-// The whole file, read until its end or until one byte more than an archive may hold.
-Outcome<std::string> read_archive_bytes(const std::filesystem::path& archive) {
-  // Without blocking: a chosen pipe or device must not stall the worker every operation waits for.
-  FileDescriptor file(::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) return fail(kBackupAccessError);
+constexpr size_t kPieceBytes = size_t{1} << 20;
+// The header and the longest metadata: all of an archive that is not its image.
+constexpr size_t kLongestHead = kHeaderBytes + kMaxMetadataBytes;
+
+uint32_t metadata_length(std::span<const char> bytes) {
+  uint32_t length = 0;
+  for (int i = 0; i < 4; ++i) length |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[18 + i])) << (8 * i);
+  return length;
+}
+
+// One reading of the whole archive through a small buffer: its length (at most one byte more than
+// an archive may hold, however large it has grown), its first bytes up to the end of the longest
+// metadata, and the digest of what follows the metadata its header announces. The archive is never
+// held whole: touching that much fresh memory costs more than reading the file twice.
+struct ArchiveScan {
+  uint64_t length = 0;
+  std::string head;
+  std::optional<std::string> image_digest;  // none when the header announces no readable metadata
+};
+
+Outcome<ArchiveScan> scan_archive(int fd) {
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return fail(kBackupAccessError);
+  if (::fstat(fd, &info) != 0) return fail(kBackupAccessError);
   if (info.st_size < static_cast<off_t>(kHeaderBytes) || static_cast<uint64_t>(info.st_size) > kMaxArchiveBytes) {
     return fail(kInvalidSize);
   }
-  constexpr size_t kReadLimit = kMaxArchiveBytes + 1;
-  std::string bytes;
-  size_t filled = 0;
+  constexpr uint64_t kReadLimit = kMaxArchiveBytes + 1;
+  ArchiveScan scan;
+  std::optional<uint64_t> image_offset;
+  Sha256Stream digest;
+  std::unique_ptr<char[]> piece;
   try {
-    // One byte beyond the size taken, so a file that has grown since is noticed.
-    bytes.resize(static_cast<size_t>(info.st_size) + 1);
-    for (;;) {
-      if (filled == bytes.size()) {
-        if (bytes.size() == kReadLimit) break;
-        bytes.resize(std::min(kReadLimit, bytes.size() * 2));
-      }
-      ssize_t n = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return fail(kBackupAccessError);
-      }
-      if (n == 0) break;
-      filled += static_cast<size_t>(n);
-    }
+    piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
+    scan.head.reserve(kLongestHead);
   } catch (const std::bad_alloc&) {
     return fail(kBackupAccessError);
   }
-  bytes.resize(filled);
-  if (bytes.size() < kHeaderBytes || bytes.size() > kMaxArchiveBytes) return fail(kInvalidSize);
-  return bytes;
+  while (scan.length < kReadLimit) {
+    const ssize_t n = ::read(fd, piece.get(), static_cast<size_t>(std::min<uint64_t>(kPieceBytes, kReadLimit - scan.length)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(kBackupAccessError);
+    }
+    if (n == 0) break;
+    std::span<const char> bytes(piece.get(), static_cast<size_t>(n));
+    const uint64_t at = scan.length;
+    scan.length += bytes.size();
+    if (scan.head.size() < kLongestHead) {
+      scan.head.append(bytes.data(), std::min(bytes.size(), kLongestHead - scan.head.size()));
+      if (!image_offset && scan.head.size() >= kHeaderBytes) {
+        const uint32_t length = metadata_length(std::span<const char>(scan.head));
+        if (length <= kMaxMetadataBytes) image_offset = kHeaderBytes + length;
+      }
+    }
+    if (image_offset && scan.length > *image_offset) {
+      const uint64_t skip = *image_offset > at ? *image_offset - at : 0;
+      digest.add(bytes.subspan(static_cast<size_t>(skip)));
+    }
+  }
+  if (scan.length < kHeaderBytes || scan.length > kMaxArchiveBytes) return fail(kInvalidSize);
+  if (image_offset) scan.image_digest = digest.finish();
+  return scan;
 }
 
 bool digits(std::string_view text, size_t from, size_t count, int& value) {
@@ -98,12 +133,54 @@ int days_in_month(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-Outcome<void> stage_image(std::span<const char> image, const std::filesystem::path& staged) {
-  const std::array<std::span<const char>, 1> chunks{image};
-  if (!platform::write_file_synced(staged, chunks)) {
-    remove_database_file(staged);
-    return fail(kBackupAccessError);
+bool write_all(int fd, std::span<const char> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<size_t>(n));
   }
+  return true;
+}
+
+// The image read a second time from the open archive and written into the staged file, taking its
+// digest again: the archive may have changed since it was checked, and only the image that was
+// checked may be staged.
+Outcome<void> stage_image(int archive, uint64_t offset, uint64_t size, const std::string& checked_digest,
+                          const std::filesystem::path& staged) {
+  FileDescriptor out(::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                            static_cast<mode_t>(platform::kPrivateFileMode)));
+  if (out.get() < 0) return fail(kBackupAccessError);
+  auto failed = [&](const char* message) {
+    remove_database_file(staged);
+    return fail(message);
+  };
+  std::unique_ptr<char[]> piece;
+  try {
+    piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
+  } catch (const std::bad_alloc&) {
+    return failed(kBackupAccessError);
+  }
+  Sha256Stream digest;
+  uint64_t copied = 0;
+  while (copied < size) {
+    const ssize_t n = ::pread(archive, piece.get(), static_cast<size_t>(std::min<uint64_t>(kPieceBytes, size - copied)),
+                              static_cast<off_t>(offset + copied));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed(kBackupAccessError);
+    }
+    if (n == 0) return failed(kIntegrityFailed);
+    const std::span<const char> bytes(piece.get(), static_cast<size_t>(n));
+    digest.add(bytes);
+    if (!write_all(out.get(), bytes)) return failed(kBackupAccessError);
+    copied += bytes.size();
+  }
+  if (digest.finish() != checked_digest) return failed(kIntegrityFailed);
+  const bool synced = ::fsync(out.get()) == 0;
+  if (!out.close() || !synced) return failed(kBackupAccessError);
   return {};
 }
 }  // namespace
@@ -136,14 +213,23 @@ bool is_rfc3339_date_time(std::string_view text) {
          offset[3] == ':' && digits(offset, 4, 2, offset_minutes) && offset_hours <= 23 && offset_minutes <= 59;
 }
 
-Outcome<ParsedArchive> parse_backup_archive(std::span<const char> bytes, std::string_view owner) {
-  if (bytes.size() < kHeaderBytes || bytes.size() > kMaxArchiveBytes) return fail(kInvalidSize);
-  if (std::string_view(bytes.data(), kArchiveMagic.size()) != kArchiveMagic) return fail(kUnsupportedFormat);
-  uint32_t length = 0;
-  for (int i = 0; i < 4; ++i) length |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[18 + i])) << (8 * i);
+namespace {
+struct CheckedHead {
+  Json metadata;
+  int64_t schema_version = 0;
+  uint64_t image_offset = 0;
+  std::string sha256;  // as the metadata states it
+};
+
+// Every check up to the image's digest, on the archive's first bytes (`head`, at least up to the
+// end of its metadata when the archive has one) and its whole length.
+Outcome<CheckedHead> check_head(std::span<const char> head, uint64_t length, std::string_view owner) {
+  if (length < kHeaderBytes || length > kMaxArchiveBytes) return fail(kInvalidSize);
+  if (std::string_view(head.data(), kArchiveMagic.size()) != kArchiveMagic) return fail(kUnsupportedFormat);
+  const uint32_t n = metadata_length(head);
   // At least one database byte must follow the metadata.
-  if (length > kMaxMetadataBytes || bytes.size() <= kHeaderBytes + length) return fail(kInvalidMetadata);
-  auto metadata = parse_json(std::string_view(bytes.data() + kHeaderBytes, length));
+  if (n > kMaxMetadataBytes || length <= kHeaderBytes + n) return fail(kInvalidMetadata);
+  auto metadata = parse_json(std::string_view(head.data() + kHeaderBytes, n));
   if (!metadata) return fail(kInvalidMetadata);
 
   // A value that is not an object has no keys and fails here.
@@ -154,29 +240,47 @@ Outcome<ParsedArchive> parse_backup_archive(std::span<const char> bytes, std::st
   auto created_at = text_key(*metadata, "createdAt");
   if (!created_at || !is_rfc3339_date_time(*created_at)) return fail(kInvalidCreatedAt);
 
-  std::span<const char> image = bytes.subspan(kHeaderBytes + length);
-  if (image.size() > kMaxImageBytes) return fail(kIntegrityFailed);
+  const uint64_t image_size = length - kHeaderBytes - n;
+  if (image_size > kMaxImageBytes) return fail(kIntegrityFailed);
   auto size = integer_key(*metadata, "size");
-  if (!size || *size < 0 || static_cast<uint64_t>(*size) != image.size()) return fail(kIntegrityFailed);
+  if (!size || *size < 0 || static_cast<uint64_t>(*size) != image_size) return fail(kIntegrityFailed);
+  auto sha256 = text_key(*metadata, "sha256");
+  if (!sha256) return fail(kIntegrityFailed);
+  return CheckedHead{std::move(*metadata), *schema_version, kHeaderBytes + n, std::string(*sha256)};
+}
+}  // namespace
+
+Outcome<ParsedArchive> parse_backup_archive(std::span<const char> bytes, std::string_view owner) {
+  if (bytes.size() < kHeaderBytes || bytes.size() > kMaxArchiveBytes) return fail(kInvalidSize);
+  auto head = check_head(bytes, bytes.size(), owner);
+  if (!head) return std::unexpected(head.error());
+  std::span<const char> image = bytes.subspan(static_cast<size_t>(head->image_offset));
   auto digest = sha256_hex(image);
-  if (!digest || text_key(*metadata, "sha256") != *digest) return fail(kIntegrityFailed);
-  return ParsedArchive{std::move(*metadata), *schema_version, image};
+  if (!digest || head->sha256 != *digest) return fail(kIntegrityFailed);
+  return ParsedArchive{std::move(head->metadata), head->schema_version, image};
 }
 
 Outcome<StagedRestore> read_backup_archive(const std::filesystem::path& archive, const std::filesystem::path& staging,
                                            const std::string& owner) {
-  auto bytes = read_archive_bytes(archive);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto parsed = parse_backup_archive(*bytes, owner);
+  // Without blocking: a chosen pipe or device must not stall the worker every operation waits for.
+  FileDescriptor file(::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) return fail(kBackupAccessError);
+  auto scan = scan_archive(file.get());
+  if (!scan) return std::unexpected(scan.error());
+  auto parsed = check_head(std::span<const char>(scan->head), scan->length, owner);
   if (!parsed) return std::unexpected(parsed.error());
+  if (!scan->image_digest || *scan->image_digest != parsed->sha256) return fail(kIntegrityFailed);
 
   if (!platform::create_private_folders(staging)) return fail(kBackupAccessError);
   StagedRestore staged;
   staged.token = platform::new_uuid_v4();
   staged.staged_path = staging / ("restore-" + staged.token + ".sqlite");
-  if (auto written = stage_image(parsed->image, staged.staged_path); !written) return std::unexpected(written.error());
-  bytes->clear();
-  bytes->shrink_to_fit();
+  if (auto written = stage_image(file.get(), parsed->image_offset, scan->length - parsed->image_offset,
+                                 parsed->sha256, staged.staged_path);
+      !written) {
+    return std::unexpected(written.error());
+  }
+  file.close();
 
   auto counts = validate_backup_database(staged.staged_path, owner, parsed->schema_version);
   if (!counts) {

@@ -32,6 +32,11 @@ Outcome<sqlite::Connection> open_read_only(const std::filesystem::path& staged) 
     return fail(kLocalDbError);
   }
   if (!db->exec("PRAGMA trusted_schema=OFF")) return fail(kLocalDbError);
+  // The checks read every page, most of them more than once: mapped, the pages are read where the
+  // system keeps the file instead of being copied through a small page cache one call at a time.
+  // The staged file is the program's own, in a private folder, and nothing writes it meanwhile. A
+  // refused mapping only makes the checks slower.
+  (void)db->exec("PRAGMA mmap_size=268435456");
   return std::move(*db);
 }
 

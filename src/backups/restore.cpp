@@ -12,7 +12,9 @@
 #include "platform/uuid.h"
 
 #include <array>
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <new>
 
 namespace qv {
@@ -24,20 +26,31 @@ std::filesystem::path companion(const std::filesystem::path& database, std::stri
   return std::filesystem::path(database.native() + std::string(ending));
 }
 
-Outcome<std::string> read_staged_file(const std::filesystem::path& staged) {
+// The staged file's digest, read through a small buffer: holding it whole would only cost fresh
+// memory. A file that ends before the size taken first cannot be read.
+Outcome<std::string> staged_file_digest(const std::filesystem::path& staged) {
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(staged, error);
   if (error) return fail(kBackupAccessError);
   if (size > kMaxImageBytes) return fail("Restore preview exceeds size limit");
-  std::string bytes;
+  std::ifstream in(staged, std::ios::binary);
+  if (!in) return fail(kBackupAccessError);
+  constexpr size_t kPieceBytes = size_t{1} << 20;
+  std::unique_ptr<char[]> piece;
   try {
-    bytes.resize(static_cast<size_t>(size));
+    piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
   } catch (const std::bad_alloc&) {
     return fail(kBackupAccessError);
   }
-  std::ifstream in(staged, std::ios::binary);
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return fail(kBackupAccessError);
-  return bytes;
+  Sha256Stream digest;
+  for (uintmax_t left = size; left > 0;) {
+    const auto wanted = static_cast<std::streamsize>(std::min<uintmax_t>(kPieceBytes, left));
+    if (!in.read(piece.get(), wanted)) return fail(kBackupAccessError);
+    digest.add(std::span<const char>(piece.get(), static_cast<size_t>(wanted)));
+    left -= static_cast<uintmax_t>(wanted);
+  }
+  // A digest that cannot be taken matches no preview.
+  return digest.finish().value_or("");
 }
 
 // Every frame of the write-ahead log must be in the database file before the file is moved: frames
@@ -129,14 +142,9 @@ Outcome<void> restore_backup(WorkspaceSlot workspace, const std::filesystem::pat
                              const StagedRestore& staged, const std::string& owner, const BackupWriter& write_backup) {
   auto schema_version = integer_key(staged.preview, "schemaVersion");
   if (!schema_version) return fail("Invalid restore preview");
-  {
-    auto bytes = read_staged_file(staged.staged_path);
-    if (!bytes) return std::unexpected(bytes.error());
-    auto digest = sha256_hex(*bytes);
-    if (!digest || text_key(staged.preview, "sha256") != *digest) {
-      return fail("Restore preview changed; choose the backup again");
-    }
-  }
+  auto digest = staged_file_digest(staged.staged_path);
+  if (!digest) return std::unexpected(digest.error());
+  if (text_key(staged.preview, "sha256") != *digest) return fail("Restore preview changed; choose the backup again");
   auto counts = validate_backup_database(staged.staged_path, owner, *schema_version);
   if (!counts) return std::unexpected(counts.error());
   if (!workspace.connection || !workspace.connection->is_open()) return fail("Workspace is locked");

@@ -52,6 +52,9 @@ TEST(ArchiveChecks, FirstFailingCheckDecidesTheMessage) {
     return digest;
   }();
   const std::string padded = metadata + std::string(8192 - metadata.size(), ' ');
+  // Longer than the pieces a file is read in, with a length that is no multiple of them.
+  const test::Archive large = valid_archive().with_image(std::string((size_t{3} << 20) + 5, 'x'));
+  const long large_image_at = static_cast<long>(large.bytes().size() - large.image.size());
   struct Case {
     const char* name;
     std::string bytes;
@@ -92,10 +95,25 @@ TEST(ArchiveChecks, FirstFailingCheckDecidesTheMessage) {
       {"size as text", with({{"size", std::to_string(valid_archive().image.size())}}).bytes(),
        "Backup integrity verification failed"},
       {"digest in upper case", with({{"sha256", upper_digest}}).bytes(), "Backup integrity verification failed"},
+      {"image of several pieces", large.bytes(), ""},
+      {"image of several pieces, last byte flipped", flipped(large.bytes(), -1), "Backup integrity verification failed"},
+      {"image of several pieces, first byte flipped", flipped(large.bytes(), large_image_at),
+       "Backup integrity verification failed"},
   };
+  // The same checks in the same order whether the bytes are in memory or read from the chosen file;
+  // an archive that passes them all reaches the validation of its database (these images are no
+  // databases), and nothing stays staged either way.
+  test::TempFolder folder;
+  const fs::path staging = folder.path() / "staging";
   for (const Case& c : cases) {
     auto parsed = parse_backup_archive(c.bytes, kOwner);
     EXPECT_EQ(parsed ? std::string() : parsed.error(), c.expected) << c.name;
+    const fs::path file = folder.path() / "chosen.qvbk";
+    test::write_bytes(file, c.bytes);
+    auto staged = read_backup_archive(file, staging, kOwner);
+    ASSERT_FALSE(staged.has_value()) << c.name;
+    EXPECT_EQ(staged.error(), c.expected.empty() ? std::string(kLocalDbError) : c.expected) << c.name;
+    EXPECT_TRUE(!fs::exists(staging) || fs::is_empty(staging)) << c.name;
   }
 }
 
