@@ -14,13 +14,6 @@
 
 namespace qv {
 
-// The working files of one create_backup, each an identifier followed by its suffix: the online
-// copy, the copy's rollback journal, the archive before it takes its name.
-inline constexpr std::string_view kCopySuffix = ".sqlite.tmp";
-inline constexpr std::string_view kJournalSuffix = "-journal";
-inline constexpr std::string_view kPendingSuffix = ".pending";
-inline constexpr std::string_view kBackupWorkingFileSuffixes[] = {".sqlite.tmp", ".sqlite.tmp-journal", ".pending"};
-
 // Writes a new archive of the open workspace into `folder` (created when missing), named
 // "<UTC %Y%m%dT%H%M%S>-<label>-<uuid>.qvbk", then keeps the 20 newest. Answers the archive's path.
 // Working files that an earlier, interrupted backup left in the folder are removed first.

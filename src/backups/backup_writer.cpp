@@ -2,6 +2,7 @@
 
 #include "backups/archive_format.h"
 #include "backups/backup_archive.h"
+#include "backups/working_files.h"
 #include "db/errors.h"
 #include "platform/clock.h"
 #include "platform/crash_points.h"
@@ -75,7 +76,7 @@ bool copy_database(WorkspaceDb& db, const std::filesystem::path& copy) {
 void remove_copy(const std::filesystem::path& copy) {
   platform::remove_quietly(copy);
   // A copy interrupted inside its transaction may leave its rollback journal beside it.
-  platform::remove_quietly(std::filesystem::path(copy.native() + std::string(kJournalSuffix)));
+  platform::remove_quietly(std::filesystem::path(copy.native() + std::string(kRollbackJournal[0])));
 }
 
 class FileDescriptor {
@@ -178,19 +179,19 @@ Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::
                                                     uint64_t max_image_bytes) {
   if (!platform::create_private_folders(folder)) return fail(kBackupAccessError);
   // What a backup that was killed midway left behind; only this process works in the folder.
-  platform::remove_working_files(folder, kBackupWorkingFileSuffixes);
+  platform::remove_working_files(folder, kBackupWorkingFiles);
   const std::filesystem::path archive =
       folder / (archive_timestamp(platform::now()) + "-" + std::string(label) + "-" +
                 platform::new_uuid_v4() + "." + std::string(kArchiveExtension));
   auto schema_version = sqlite::query_integer(db, "PRAGMA user_version");
   if (!schema_version) return fail(kLocalDbError);
 
-  const std::filesystem::path copy = folder / (platform::new_uuid_v4() + std::string(kCopySuffix));
+  const std::filesystem::path copy = folder / (platform::new_uuid_v4() + std::string(kBackupCopyPattern.ending));
   if (!copy_database(db, copy)) {
     remove_copy(copy);
     return fail(kBackupAccessError);
   }
-  const std::filesystem::path pending = folder / (platform::new_uuid_v4() + std::string(kPendingSuffix));
+  const std::filesystem::path pending = folder / (platform::new_uuid_v4() + std::string(kPendingArchivePattern.ending));
   auto written = write_archive(copy, pending, archive, owner, *schema_version, max_image_bytes);
   remove_copy(copy);
   platform::remove_quietly(pending);

@@ -206,7 +206,7 @@ Result restore_preview(OperationContext& context) {
   const std::filesystem::path staging = context.database_path.parent_path() / "staging";
   // No restore is pending now, so every staged file in the folder is left over from an earlier
   // run that ended before its restore.
-  remove_stale_working_files(staging, std::array{kStagedRestorePattern});
+  platform::remove_working_files(staging, std::array{kStagedRestorePattern});
   remove_redundant_rollback_names(context.database_path);
   auto staged = read_backup_archive(*chosen, staging, context.owner);
   if (!staged) return fail(staged.error());

@@ -1,46 +1,35 @@
 #pragma once
-// The program's own working files in the folders of a workspace: recognising them by their exact
-// name patterns, and removing them together with the journals SQLite keeps beside a database file.
+// The working files of backups and restores in the folders of a workspace, by their exact name
+// patterns, and removing a database file together with the journals SQLite keeps beside it.
 //
 // A working file belongs to one operation of one process. Files of these patterns that no operation
 // of the running process holds are left over from an earlier run that ended abruptly; removing them
 // never touches anything the program did not make itself, because only these exact patterns (a
-// fixed prefix, a lower-case version-4 identifier, a fixed ending) ever count.
+// fixed prefix, a new identifier, a fixed ending, the journals SQLite may add) ever count.
+
+#include "platform/files.h"
 
 #include <filesystem>
-#include <optional>
-#include <span>
 #include <string_view>
 
 namespace qv {
 
-// name = prefix + new identifier (36 characters) + ending, optionally followed by one of the
-// journal endings of SQLite ("-wal", "-shm", "-journal").
-struct WorkingFilePattern {
-  std::string_view prefix;
-  std::string_view ending;
-};
+inline constexpr std::string_view kRollbackJournal[] = {"-journal"};
 
+// The temporary copy of a backup (written with a rollback journal at most) and the archive before
+// it takes its name, in the folder `backups`.
+inline constexpr platform::WorkingFilePattern kBackupCopyPattern{"", ".sqlite.tmp", kRollbackJournal};
+inline constexpr platform::WorkingFilePattern kPendingArchivePattern{"", ".pending", {}};
+inline constexpr platform::WorkingFilePattern kBackupWorkingFiles[] = {kBackupCopyPattern, kPendingArchivePattern};
 // The staged databases of restore previews, in the folder `staging`.
-inline constexpr WorkingFilePattern kStagedRestorePattern{"restore-", ".sqlite"};
-// The temporary copy and the pending archive of a backup, in the folder `backups`.
-inline constexpr WorkingFilePattern kBackupCopyPattern{"", ".sqlite.tmp"};
-inline constexpr WorkingFilePattern kPendingArchivePattern{"", ".pending"};
+inline constexpr platform::WorkingFilePattern kStagedRestorePattern{"restore-", ".sqlite", platform::kSqliteCompanions};
 // The second name a restore gives the workspace file, beside it. Such a file holds the only copy of
 // the original after a restore that could not put it back, so it is removed only while it is still
 // the workspace file itself (see remove_redundant_rollback_names).
-inline constexpr WorkingFilePattern kRollbackPattern{"", ".rollback.sqlite"};
-
-// True when `file_name` is a working file of one of the patterns (or a journal of one).
-bool is_working_file_name(std::string_view file_name, std::span<const WorkingFilePattern> patterns);
+inline constexpr platform::WorkingFilePattern kRollbackPattern{"", ".rollback.sqlite", platform::kSqliteCompanions};
 
 // Removes a database file and its "-wal", "-shm" and "-journal" companions, ignoring failures.
 void remove_database_file(const std::filesystem::path& path);
-
-// Removes the regular files of `folder` whose names match one of the patterns, except `keep` and
-// its companions. Failures are ignored: a file that stays is tried again next time.
-void remove_stale_working_files(const std::filesystem::path& folder, std::span<const WorkingFilePattern> patterns,
-                                const std::optional<std::filesystem::path>& keep = std::nullopt);
 
 // Removes the rollback names beside `database` that are merely other names of the workspace file
 // itself: left when a restore ended between giving the file its second name and replacing it.

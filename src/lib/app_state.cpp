@@ -68,10 +68,10 @@ Outcome<std::string> local_profile_id(const AppState& state) {
   if (!choosing.held()) return std::unexpected(std::string("Cannot create local data directory"));
   if (auto kept = read_kept_id(id_file)) return *kept;
   // A choice that was ended before it took its name left its pending file; no other is under way.
-  constexpr std::string_view kPending[] = {".pending"};
+  constexpr platform::WorkingFilePattern kPending[] = {{"", ".pending", {}}};
   platform::remove_working_files(state.data_folder, kPending);
   std::string id = existing_profile_folder(state.data_folder / "profiles").value_or("local-" + platform::new_uuid_v4());
-  const auto pending = state.data_folder / (platform::new_uuid_v4() + std::string(kPending[0]));
+  const auto pending = state.data_folder / (platform::new_uuid_v4() + std::string(kPending[0].ending));
   std::string line = id + "\n";
   std::span<const char> bytes(line.data(), line.size());
   if (!platform::write_file_synced(pending, std::span(&bytes, 1)) || !platform::commit_file_replace(pending, id_file)) {

@@ -86,20 +86,49 @@ bool create_private_file(const std::filesystem::path& path) {
   return ::close(fd) == 0;
 }
 
-size_t remove_working_files(const std::filesystem::path& folder, std::span<const std::string_view> suffixes) {
+namespace {
+bool matches(std::string_view name, const WorkingFilePattern& pattern) {
   constexpr size_t kIdLength = 36;
-  size_t removed = 0;
+  if (!name.starts_with(pattern.prefix)) return false;
+  name.remove_prefix(pattern.prefix.size());
+  if (name.size() < kIdLength || !is_new_uuid_form(name.substr(0, kIdLength))) return false;
+  name.remove_prefix(kIdLength);
+  if (!name.starts_with(pattern.ending)) return false;
+  name.remove_prefix(pattern.ending.size());
+  if (name.empty()) return true;
+  for (std::string_view companion : pattern.companions) {
+    if (name == companion) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool is_working_file_name(std::string_view file_name, std::span<const WorkingFilePattern> patterns) {
+  for (const auto& pattern : patterns) {
+    if (matches(file_name, pattern)) return true;
+  }
+  return false;
+}
+
+std::vector<std::filesystem::path> working_files_in(const std::filesystem::path& folder,
+                                                    std::span<const WorkingFilePattern> patterns) {
+  std::vector<std::filesystem::path> found;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() <= kIdLength || !is_new_uuid_form(std::string_view(name).substr(0, kIdLength))) continue;
-    const std::string_view rest = std::string_view(name).substr(kIdLength);
-    bool ours = false;
-    for (std::string_view suffix : suffixes) ours = ours || rest == suffix;
-    if (!ours) continue;
+  std::filesystem::directory_iterator it(folder, error);
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (!is_working_file_name(it->path().filename().native(), patterns)) continue;
     struct stat info {};
-    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (::unlink(entry.path().c_str()) == 0) ++removed;
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    found.push_back(it->path());
+  }
+  return found;
+}
+
+size_t remove_working_files(const std::filesystem::path& folder, std::span<const WorkingFilePattern> patterns) {
+  size_t removed = 0;
+  // Removed after the listing, which is not promised to stay whole while entries disappear.
+  for (const auto& path : working_files_in(folder, patterns)) {
+    if (::unlink(path.c_str()) == 0) ++removed;
   }
   return removed;
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::platform {
 
@@ -54,12 +55,32 @@ std::string path_text(const std::filesystem::path& path);
 // gives its journals the database file's mode. False when the path neither exists nor can be made.
 bool create_private_file(const std::filesystem::path& path);
 
-// Removes the working files a process left in `folder` when it ended before cleaning up: regular
-// files named by an identifier exactly as new_uuid_v4 writes it followed by exactly one of
-// `suffixes`. No other name, no folder and no link is ever touched. Only for a folder that no
-// running process is working in (the caller holds the instance lock, or works alone). Answers how
-// many files were removed.
-size_t remove_working_files(const std::filesystem::path& folder, std::span<const std::string_view> suffixes);
+// The name the program gives a working file: `prefix`, a new identifier exactly as new_uuid_v4
+// writes it (36 characters, lower case, version 4), `ending`, then nothing or one of `companions`
+// (the journals SQLite keeps beside a database file of that name, for a working database).
+struct WorkingFilePattern {
+  std::string_view prefix;
+  std::string_view ending;
+  std::span<const std::string_view> companions;
+};
+
+// What SQLite may keep beside a database file: its write-ahead log, the log's index, its rollback
+// journal.
+inline constexpr std::string_view kSqliteCompanions[] = {"-wal", "-shm", "-journal"};
+
+// True when `file_name` is exactly one of the patterns' names.
+bool is_working_file_name(std::string_view file_name, std::span<const WorkingFilePattern> patterns);
+
+// The regular files of `folder` whose names are working-file names of the patterns; never a
+// folder or a link. Empty when the folder cannot be listed.
+std::vector<std::filesystem::path> working_files_in(const std::filesystem::path& folder,
+                                                    std::span<const WorkingFilePattern> patterns);
+
+// Removes the working files a process left in `folder` when it ended before cleaning up: exactly
+// the files working_files_in finds, nothing else. Only for a folder that no running process is
+// working in (the caller holds the instance lock, or works alone). Failures are ignored: a file
+// that stays is tried again next time. Answers how many files were removed.
+size_t remove_working_files(const std::filesystem::path& folder, std::span<const WorkingFilePattern> patterns);
 
 // An exclusive lock on a folder (on the folder itself, so no file is made for it), held while the
 // object lives. Waits for another holder, in this process or any other.

@@ -117,4 +117,44 @@ TEST(RemoveFile, TakesFilesAndLinksButNeverAFolder) {
 }
 
 }  // namespace
+// Working files are recognised by their exact names only: the fixed parts, an identifier in the
+// one form the program writes, and only the companions the pattern admits.
+TEST(WorkingFiles, OnlyTheExactNamesOfThePatternsCount) {
+  constexpr std::string_view kJournal[] = {"-journal"};
+  const WorkingFilePattern patterns[] = {{"", ".sqlite.tmp", kJournal}, {"restore-", ".sqlite", kSqliteCompanions}};
+  const std::string id = "3f2b8c1e-9d4a-4e6f-a1b2-c3d4e5f60718";
+  struct Case {
+    std::string name;
+    bool ours;
+  };
+  const Case cases[] = {
+      {id + ".sqlite.tmp", true},
+      {id + ".sqlite.tmp-journal", true},
+      {id + ".sqlite.tmp-wal", false},  // a companion the pattern does not admit
+      {"restore-" + id + ".sqlite", true},
+      {"restore-" + id + ".sqlite-wal", true},
+      {"restore-" + id + ".sqlite-shm", true},
+      {"restore-" + id + ".sqlite.bak", false},
+      {id + ".sqlite", false},  // prefix missing
+      {"3F2B8C1E-9D4A-4E6F-A1B2-C3D4E5F60718.sqlite.tmp", false},  // not the form this program writes
+      {"3f2b8c1e-9d4a-1e6f-a1b2-c3d4e5f60718.sqlite.tmp", false},  // not version 4
+      {"x" + id + ".sqlite.tmp", false},
+      {id.substr(1) + ".sqlite.tmp", false},
+      {".sqlite.tmp", false},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_working_file_name(c.name, patterns), c.ours) << c.name;
+    std::ofstream(folder.path() / c.name) << "x";
+  }
+  // Folders and links of those names are never touched.
+  fs::create_directory(folder.path() / ("restore-" + id + ".sqlite-journal"));
+  fs::create_symlink(folder.path() / (id + ".sqlite"), folder.path() / ("4a2b8c1e-9d4a-4e6f-a1b2-c3d4e5f60718.sqlite.tmp"));
+  EXPECT_EQ(remove_working_files(folder.path(), patterns), 5u);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(folder.path() / c.name), !c.ours) << c.name;
+  EXPECT_TRUE(fs::is_directory(folder.path() / ("restore-" + id + ".sqlite-journal")));
+  EXPECT_TRUE(fs::is_symlink(folder.path() / ("4a2b8c1e-9d4a-4e6f-a1b2-c3d4e5f60718.sqlite.tmp")));
+  EXPECT_EQ(remove_working_files(folder.path() / "missing", patterns), 0u);
+}
+
 }  // namespace qv::platform
