@@ -91,7 +91,8 @@ Outcome<ArchiveScan> scan_archive(int fd) {
     return fail(kBackupAccessError);
   }
   while (scan.length < kReadLimit) {
-    const ssize_t n = ::read(fd, piece.get(), static_cast<size_t>(std::min<uint64_t>(kPieceBytes, kReadLimit - scan.length)));
+    const auto wanted = static_cast<size_t>(std::min<uint64_t>(kPieceBytes, kReadLimit - scan.length));
+    const ssize_t n = ::read(fd, piece.get(), wanted);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(kBackupAccessError);

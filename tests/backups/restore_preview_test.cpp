@@ -96,7 +96,8 @@ TEST(ArchiveChecks, FirstFailingCheckDecidesTheMessage) {
        "Backup integrity verification failed"},
       {"digest in upper case", with({{"sha256", upper_digest}}).bytes(), "Backup integrity verification failed"},
       {"image of several pieces", large.bytes(), ""},
-      {"image of several pieces, last byte flipped", flipped(large.bytes(), -1), "Backup integrity verification failed"},
+      {"image of several pieces, last byte flipped", flipped(large.bytes(), -1),
+       "Backup integrity verification failed"},
       {"image of several pieces, first byte flipped", flipped(large.bytes(), large_image_at),
        "Backup integrity verification failed"},
   };

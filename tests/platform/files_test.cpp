@@ -149,11 +149,12 @@ TEST(WorkingFiles, OnlyTheExactNamesOfThePatternsCount) {
   }
   // Folders and links of those names are never touched.
   fs::create_directory(folder.path() / ("restore-" + id + ".sqlite-journal"));
-  fs::create_symlink(folder.path() / (id + ".sqlite"), folder.path() / ("4a2b8c1e-9d4a-4e6f-a1b2-c3d4e5f60718.sqlite.tmp"));
+  const std::string link = "4a2b8c1e-9d4a-4e6f-a1b2-c3d4e5f60718.sqlite.tmp";
+  fs::create_symlink(folder.path() / (id + ".sqlite"), folder.path() / link);
   EXPECT_EQ(remove_working_files(folder.path(), patterns), 5u);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(folder.path() / c.name), !c.ours) << c.name;
   EXPECT_TRUE(fs::is_directory(folder.path() / ("restore-" + id + ".sqlite-journal")));
-  EXPECT_TRUE(fs::is_symlink(folder.path() / ("4a2b8c1e-9d4a-4e6f-a1b2-c3d4e5f60718.sqlite.tmp")));
+  EXPECT_TRUE(fs::is_symlink(folder.path() / link));
   EXPECT_EQ(remove_working_files(folder.path() / "missing", patterns), 0u);
 }
 
