@@ -1,17 +1,25 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# One test binary per folder of tests/, built from every source in it plus the shared helpers.
+# The helpers every suite shares, compiled once. Test code itself is built without optimisation:
+# the code under test keeps its own, and the tests' tables of JSON literals cost far more to
+# optimise than they ever cost to run.
 file(GLOB QV_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(quorvale_test_support STATIC ${QV_TEST_SUPPORT})
+target_include_directories(quorvale_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(quorvale_test_support PUBLIC quorvale_lib GTest::gtest GTest::gmock)
+target_compile_definitions(quorvale_test_support PUBLIC QV_DISPATCH_BINARY="$<TARGET_FILE:quorvale-dispatch>")
+target_compile_options(quorvale_test_support PUBLIC -O0)
+target_precompile_headers(quorvale_test_support PRIVATE ${QV_COMMON_PCH} <gtest/gtest.h> <gmock/gmock.h>)
+add_dependencies(quorvale_test_support quorvale-dispatch)
+
+# One test binary per folder of tests/, built from every source in it.
 foreach(suite base platform rules db staffing location_schedule exports backups lib)
   file(GLOB_RECURSE suite_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${suite}/*.cpp)
   if(suite_sources)
-    add_executable(test_${suite} ${suite_sources} ${QV_TEST_SUPPORT})
-    target_include_directories(test_${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(test_${suite} PRIVATE quorvale_lib GTest::gtest GTest::gtest_main GTest::gmock)
-    target_compile_definitions(test_${suite} PRIVATE
-      QV_DISPATCH_BINARY="$<TARGET_FILE:quorvale-dispatch>")
-    add_dependencies(test_${suite} quorvale-dispatch)
+    add_executable(test_${suite} ${suite_sources})
+    target_link_libraries(test_${suite} PRIVATE quorvale_test_support GTest::gtest_main)
+    target_precompile_headers(test_${suite} REUSE_FROM quorvale_test_support)
     gtest_discover_tests(test_${suite} DISCOVERY_TIMEOUT 60)
   endif()
 endforeach()

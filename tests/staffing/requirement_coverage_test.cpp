@@ -299,7 +299,7 @@ TEST_F(WeekRequirementsTest, WeekCountsEqualTheSingleRequirementQuery) {
     int day = 19 + static_cast<int>(pick(11));
     int start_minute = static_cast<int>(pick(96)) * 15;
     int length = 30 + static_cast<int>(pick(40)) * 15;
-    char local[20];
+    char local[48];
     std::snprintf(local, sizeof local, "2024-10-%02dT%02d:%02d", day, start_minute / 60, start_minute % 60);
     const char* fold = pick(2) == 0 ? "earliest" : "latest";
     auto start = rules::local_to_utc(local, kZone, fold);
