@@ -11,7 +11,6 @@ target_link_libraries(quorvale_test_support PUBLIC quorvale_lib GTest::gtest GTe
 target_compile_definitions(quorvale_test_support PUBLIC QV_DISPATCH_BINARY="$<TARGET_FILE:quorvale-dispatch>")
 target_compile_options(quorvale_test_support PUBLIC -O0)
 target_precompile_headers(quorvale_test_support PRIVATE ${QV_COMMON_PCH} <gtest/gtest.h> <gmock/gmock.h>)
-add_dependencies(quorvale_test_support quorvale-dispatch)
 
 # One test binary per folder of tests/, built from every source in it.
 foreach(suite base platform rules db staffing location_schedule exports backups lib)
@@ -20,6 +19,9 @@ foreach(suite base platform rules db staffing location_schedule exports backups 
     add_executable(test_${suite} ${suite_sources})
     target_link_libraries(test_${suite} PRIVATE quorvale_test_support GTest::gtest_main)
     target_precompile_headers(test_${suite} REUSE_FROM quorvale_test_support)
+    # Some tests run the built driver. Only the link waits for it: a target-level dependency
+    # would hold back every test source's compilation until all the layers had been built.
+    set_property(TARGET test_${suite} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:quorvale-dispatch>)
     gtest_discover_tests(test_${suite} DISCOVERY_TIMEOUT 60)
   endif()
 endforeach()
