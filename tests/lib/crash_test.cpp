@@ -260,7 +260,9 @@ TEST_P(CrashTest, LeavesTheWholeOperationOrNone) {
       test::CrashableDriver restarted(data, "");
       auto reopened = restarted.send(line("load", {{"week", "2025-03-03"}}));
       ASSERT_TRUE(reopened && reopened->starts_with("{\"ok\"")) << reopened.value_or("(none)");
-      if (scenario.replayed) EXPECT_EQ(answer_of(run_lines(restarted, scenario)), expected_answer);
+      if (scenario.replayed) {
+        EXPECT_EQ(answer_of(run_lines(restarted, scenario)), expected_answer);
+      }
     }
     const auto state = snapshot(data);
     ASSERT_EQ(state.front(), "PRAGMA integrity_check|ok");
