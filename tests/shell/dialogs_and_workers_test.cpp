@@ -81,7 +81,9 @@ TEST(WorkerPool, StopFinishesTheRunningJobAndDropsTheQueued) {
   pool.post([&] { finished += 100; });
   started.get_future().wait();
   std::thread stopper([&] { pool.stop(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Release the running job only once the stop has begun (a refused post says so); a fixed pause
+  // could end first on a busy machine and let the queued job run. The probes queue no-op jobs.
+  while (pool.post([] {})) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   release.set_value();
   stopper.join();
   EXPECT_EQ(finished, 1);
