@@ -73,6 +73,7 @@ add_library(quorvale_shell STATIC
   src/shell/single_instance.cpp
   src/shell/startup.cpp
   src/shell/web_resources.cpp
+  src/shell/window_probe.cpp
   src/shell/worker_pool.cpp)
 target_link_libraries(quorvale_shell PUBLIC quorvale_lib quorvale_web_files PkgConfig::QV_DESKTOP)
 
