@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "shell/bridge.h"
+#include "shell/context_menu.h"
 #include "shell/web_resources.h"
 #include "shell/window_probe.h"
 
@@ -212,6 +213,11 @@ WebKitWebView* DesktopShell::create_web_view() {
   g_object_unref(content);
   g_object_unref(context);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_navigation), nullptr);
+  g_signal_connect(view, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer) -> gboolean {
+                     return !keep_editing_items(menu);
+                   }),
+                   nullptr);
   if (probe_) {
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
                        auto* shell = static_cast<DesktopShell*>(self);
