@@ -82,7 +82,10 @@ void focus_main_window(const HandOver& hand_over) {
 DesktopShell::DesktopShell(const AppConfig& config, SharedState& shared, WorkerPool& workers)
     : config_(config), shared_(shared), workers_(workers), probe_(WindowProbe::from_environment()) {}
 
-DesktopShell::~DesktopShell() = default;
+DesktopShell::~DesktopShell() {
+  // Until a window holds the view, the shell does.
+  if (window_ == nullptr && web_view_ != nullptr) g_object_unref(web_view_);
+}
 
 int DesktopShell::run(const char* program_name, std::string& error) {
   if (!gtk_init_check()) {
@@ -92,6 +95,9 @@ int DesktopShell::run(const char* program_name, std::string& error) {
     return 1;
   }
   if (probe_) probe_->mark("toolkit-ready");
+  // The web process starts and the page loads while the application registers and the window is
+  // built and shown.
+  start_loading_page();
   // Non-unique: the single-instance guard is our own and needs no session bus.
   app_ = gtk_application_new(config_.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app_, "activate",
@@ -103,6 +109,7 @@ int DesktopShell::run(const char* program_name, std::string& error) {
     g_clear_error(&failure);
     return 1;
   }
+  if (probe_) probe_->mark("application-registered");
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     g_unix_signal_add(
         signal_number,
@@ -164,11 +171,21 @@ void add_user_script(WebKitUserContentManager* content, const char* source, cons
   webkit_user_script_unref(script);
 }
 
+// The page is one local application page: no GPU compositing (the page is forms and tables, and
+// software GL at start-up costs seconds and hundreds of MB), no back-forward cache, and none of the
+// browser features it never uses (WebGL, Web Audio, media, web storage: it keeps nothing between runs).
 WebKitSettings* create_web_settings() {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_media(settings, FALSE);
+  webkit_settings_set_enable_html5_local_storage(settings, FALSE);
+  webkit_settings_set_enable_html5_database(settings, FALSE);
   return settings;
 }
 
@@ -182,6 +199,8 @@ WebKitWebContext* DesktopShell::create_web_context() {
       nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
+  // One page served from memory, never browsed away from: no memory or page cache worth keeping.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
 }
 
@@ -219,11 +238,10 @@ WebKitWebView* DesktopShell::create_web_view() {
                    }),
                    nullptr);
   if (probe_) {
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-                       auto* shell = static_cast<DesktopShell*>(self);
-                       shell->probe_->load_changed(view, shell->window_, event);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer probe) {
+                       static_cast<WindowProbe*>(probe)->load_changed(view, event);
                      }),
-                     this);
+                     probe_.get());
   }
   return view;
 }
@@ -241,7 +259,9 @@ GtkWidget* DesktopShell::create_window() {
   return window;
 }
 
-void DesktopShell::load_start_page() {
+void DesktopShell::start_loading_page() {
+  web_view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(create_web_view()));
+  if (probe_) probe_->mark("web-view-created");
   webkit_web_view_load_uri(web_view_, (std::string(kAppOrigin) + "/" + config_.window.start_page).c_str());
 }
 
@@ -252,11 +272,10 @@ void DesktopShell::activate() {
   }
   if (probe_) probe_->mark("activate");
   window_ = create_window();
-  if (probe_) probe_->watch_first_paint(window_);
-  web_view_ = create_web_view();
-  if (probe_) probe_->mark("web-view-created");
+  if (probe_) probe_->watch_window(window_);
   gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(web_view_));
-  load_start_page();
+  // The window holds the view from here on.
+  g_object_unref(web_view_);
   if (config_.window.visible) gtk_window_present(GTK_WINDOW(window_));
   if (probe_) probe_->mark("window-presented");
 }

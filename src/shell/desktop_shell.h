@@ -47,7 +47,8 @@ class DesktopShell {
   WebKitWebView* create_web_view();
   WebKitWebContext* create_web_context();
   WebKitUserContentManager* create_content_manager();
-  void load_start_page();
+  // Creates the view and starts loading the start page into it, before any window exists.
+  void start_loading_page();
 
   const AppConfig& config_;
   SharedState& shared_;

@@ -160,7 +160,8 @@ void WindowProbe::mark(const char* step) {
   steps_.emplace_back(step, realtime_ns());
 }
 
-void WindowProbe::watch_first_paint(GtkWidget* window) {
+void WindowProbe::watch_window(GtkWidget* window) {
+  window_ = window;
   // The frame clock exists once the window is realized; its first "after-paint" is the first frame.
   g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
                      GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
@@ -173,7 +174,7 @@ void WindowProbe::watch_first_paint(GtkWidget* window) {
                    this);
 }
 
-void WindowProbe::load_changed(WebKitWebView* view, GtkWidget* window, WebKitLoadEvent event) {
+void WindowProbe::load_changed(WebKitWebView* view, WebKitLoadEvent event) {
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       mark("load-started");
@@ -189,18 +190,25 @@ void WindowProbe::load_changed(WebKitWebView* view, GtkWidget* window, WebKitLoa
   }
   if (report_started_) return;
   report_started_ = true;
-  call_page_function(view, kReportFunction, world_.c_str(), [this, view, window](std::string page) {
-    call_page_function(view, kPageWorldFunction, nullptr,
-                       [this, view, window, page = std::move(page)](std::string page_world) {
-                         write_report(view, window, page, std::move(page_world));
-                       });
+  call_page_function(view, kReportFunction, world_.c_str(), [this, view](std::string page) {
+    call_page_function(view, kPageWorldFunction, nullptr, [this, page = std::move(page)](std::string page_world) {
+      write_report(std::move(page), std::move(page_world));
+    });
   });
 }
 
-void WindowProbe::write_report(WebKitWebView*, GtkWidget* window, std::string page, std::string page_world) {
-  int min_width = 0;
-  int min_height = 0;
-  gtk_widget_get_size_request(window, &min_width, &min_height);
+void WindowProbe::write_report(std::string page, std::string page_world) {
+  Json window = nullptr;
+  if (window_ != nullptr) {
+    int min_width = 0;
+    int min_height = 0;
+    gtk_widget_get_size_request(window_, &min_width, &min_height);
+    window = Json{{"title", gtk_window_get_title(GTK_WINDOW(window_))},
+                  {"width", gtk_widget_get_width(window_)},
+                  {"height", gtk_widget_get_height(window_)},
+                  {"minWidth", min_width},
+                  {"minHeight", min_height}};
+  }
   Json steps = Json::array();
   int64_t first_reply_ns = 0;
   for (const auto& [name, when] : steps_) {
@@ -210,12 +218,7 @@ void WindowProbe::write_report(WebKitWebView*, GtkWidget* window, std::string pa
   Json report{
       {"page", parsed_or_null(page)},
       {"pageWorld", parsed_or_null(page_world)},
-      {"window",
-       {{"title", gtk_window_get_title(GTK_WINDOW(window))},
-        {"width", gtk_widget_get_width(window)},
-        {"height", gtk_widget_get_height(window)},
-        {"minWidth", min_width},
-        {"minHeight", min_height}}},
+      {"window", std::move(window)},
       {"steps", std::move(steps)},
       {"firstReplyRealtimeNs", first_reply_ns},
       {"reportRealtimeNs", realtime_ns()},

@@ -33,17 +33,18 @@ class WindowProbe {
   // Records that a step of start-up was reached now (the first time only).
   void mark(const char* step);
 
-  // Watches for the window's first painted frame; call once it is realized or about to be.
-  void watch_first_paint(GtkWidget* window);
+  // The window the report describes; its first painted frame is noted. Call before it is realized.
+  void watch_window(GtkWidget* window);
 
   // Called on every load event of the page; once it has finished, reads the page and writes the report.
-  void load_changed(WebKitWebView* view, GtkWidget* window, WebKitLoadEvent event);
+  void load_changed(WebKitWebView* view, WebKitLoadEvent event);
 
  private:
-  void write_report(WebKitWebView* view, GtkWidget* window, std::string page, std::string page_world);
+  void write_report(std::string page, std::string page_world);
 
   std::string report_file_;
   std::string world_;
+  GtkWidget* window_ = nullptr;
   bool report_started_ = false;
   // Wall-clock nanoseconds, so a measuring script can line them up with its own clock.
   std::vector<std::pair<std::string, int64_t>> steps_;
