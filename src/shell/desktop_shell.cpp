@@ -98,6 +98,17 @@ int DesktopShell::run(const char* program_name, std::string& error) {
   // The web process starts and the page loads while the application registers and the window is
   // built and shown.
   start_loading_page();
+  if (!register_application(error)) return 1;
+  if (probe_) probe_->mark("application-registered");
+  quit_on_signals();
+  // The program's own arguments are not the toolkit's to interpret.
+  char* arguments[] = {const_cast<char*>(program_name), nullptr};
+  int status = g_application_run(G_APPLICATION(app_), 1, arguments);
+  if (status != 0) error = "the main loop ended with status " + std::to_string(status);
+  return status;
+}
+
+bool DesktopShell::register_application(std::string& error) {
   // Non-unique: the single-instance guard is our own and needs no session bus.
   app_ = gtk_application_new(config_.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app_, "activate",
@@ -107,9 +118,12 @@ int DesktopShell::run(const char* program_name, std::string& error) {
   if (!g_application_register(G_APPLICATION(app_), nullptr, &failure)) {
     error = failure != nullptr ? failure->message : "the application could not be registered";
     g_clear_error(&failure);
-    return 1;
+    return false;
   }
-  if (probe_) probe_->mark("application-registered");
+  return true;
+}
+
+void DesktopShell::quit_on_signals() {
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     g_unix_signal_add(
         signal_number,
@@ -119,11 +133,6 @@ int DesktopShell::run(const char* program_name, std::string& error) {
         },
         app_);
   }
-  // The program's own arguments are not the toolkit's to interpret.
-  char* arguments[] = {const_cast<char*>(program_name), nullptr};
-  int status = g_application_run(G_APPLICATION(app_), 1, arguments);
-  if (status != 0) error = "the main loop ended with status " + std::to_string(status);
-  return status;
 }
 
 namespace {
@@ -172,7 +181,7 @@ void add_user_script(WebKitUserContentManager* content, const char* source, cons
 }
 
 // The page is one local application page: no GPU compositing (the page is forms and tables, and
-// software GL at start-up costs seconds and hundreds of MB), no back-forward cache, and none of the
+// software GL doubles the processor time to the first screen and adds ~150 MB), no back-forward cache, and none of the
 // browser features it never uses (WebGL, Web Audio, media, web storage: it keeps nothing between runs).
 WebKitSettings* create_web_settings() {
   WebKitSettings* settings = webkit_settings_new();

@@ -41,6 +41,10 @@ class DesktopShell {
   void serve(WebKitURISchemeRequest* request);
 
  private:
+  // The GtkApplication, registered; false with the toolkit's reason in `error`.
+  bool register_application(std::string& error);
+  // SIGTERM, SIGINT and SIGHUP end the main loop as closing the window does.
+  void quit_on_signals();
   // The window "main" as configured, still empty and hidden.
   GtkWidget* create_window();
   // The view with its context (the app:// scheme), its scripts and `dispatch`, settings and rules.
