@@ -68,11 +68,13 @@ target_link_libraries(quorvale_web_files PUBLIC PkgConfig::QV_BROTLI_DEC)
 add_library(quorvale_shell STATIC
   src/shell/app_config.cpp
   src/shell/bridge.cpp
+  src/shell/context_menu.cpp
   src/shell/desktop_shell.cpp
   src/shell/main_thread_dialogs.cpp
   src/shell/single_instance.cpp
   src/shell/startup.cpp
   src/shell/web_resources.cpp
+  src/shell/window_probe.cpp
   src/shell/worker_pool.cpp)
 target_link_libraries(quorvale_shell PUBLIC quorvale_lib quorvale_web_files PkgConfig::QV_DESKTOP)
 

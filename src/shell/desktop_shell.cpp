@@ -6,11 +6,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "shell/bridge.h"
+#include "shell/context_menu.h"
 #include "shell/web_resources.h"
+#include "shell/window_probe.h"
 
 namespace qv::shell {
 namespace {
@@ -28,71 +29,7 @@ GtkWindow* find_window(const std::string& label) {
   return nullptr;
 }
 
-int64_t realtime_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 void post_to_main(std::function<void()> action) { post_to_context(g_main_context_default(), std::move(action)); }
-
-void write_file_atomically(const std::string& file, const std::string& text) {
-  std::string temporary = file + ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text << '\n';
-  }
-  std::filesystem::rename(temporary, file);
-}
-
-// What the window tests want to know once the page has had its first answer. Runs in the bridge's
-// isolated world, which shares the page's document but not its scripts.
-constexpr const char* kReportProbeScript = R"JS((() => {
-  const probe = (globalThis.__quorvaleProbe = { replies: [], violations: [] });
-  document.addEventListener("quorvale-bridge-reply", (event) => probe.replies.push(event.detail), true);
-  document.addEventListener("securitypolicyviolation", (event) => {
-    probe.violations.push(event.violatedDirective + " " + event.blockedURI);
-  }, true);
-})();)JS";
-
-// And from the page's own world: the bridge is there, the native message handler is not, and the
-// policy sent with the page holds (no evaluation of script text, no web requests).
-constexpr const char* kPageWorldFunction = R"JS(
-let evalRefused = false;
-try { eval("1"); } catch { evalRefused = true; }
-let fetchRefused = false;
-try { await fetch("/index.html"); } catch { fetchRefused = true; }
-return JSON.stringify({
-  bridge: typeof window.__QUORVALE_SHELL__,
-  invoke: typeof (window.__QUORVALE_SHELL__ || {}).invoke,
-  messageHandler: typeof (((window.webkit || {}).messageHandlers || {}).dispatch),
-  evalRefused,
-  fetchRefused,
-});
-)JS";
-
-constexpr const char* kReportFunction = R"JS(
-const probe = globalThis.__quorvaleProbe;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const deadline = Date.now() + 60000;
-while (probe.replies.length === 0 && Date.now() < deadline) await sleep(10);
-// Let the page render what it was answered.
-await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-await sleep(100);
-await document.fonts.ready;
-const root = document.getElementById("root");
-return JSON.stringify({
-  href: location.href,
-  title: document.title,
-  replies: probe.replies.length,
-  firstReply: probe.replies.length > 0 ? probe.replies[0] : null,
-  violations: probe.violations,
-  rootChildren: root ? root.childElementCount : -1,
-  text: document.body.innerText,
-  stylesheets: document.styleSheets.length,
-  fonts: Array.from(document.fonts).map((face) => face.family.replaceAll('"', "") + ":" + face.status),
-  images: Array.from(document.images).map((image) => image.naturalWidth + "x" + image.naturalHeight),
-});
-)JS";
 
 struct PendingReply {
   WebKitScriptMessageReply* reply;
@@ -139,15 +76,15 @@ void focus_main_window(const HandOver& hand_over) {
     if (!hand_over.activation_token.empty()) gtk_window_set_startup_id(window, hand_over.activation_token.c_str());
     gtk_window_present(window);
   }
-  if (const char* report = std::getenv("QV_TEST_REPORT_FILE"); report != nullptr && *report != '\0') {
-    write_file_atomically(std::string(report) + ".handover",
-                          window != nullptr ? R"({"presented":true})" : R"({"presented":false})");
-  }
+  WindowProbe::report_hand_over(window != nullptr);
 }
 
 DesktopShell::DesktopShell(const AppConfig& config, SharedState& shared, WorkerPool& workers)
-    : config_(config), shared_(shared), workers_(workers) {
-  if (const char* report = std::getenv("QV_TEST_REPORT_FILE"); report != nullptr) report_file_ = report;
+    : config_(config), shared_(shared), workers_(workers), probe_(WindowProbe::from_environment()) {}
+
+DesktopShell::~DesktopShell() {
+  // Until a window holds the view, the shell does.
+  if (window_ == nullptr && web_view_ != nullptr) g_object_unref(web_view_);
 }
 
 int DesktopShell::run(const char* program_name, std::string& error) {
@@ -157,6 +94,21 @@ int DesktopShell::run(const char* program_name, std::string& error) {
     if (display != nullptr && *display != '\0') error += std::string(" ") + display;
     return 1;
   }
+  if (probe_) probe_->mark("toolkit-ready");
+  // The web process starts and the page loads while the application registers and the window is
+  // built and shown.
+  start_loading_page();
+  if (!register_application(error)) return 1;
+  if (probe_) probe_->mark("application-registered");
+  quit_on_signals();
+  // The program's own arguments are not the toolkit's to interpret.
+  char* arguments[] = {const_cast<char*>(program_name), nullptr};
+  int status = g_application_run(G_APPLICATION(app_), 1, arguments);
+  if (status != 0) error = "the main loop ended with status " + std::to_string(status);
+  return status;
+}
+
+bool DesktopShell::register_application(std::string& error) {
   // Non-unique: the single-instance guard is our own and needs no session bus.
   app_ = gtk_application_new(config_.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app_, "activate",
@@ -166,8 +118,12 @@ int DesktopShell::run(const char* program_name, std::string& error) {
   if (!g_application_register(G_APPLICATION(app_), nullptr, &failure)) {
     error = failure != nullptr ? failure->message : "the application could not be registered";
     g_clear_error(&failure);
-    return 1;
+    return false;
   }
+  return true;
+}
+
+void DesktopShell::quit_on_signals() {
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     g_unix_signal_add(
         signal_number,
@@ -177,14 +133,74 @@ int DesktopShell::run(const char* program_name, std::string& error) {
         },
         app_);
   }
-  // The program's own arguments are not the toolkit's to interpret.
-  char* arguments[] = {const_cast<char*>(program_name), nullptr};
-  int status = g_application_run(G_APPLICATION(app_), 1, arguments);
-  if (status != 0) error = "the main loop ended with status " + std::to_string(status);
-  return status;
 }
 
-GtkWidget* DesktopShell::create_web_view() {
+namespace {
+
+// The navigation rules: the program's own page may load in this view and nowhere else; a mailto:
+// link goes to the desktop's mail program; nothing opens a second window.
+gboolean decide_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  switch (classify_navigation(uri != nullptr ? uri : "")) {
+    case Navigation::allow:
+      // Never a second window, not even of our own page.
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        webkit_policy_decision_use(decision);
+      else
+        webkit_policy_decision_ignore(decision);
+      break;
+    case Navigation::open_externally: {
+      webkit_policy_decision_ignore(decision);
+      GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
+      g_app_info_launch_default_for_uri_async(uri, G_APP_LAUNCH_CONTEXT(launch), nullptr, nullptr, nullptr);
+      g_object_unref(launch);
+      break;
+    }
+    case Navigation::refuse:
+      webkit_policy_decision_ignore(decision);
+      break;
+  }
+  return TRUE;
+}
+
+void add_user_script(WebKitUserContentManager* content, const char* source, const char* world,
+                     const char* const* allowed) {
+  WebKitUserScript* script =
+      world == nullptr ? webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr)
+                       : webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                                          allowed, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+// The page is one local application page: no GPU compositing (the page is forms and tables, and
+// software GL doubles the processor time to the first screen and adds ~150 MB), no back-forward cache, and none of the
+// browser features it never uses (WebGL, Web Audio, media, web storage: it keeps nothing between runs).
+WebKitSettings* create_web_settings() {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_media(settings, FALSE);
+  webkit_settings_set_enable_html5_local_storage(settings, FALSE);
+  webkit_settings_set_enable_html5_database(settings, FALSE);
+  return settings;
+}
+
+}  // namespace
+
+WebKitWebContext* DesktopShell::create_web_context() {
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(
       context, std::string(kAppScheme).c_str(),
@@ -192,7 +208,12 @@ GtkWidget* DesktopShell::create_web_view() {
       nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
+  // One page served from memory, never browsed away from: no memory or page cache worth keeping.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
+}
 
+WebKitUserContentManager* DesktopShell::create_content_manager() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-with-reply-received::dispatch",
                    G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -203,70 +224,54 @@ GtkWidget* DesktopShell::create_web_view() {
                    this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
   const std::string own_pages = std::string(kAppOrigin) + "/*";
-  const char* allow[] = {own_pages.c_str(), nullptr};
-  auto add_script = [&](const char* source, const char* world) {
-    WebKitUserScript* script =
-        world == nullptr
-            ? webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr)
-            : webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-  };
-  if (!report_file_.empty()) add_script(kReportProbeScript, kBridgeWorld);
-  add_script(kBridgePageScript, nullptr);
-  add_script(kBridgeChannelScript, kBridgeWorld);
+  const char* allowed[] = {own_pages.c_str(), nullptr};
+  if (probe_) probe_->add_scripts(content, kBridgeWorld, allowed);
+  add_user_script(content, kBridgePageScript, nullptr, allowed);
+  add_user_script(content, kBridgeChannelScript, kBridgeWorld, allowed);
+  return content;
+}
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_javascript(settings, TRUE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-
+WebKitWebView* DesktopShell::create_web_view() {
+  WebKitWebContext* context = create_web_context();
+  WebKitUserContentManager* content = create_content_manager();
+  WebKitSettings* settings = create_web_settings();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "settings", settings, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   g_object_unref(context);
-
-  g_signal_connect(
-      view, "decide-policy",
-      G_CALLBACK(
-          +[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) -> gboolean {
-            if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-                type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-              return FALSE;
-            }
-            WebKitNavigationAction* action =
-                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-            switch (classify_navigation(uri != nullptr ? uri : "")) {
-              case Navigation::allow:
-                // Never a second window, not even of our own page.
-                if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
-                  webkit_policy_decision_use(decision);
-                else
-                  webkit_policy_decision_ignore(decision);
-                break;
-              case Navigation::open_externally: {
-                webkit_policy_decision_ignore(decision);
-                GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
-                g_app_info_launch_default_for_uri_async(uri, G_APP_LAUNCH_CONTEXT(launch), nullptr, nullptr, nullptr);
-                g_object_unref(launch);
-                break;
-              }
-              case Navigation::refuse:
-                webkit_policy_decision_ignore(decision);
-                break;
-            }
-            return TRUE;
-          }),
-      nullptr);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_FINISHED) static_cast<DesktopShell*>(self)->page_loaded();
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_navigation), nullptr);
+  g_signal_connect(view, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer) -> gboolean {
+                     return !keep_editing_items(menu);
                    }),
-                   this);
-  return GTK_WIDGET(view);
+                   nullptr);
+  if (probe_) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer probe) {
+                       static_cast<WindowProbe*>(probe)->load_changed(view, event);
+                     }),
+                     probe_.get());
+  }
+  return view;
+}
+
+GtkWidget* DesktopShell::create_window() {
+  const WindowConfig& config = config_.window;
+  GtkWidget* window = gtk_application_window_new(app_);
+  g_object_set_data_full(G_OBJECT(window), kLabelKey, g_strdup(config.label.c_str()), g_free);
+  gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+  gtk_window_set_icon_name(GTK_WINDOW(window), config_.identifier.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
+  gtk_widget_set_size_request(window, config.min_width, config.min_height);
+  gtk_window_set_resizable(GTK_WINDOW(window), config.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window), config.decorated);
+  return window;
+}
+
+void DesktopShell::start_loading_page() {
+  web_view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(create_web_view()));
+  if (probe_) probe_->mark("web-view-created");
+  webkit_web_view_load_uri(web_view_, (std::string(kAppOrigin) + "/" + config_.window.start_page).c_str());
 }
 
 void DesktopShell::activate() {
@@ -274,20 +279,14 @@ void DesktopShell::activate() {
     gtk_window_present(GTK_WINDOW(window_));
     return;
   }
-  const WindowConfig& config = config_.window;
-  window_ = gtk_application_window_new(app_);
-  g_object_set_data_full(G_OBJECT(window_), kLabelKey, g_strdup(config.label.c_str()), g_free);
-  gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
-  gtk_window_set_icon_name(GTK_WINDOW(window_), config_.identifier.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
-  gtk_widget_set_size_request(window_, config.min_width, config.min_height);
-  gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
-  gtk_window_set_decorated(GTK_WINDOW(window_), config.decorated);
-
-  web_view_ = WEBKIT_WEB_VIEW(create_web_view());
+  if (probe_) probe_->mark("activate");
+  window_ = create_window();
+  if (probe_) probe_->watch_window(window_);
   gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(web_view_));
-  webkit_web_view_load_uri(web_view_, (std::string(kAppOrigin) + "/" + config.start_page).c_str());
-  if (config.visible) gtk_window_present(GTK_WINDOW(window_));
+  // The window holds the view from here on.
+  g_object_unref(web_view_);
+  if (config_.window.visible) gtk_window_present(GTK_WINDOW(window_));
+  if (probe_) probe_->mark("window-presented");
 }
 
 void DesktopShell::serve(WebKitURISchemeRequest* request) {
@@ -340,7 +339,7 @@ void DesktopShell::handle_message(JSCValue* value, WebKitScriptMessageReply* rep
       webkit_script_message_reply_unref(pending->reply);
       g_object_unref(pending->context);
       delete pending;
-      reply_delivered();
+      if (probe_) probe_->mark("first-reply");
     });
   });
   if (!queued) {
@@ -349,64 +348,6 @@ void DesktopShell::handle_message(JSCValue* value, WebKitScriptMessageReply* rep
     g_object_unref(pending->context);
     delete pending;
   }
-}
-
-void DesktopShell::reply_delivered() {
-  if (first_reply_ns_ == 0) first_reply_ns_ = realtime_ns();
-}
-
-namespace {
-
-// Calls an async function body in the web view and hands its JSON text answer to `done`.
-void call_page_function(WebKitWebView* view, const char* body, const char* world, std::function<void(Json)> done) {
-  webkit_web_view_call_async_javascript_function(
-      view, body, -1, nullptr, world, nullptr, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::function<void(Json)>> done(static_cast<std::function<void(Json)>*>(data));
-        GError* error = nullptr;
-        JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        Json answer = nullptr;
-        if (value != nullptr) {
-          char* text = jsc_value_to_string(value);
-          if (auto parsed = parse_json(text)) answer = *parsed;
-          g_free(text);
-          g_object_unref(value);
-        } else {
-          answer = Json{{"error", error != nullptr ? error->message : "no answer"}};
-          g_clear_error(&error);
-        }
-        (*done)(std::move(answer));
-      },
-      new std::function<void(Json)>(std::move(done)));
-}
-
-}  // namespace
-
-void DesktopShell::page_loaded() {
-  if (report_file_.empty() || report_started_) return;
-  report_started_ = true;
-  call_page_function(web_view_, kReportFunction, kBridgeWorld, [this](Json page) {
-    call_page_function(web_view_, kPageWorldFunction, nullptr, [this, page = std::move(page)](Json page_world) {
-      int min_width = 0;
-      int min_height = 0;
-      gtk_widget_get_size_request(window_, &min_width, &min_height);
-      Json report{
-          {"page", page},
-          {"pageWorld", page_world},
-          {"window",
-           {{"title", gtk_window_get_title(GTK_WINDOW(window_))},
-            {"width", gtk_widget_get_width(window_)},
-            {"height", gtk_widget_get_height(window_)},
-            {"minWidth", min_width},
-            {"minHeight", min_height}}},
-          {"firstReplyRealtimeNs", first_reply_ns_},
-          {"reportRealtimeNs", realtime_ns()},
-          {"pid", static_cast<int64_t>(getpid())},
-      };
-      write_file_atomically(report_file_, dump_json(report));
-    });
-  });
 }
 
 }  // namespace qv::shell

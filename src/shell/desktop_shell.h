@@ -5,13 +5,14 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include <chrono>
+#include <memory>
 #include <string>
 
 #include "lib/app_state.h"
 #include "shell/app_config.h"
 #include "shell/main_thread_dialogs.h"
 #include "shell/single_instance.h"
+#include "shell/window_probe.h"
 #include "shell/worker_pool.h"
 
 namespace qv::shell {
@@ -32,15 +33,26 @@ class DesktopShell {
   // SIGHUP). 0 when it ran; otherwise the toolkit's description of the failure in `error`.
   int run(const char* program_name, std::string& error);
 
+  ~DesktopShell();
+
   // For the toolkit's callbacks, all on the main thread.
   void activate();
   void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
   void serve(WebKitURISchemeRequest* request);
-  void page_loaded();
-  void reply_delivered();
 
  private:
-  GtkWidget* create_web_view();
+  // The GtkApplication, registered; false with the toolkit's reason in `error`.
+  bool register_application(std::string& error);
+  // SIGTERM, SIGINT and SIGHUP end the main loop as closing the window does.
+  void quit_on_signals();
+  // The window "main" as configured, still empty and hidden.
+  GtkWidget* create_window();
+  // The view with its context (the app:// scheme), its scripts and `dispatch`, settings and rules.
+  WebKitWebView* create_web_view();
+  WebKitWebContext* create_web_context();
+  WebKitUserContentManager* create_content_manager();
+  // Creates the view and starts loading the start page into it, before any window exists.
+  void start_loading_page();
 
   const AppConfig& config_;
   SharedState& shared_;
@@ -48,10 +60,8 @@ class DesktopShell {
   GtkApplication* app_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
-  // Set from QV_TEST_REPORT_FILE: the window tests read what the page showed from this file.
-  std::string report_file_;
-  bool report_started_ = false;
-  int64_t first_reply_ns_ = 0;
+  // Only for the window tests (QV_TEST_REPORT_FILE); null otherwise.
+  std::unique_ptr<WindowProbe> probe_;
 };
 
 }  // namespace qv::shell

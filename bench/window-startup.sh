@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Measures the desktop program's start (not a test): over several fresh launches on an empty data
+# folder, when each step happened (from the program's own test report), when the screen first
+# changed and when it showed the page's first screen (screen-watch.py, over the whole screen), the
+# processor time spent until then, and the memory held once the page has settled. Medians at the end.
+# usage: window-startup.sh <quorvale-schedule> [runs]      (starts its own Xvfb and session bus)
+# Extra environment for the program can be given as QV_STARTUP_ENV="NAME=value NAME=value".
+set -euo pipefail
+
+here=$(dirname "$(realpath "$0")")
+if [ "${1:-}" != "--inside" ]; then
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" --inside "$(realpath "$1")" "${2:-7}" 2>/dev/null
+fi
+program=$2
+runs=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+tree() {
+  echo "$1"
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null || true); do tree "$child"; done
+}
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/$3" 2>/dev/null || echo 0; }
+
+for run in $(seq 1 "$runs"); do
+  env_root="$work/run$run"
+  mkdir -p "$env_root"/{home,data,cache,config,local,runtime}
+  chmod 700 "$env_root/runtime"
+  # The page's first screen shows text, a logo and fields: hundreds of colours; a blank window two.
+  python3 "$here/screen-watch.py" 100 60 >"$env_root/screen" &
+  watcher=$!
+  until [ -s "$env_root/screen" ]; do
+    kill -0 "$watcher" 2>/dev/null || { echo "window-startup: the screen cannot be read" >&2; exit 1; }
+    sleep 0.02
+  done
+  start=$(date +%s%N)
+  # shellcheck disable=SC2086
+  env ${QV_STARTUP_ENV:-} HOME="$env_root/home" XDG_DATA_HOME="$env_root/data" XDG_CACHE_HOME="$env_root/cache" \
+    XDG_CONFIG_HOME="$env_root/config" XDG_RUNTIME_DIR="$env_root/runtime" LOCALAPPDATA="$env_root/local" \
+    QV_TEST_REPORT_FILE="$env_root/report.json" "$program" >/dev/null 2>&1 &
+  pid=$!
+  wait "$watcher"
+  cpu_main=$(ticks "$pid")
+  cpu_all=0
+  for each in $(tree "$pid"); do cpu_all=$((cpu_all + $(ticks "$each"))); done
+  while [ ! -f "$env_root/report.json" ]; do sleep 0.05; done
+  sleep 1  # let the page settle before reading memory
+  web_rss=0
+  for each in $(tree "$pid"); do [ "$each" = "$pid" ] || web_rss=$((web_rss + $(kib "$each" VmRSS status))); done
+  heap=$(awk '/\[heap\]/ { heap = 1; next } /^[0-9a-f]+-/ { heap = 0 } heap && $1 == "Rss:" { sum += $2 } END { print sum + 0 }' \
+    "/proc/$pid/smaps")
+  echo "{\"start\": $start, \"cpuMain\": $cpu_main, \"cpuAll\": $cpu_all, \"rss\": $(kib "$pid" VmRSS status)," \
+    "\"heap\": $heap, \"webRss\": $web_rss, \"tick\": $(getconf CLK_TCK)}" >"$env_root/measured.json"
+  kill -TERM "$pid"
+  wait "$pid" || true
+  node "$here/window-startup-summary.mjs" run "$env_root"
+done
+node "$here/window-startup-summary.mjs" medians "$work"/run*

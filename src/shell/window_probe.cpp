@@ -1,0 +1,230 @@
+#include "shell/window_probe.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "db/json_args.h"
+
+namespace qv::shell {
+namespace {
+
+constexpr const char* kReportVariable = "QV_TEST_REPORT_FILE";
+
+int64_t realtime_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void write_file_atomically(const std::string& file, const std::string& text) {
+  std::string temporary = file + ".partial";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text << '\n';
+  }
+  std::filesystem::rename(temporary, file);
+}
+
+// Listens from document start, in the bridge's isolated world (which shares the page's document but
+// not its scripts), to the bridge's replies and to policy violations. When the first reply has been
+// rendered and painted, it notes the time: the page then shows its first screen.
+constexpr const char* kProbeScript = R"JS((() => {
+  const probe = (globalThis.__quorvaleProbe = { replies: [], violations: [], answerPaintedMs: 0 });
+  document.addEventListener("quorvale-bridge-reply", (event) => {
+    probe.replies.push(event.detail);
+    if (probe.replies.length !== 1) return;
+    setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+      probe.answerPaintedMs = performance.timeOrigin + performance.now();
+    })), 0);
+  }, true);
+  document.addEventListener("securitypolicyviolation", (event) => {
+    probe.violations.push(event.violatedDirective + " " + event.blockedURI);
+  }, true);
+})();)JS";
+
+// And from the page's own world: the bridge is there, the native message handler is not, and the
+// policy sent with the page holds (no evaluation of script text, no web requests).
+constexpr const char* kPageWorldFunction = R"JS(
+let evalRefused = false;
+try { eval("1"); } catch { evalRefused = true; }
+let fetchRefused = false;
+try { await fetch("/index.html"); } catch { fetchRefused = true; }
+return JSON.stringify({
+  bridge: typeof window.__QUORVALE_SHELL__,
+  invoke: typeof (window.__QUORVALE_SHELL__ || {}).invoke,
+  messageHandler: typeof (((window.webkit || {}).messageHandlers || {}).dispatch),
+  evalRefused,
+  fetchRefused,
+});
+)JS";
+
+constexpr const char* kReportFunction = R"JS(
+const probe = globalThis.__quorvaleProbe;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const deadline = Date.now() + 60000;
+while (probe.replies.length === 0 && Date.now() < deadline) await sleep(10);
+// Let the page render what it was answered.
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+await sleep(100);
+await document.fonts.ready;
+const root = document.getElementById("root");
+const milliseconds = (entry) => performance.timeOrigin + entry.startTime;
+const resources = performance.getEntriesByType("resource").map((entry) => ({
+  name: new URL(entry.name).pathname,
+  startMs: milliseconds(entry),
+  endMs: performance.timeOrigin + entry.responseEnd,
+}));
+return JSON.stringify({
+  href: location.href,
+  title: document.title,
+  replies: probe.replies.length,
+  firstReply: probe.replies.length > 0 ? probe.replies[0] : null,
+  violations: probe.violations,
+  rootChildren: root ? root.childElementCount : -1,
+  text: document.body.innerText,
+  stylesheets: document.styleSheets.length,
+  fonts: Array.from(document.fonts).map((face) => face.family.replaceAll('"', "") + ":" + face.status),
+  images: Array.from(document.images).map((image) => image.naturalWidth + "x" + image.naturalHeight),
+  timing: {
+    originMs: performance.timeOrigin,
+    contentLoadedMs: performance.timeOrigin + (performance.getEntriesByType("navigation")[0] || {}).domContentLoadedEventEnd,
+    paints: performance.getEntriesByType("paint").map((entry) => ({ name: entry.name, ms: milliseconds(entry) })),
+    resources,
+    answerPaintedMs: probe.answerPaintedMs,
+  },
+});
+)JS";
+
+// Calls an async function body in the web view and hands its JSON text answer to `done`.
+void call_page_function(WebKitWebView* view, const char* body, const char* world, std::function<void(std::string)> done) {
+  webkit_web_view_call_async_javascript_function(
+      view, body, -1, nullptr, world, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(std::string)>> done(static_cast<std::function<void(std::string)>*>(data));
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        std::string answer;
+        if (value != nullptr) {
+          char* text = jsc_value_to_string(value);
+          answer = text;
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          answer = dump_json(Json{{"error", error != nullptr ? error->message : "no answer"}});
+          g_clear_error(&error);
+        }
+        (*done)(std::move(answer));
+      },
+      new std::function<void(std::string)>(std::move(done)));
+}
+
+Json parsed_or_null(const std::string& text) {
+  auto parsed = parse_json(text);
+  return parsed ? std::move(*parsed) : Json(nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<WindowProbe> WindowProbe::from_environment() {
+  const char* report = std::getenv(kReportVariable);
+  if (report == nullptr || *report == '\0') return nullptr;
+  return std::make_unique<WindowProbe>(report);
+}
+
+void WindowProbe::report_hand_over(bool presented) {
+  const char* report = std::getenv(kReportVariable);
+  if (report == nullptr || *report == '\0') return;
+  write_file_atomically(std::string(report) + ".handover",
+                        presented ? R"({"presented":true})" : R"({"presented":false})");
+}
+
+WindowProbe::WindowProbe(std::string report_file) : report_file_(std::move(report_file)) { mark("shell-created"); }
+
+void WindowProbe::add_scripts(WebKitUserContentManager* content, const char* world, const char* const* allowed) {
+  world_ = world;
+  WebKitUserScript* script =
+      webkit_user_script_new_for_world(kProbeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allowed, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+void WindowProbe::mark(const char* step) {
+  for (const auto& [name, when] : steps_)
+    if (name == step) return;
+  steps_.emplace_back(step, realtime_ns());
+}
+
+void WindowProbe::watch_window(GtkWidget* window) {
+  window_ = window;
+  // The frame clock exists once the window is realized; its first "after-paint" is the first frame.
+  g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+                     GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+                     if (clock == nullptr) return;
+                     g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer self) {
+                                        static_cast<WindowProbe*>(self)->mark("window-painted");
+                                      }),
+                                      self);
+                   }),
+                   this);
+}
+
+void WindowProbe::load_changed(WebKitWebView* view, WebKitLoadEvent event) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      mark("load-started");
+      return;
+    case WEBKIT_LOAD_REDIRECTED:
+      return;
+    case WEBKIT_LOAD_COMMITTED:
+      mark("load-committed");
+      return;
+    case WEBKIT_LOAD_FINISHED:
+      mark("load-finished");
+      break;
+  }
+  if (report_started_) return;
+  report_started_ = true;
+  call_page_function(view, kReportFunction, world_.c_str(), [this, view](std::string page) {
+    call_page_function(view, kPageWorldFunction, nullptr, [this, page = std::move(page)](std::string page_world) {
+      write_report(std::move(page), std::move(page_world));
+    });
+  });
+}
+
+void WindowProbe::write_report(std::string page, std::string page_world) {
+  Json window = nullptr;
+  if (window_ != nullptr) {
+    int min_width = 0;
+    int min_height = 0;
+    gtk_widget_get_size_request(window_, &min_width, &min_height);
+    window = Json{{"title", gtk_window_get_title(GTK_WINDOW(window_))},
+                  {"width", gtk_widget_get_width(window_)},
+                  {"height", gtk_widget_get_height(window_)},
+                  {"minWidth", min_width},
+                  {"minHeight", min_height}};
+  }
+  Json steps = Json::array();
+  int64_t first_reply_ns = 0;
+  for (const auto& [name, when] : steps_) {
+    steps.push_back(Json{{"step", name}, {"realtimeNs", when}});
+    if (name == "first-reply") first_reply_ns = when;
+  }
+  Json report{
+      {"page", parsed_or_null(page)},
+      {"pageWorld", parsed_or_null(page_world)},
+      {"window", std::move(window)},
+      {"steps", std::move(steps)},
+      {"firstReplyRealtimeNs", first_reply_ns},
+      {"reportRealtimeNs", realtime_ns()},
+      {"pid", static_cast<int64_t>(getpid())},
+  };
+  write_file_atomically(report_file_, dump_json(report));
+}
+
+}  // namespace qv::shell
