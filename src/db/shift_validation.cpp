@@ -8,6 +8,7 @@
 #include "platform/uuid.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
+#include "rules/week_window.h"
 
 #include <absl/time/time.h>
 
@@ -43,10 +44,10 @@ Outcome<void> check_employee_active(sqlite::Connection& db, std::string_view emp
   return {};
 }
 
-Outcome<std::string> company_zone(sqlite::Connection& db, Json& settings) {
-  auto loaded = load_company_settings(db);
+Outcome<std::string> company_zone(sqlite::Connection& db, ValidationCache* cache, Json& settings) {
+  auto loaded = cache != nullptr ? cache->settings() : load_company_settings(db);
   if (!loaded) return fail(loaded.error());
-  settings = std::move(*loaded);
+  settings = *loaded;
   auto zone = text_key(settings, "timezone");
   if (!zone) return fail("Complete company setup first");
   return std::string(*zone);
@@ -57,11 +58,26 @@ Outcome<Instant> resolve_local(const Json& request, std::string_view local, std:
   return rules::local_to_utc(local, zone, text_key(request, fold_key));
 }
 
-Outcome<int64_t> count_overlapping_shifts(sqlite::Connection& db, std::string_view employee_id,
-                                          std::string_view shift_id, Instant start, Instant end) {
-  auto row = sqlite::query_row<int64_t>(
-      db, "SELECT count(*) FROM shifts WHERE employee_id=? AND id<>? AND start_utc<? AND end_utc>?", employee_id,
-      shift_id, end, start);
+// The earliest start that a shift of the employee reaching past `instant` can have, when the cache
+// knows one: with it the employee/time index is read from there on instead of from the employee's
+// first shift.
+Outcome<std::optional<Instant>> scan_floor(ValidationCache* cache, std::string_view employee_id, Instant instant) {
+  if (cache == nullptr) return std::optional<Instant>();
+  return cache->earliest_start_reaching(std::string(employee_id), instant);
+}
+
+Outcome<int64_t> count_overlapping_shifts(sqlite::Connection& db, ValidationCache* cache,
+                                          std::string_view employee_id, std::string_view shift_id, Instant start,
+                                          Instant end) {
+  auto floor = scan_floor(cache, employee_id, start);
+  if (!floor) return fail(floor.error());
+  auto row = *floor ? sqlite::query_row<int64_t>(db,
+                                                 "SELECT count(*) FROM shifts WHERE employee_id=? AND id<>? AND "
+                                                 "start_utc<? AND end_utc>? AND start_utc>=?",
+                                                 employee_id, shift_id, end, start, **floor)
+                    : sqlite::query_row<int64_t>(
+                          db, "SELECT count(*) FROM shifts WHERE employee_id=? AND id<>? AND start_utc<? AND end_utc>?",
+                          employee_id, shift_id, end, start);
   if (!row || !*row) return db_failure();
   return std::get<0>(**row);
 }
@@ -134,11 +150,16 @@ Outcome<std::optional<int64_t>> read_employee_max_minutes(sqlite::Connection& db
 
 // Net minutes of the employee's other shifts in [from, to). Reads only that employee's shifts
 // (the employee/time index serves it) and leaves the shift being checked out by its id.
-Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, std::string_view employee_id,
+Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, ValidationCache* cache, const std::string& employee_id,
                                          std::string_view shift_id, rules::Window window) {
-  auto stmt = db.cached(
-      "SELECT id,start_utc,end_utc,break_minutes FROM shifts WHERE employee_id=? AND start_utc<? AND end_utc>?");
+  auto floor = scan_floor(cache, employee_id, window.from);
+  if (!floor) return fail(floor.error());
+  auto stmt = db.cached(*floor ? "SELECT id,start_utc,end_utc,break_minutes FROM shifts WHERE employee_id=? AND "
+                                 "start_utc<? AND end_utc>? AND start_utc>=?"
+                               : "SELECT id,start_utc,end_utc,break_minutes FROM shifts WHERE employee_id=? AND "
+                                 "start_utc<? AND end_utc>?");
   if (!stmt || !stmt->bind_all(employee_id, window.to, window.from)) return db_failure();
+  if (*floor && !stmt->bind(4, **floor)) return db_failure();
   int64_t sum = 0;
   for (;;) {
     auto row = stmt->step();
@@ -156,8 +177,9 @@ Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, std::string_vie
 }
 
 // One warning per week the shift touches whose total passes the employee's maximum.
-Outcome<void> check_weekly_maximum(sqlite::Connection& db, const Json& shift, const Json& settings,
-                                   const absl::TimeZone& zone, std::vector<std::string>& warnings) {
+Outcome<void> check_weekly_maximum(sqlite::Connection& db, ValidationCache* cache, const Json& shift,
+                                   const Json& settings, const absl::TimeZone& zone,
+                                   std::vector<std::string>& warnings) {
   const std::string& employee_id = shift["employeeId"].get_ref<const std::string&>();
   auto max = read_employee_max_minutes(db, employee_id);
   if (!max) return fail(max.error());
@@ -171,9 +193,9 @@ Outcome<void> check_weekly_maximum(sqlite::Connection& db, const Json& shift, co
   for (;;) {
     auto week_text = week ? rules::format_date(*week) : std::nullopt;
     if (!week_text) return fail("Invalid week date");
-    auto window = read_week_window(db, *week_text);
+    auto window = cache != nullptr ? cache->week_window(*week_text) : read_week_window(db, *week_text);
     if (!window) return fail(window.error());
-    auto other = other_minutes_in_window(db, employee_id, shift["id"].get_ref<const std::string&>(), *window);
+    auto other = other_minutes_in_window(db, cache, employee_id, shift["id"].get_ref<const std::string&>(), *window);
     if (!other) return fail(other.error());
     int64_t mine = rules::shift_minutes_in_window(start, end, break_minutes, window->from, window->to);
     if (*other + mine > **max) warnings.push_back("Configured weekly maximum exceeded for week " + *week_text);
@@ -182,10 +204,21 @@ Outcome<void> check_weekly_maximum(sqlite::Connection& db, const Json& shift, co
   }
 }
 
-Outcome<void> check_availability(sqlite::Connection& db, const Json& shift, const absl::TimeZone& zone,
-                                 std::string_view zone_name, std::vector<std::string>& warnings) {
-  auto availability = read_availability(db, shift["employeeId"].get_ref<const std::string&>());
-  if (!availability) return fail(availability.error());
+Outcome<void> check_availability(sqlite::Connection& db, ValidationCache* cache, const Json& shift,
+                                 const absl::TimeZone& zone, std::string_view zone_name,
+                                 std::vector<std::string>& warnings) {
+  const std::string& employee_id = shift["employeeId"].get_ref<const std::string&>();
+  Availability read;
+  const Availability* availability = &read;
+  if (cache != nullptr) {
+    auto kept = cache->availability(employee_id);
+    if (!kept) return fail(kept.error());
+    availability = *kept;
+  } else {
+    auto fresh = read_availability(db, employee_id);
+    if (!fresh) return fail(fresh.error());
+    read = std::move(*fresh);
+  }
   Instant start = shift["startUtc"].get<Instant>();
   Instant end = shift["endUtc"].get<Instant>();
   // No weekly periods at all means always available.
@@ -222,12 +255,13 @@ Outcome<bool> employee_works_at(sqlite::Connection& db, std::string_view employe
   return locations->empty() || contains_ignoring_ascii_case(*locations, location);
 }
 
-Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const Json& request) {
+namespace {
+Outcome<ShiftValidation> validate(sqlite::Connection& db, const Json& request, ValidationCache* cache) {
   auto employee_id = read_text_arg(request, "employeeId", 36);
   if (!employee_id) return fail(employee_id.error());
   if (auto active = check_employee_active(db, *employee_id, request); !active) return fail(active.error());
   Json settings;
-  auto zone_name = company_zone(db, settings);
+  auto zone_name = company_zone(db, cache, settings);
   if (!zone_name) return fail(zone_name.error());
   auto start_local = read_text_arg(request, "startLocal", 16);
   if (!start_local) return fail(start_local.error());
@@ -253,7 +287,7 @@ Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const Json& requ
   if (!notes) return fail(notes.error());
   auto location = check_shift_location(db, request);
   if (!location) return fail(location.error());
-  auto overlapping = count_overlapping_shifts(db, *employee_id, id, *start, *end);
+  auto overlapping = count_overlapping_shifts(db, cache, *employee_id, id, *start, *end);
   if (!overlapping) return fail(overlapping.error());
   if (*overlapping > 0) return fail("Shift overlaps another shift for this employee");
 
@@ -285,13 +319,131 @@ Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const Json& requ
                       {"shiftName", *shift_name}};
   const absl::TimeZone* zone = rules::find_timezone(*zone_name);
   if (zone == nullptr) return fail("Unknown workplace timezone");
-  if (auto checked = check_availability(db, result.shift, *zone, *zone_name, result.warnings); !checked) {
+  if (auto checked = check_availability(db, cache, result.shift, *zone, *zone_name, result.warnings); !checked) {
     return fail(checked.error());
   }
-  if (auto checked = check_weekly_maximum(db, result.shift, settings, *zone, result.warnings); !checked) {
+  if (auto checked = check_weekly_maximum(db, cache, result.shift, settings, *zone, result.warnings); !checked) {
     return fail(checked.error());
   }
   return result;
+}
+}  // namespace
+
+Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const Json& request) {
+  return validate(db, request, nullptr);
+}
+
+Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const Json& request, ValidationCache& cache) {
+  return validate(db, request, &cache);
+}
+
+const Outcome<Json>& ValidationCache::settings() {
+  if (!settings_) settings_ = load_company_settings(db_);
+  return *settings_;
+}
+
+Outcome<rules::Window> ValidationCache::week_window(const std::string& week) {
+  auto known = weeks_.find(week);
+  if (known == weeks_.end()) {
+    const Outcome<Json>& loaded = settings();
+    auto zone = loaded ? text_key(*loaded, "timezone") : std::nullopt;
+    auto week_start = loaded ? integer_key(*loaded, "weekStart") : std::nullopt;
+    Outcome<rules::Window> window = fail("Complete company setup first");
+    if (zone && week_start) window = rules::week_window(*zone, *week_start, week);
+    known = weeks_.emplace(week, std::move(window)).first;
+  }
+  return known->second;
+}
+
+Outcome<const Availability*> ValidationCache::availability(const std::string& employee_id) {
+  if (!availability_read_) availability_read_ = read_all_availability();
+  if (!*availability_read_) return fail(availability_read_->error());
+  static const Availability kNone;
+  auto found = availability_.find(employee_id);
+  if (found == availability_.end()) return &kNone;
+  if (!found->second) return fail(found->second.error());
+  return &*found->second;
+}
+
+// Each list in one pass, in table order as the per-employee reads give it. A row of the wrong
+// types fails its employee alone, as it fails only that employee's own read; an id that is not a
+// text matches no employee's read.
+Outcome<void> ValidationCache::read_all_availability() {
+  auto weekly = db_.cached("SELECT employee_id,weekday,start,end FROM employee_availability ORDER BY rowid");
+  if (!weekly) return db_failure();
+  for (;;) {
+    auto row = weekly->step();
+    if (!row) return db_failure();
+    if (!*row) break;
+    auto employee = weekly->text(0);
+    if (!employee) continue;
+    auto& entry = availability_.try_emplace(std::move(*employee), Availability{}).first->second;
+    if (!entry) continue;
+    auto weekday = weekly->integer(1);
+    auto start = weekly->text(2);
+    auto end = weekly->text(3);
+    if (!weekday || !start || !end) {
+      entry = db_failure();
+      continue;
+    }
+    auto start_minute = rules::parse_time_minutes(*start);
+    auto end_minute = rules::parse_end_time_minutes(*end);
+    entry->weekly.push_back(WeeklyPeriod{*weekday, std::move(*start), std::move(*end),
+                                         start_minute ? std::optional<int>(*start_minute) : std::nullopt,
+                                         end_minute ? std::optional<int>(*end_minute) : std::nullopt});
+  }
+  auto dated = db_.cached("SELECT employee_id,date,start,end FROM availability_exceptions ORDER BY rowid");
+  if (!dated) return db_failure();
+  for (;;) {
+    auto row = dated->step();
+    if (!row) return db_failure();
+    if (!*row) break;
+    auto employee = dated->text(0);
+    if (!employee) continue;
+    auto& entry = availability_.try_emplace(std::move(*employee), Availability{}).first->second;
+    if (!entry) continue;
+    auto date = dated->text(1);
+    auto start = dated->text(2);
+    auto end = dated->text(3);
+    if (!date || !start || !end) {
+      entry = db_failure();
+      continue;
+    }
+    entry->exceptions.push_back(DatedPeriod{std::move(*date), std::move(*start), std::move(*end)});
+  }
+  return {};
+}
+
+Outcome<std::optional<rules::Instant>> ValidationCache::earliest_start_reaching(const std::string& employee_id,
+                                                                               rules::Instant instant) {
+  if (!bounded_scans_) return std::optional<rules::Instant>();
+  auto known = longest_.find(employee_id);
+  if (known == longest_.end()) {
+    // A shift written while the cache lives has passed validation, so it is no longer than the
+    // validation limit; the stored ones are measured once.
+    auto row = sqlite::query_row<std::optional<int64_t>, std::optional<int64_t>>(
+        db_,
+        "SELECT max(typeof(start_utc)<>'integer' OR typeof(end_utc)<>'integer' OR typeof(end_utc-start_utc)<>"
+        "'integer'),max(CASE WHEN typeof(end_utc-start_utc)='integer' THEN end_utc-start_utc END) FROM shifts "
+        "WHERE employee_id=?",
+        employee_id);
+    Outcome<std::optional<rules::Instant>> longest = db_failure();
+    if (row && *row) {
+      auto& [odd, length] = **row;
+      // Times that are not integers (or lengths beyond 64 bits) compare in ways no bound captures.
+      if (odd.value_or(0) != 0) {
+        longest = std::optional<rules::Instant>();
+      } else {
+        longest = std::optional<rules::Instant>(std::max(length.value_or(0), kMaxShiftSeconds));
+      }
+    }
+    known = longest_.emplace(employee_id, std::move(longest)).first;
+  }
+  if (!known->second) return fail(known->second.error());
+  const auto& longest = *known->second;
+  rules::Instant floor = 0;
+  if (!longest || __builtin_sub_overflow(instant, *longest, &floor)) return std::optional<rules::Instant>();
+  return std::optional<rules::Instant>(floor);
 }
 
 }  // namespace qv

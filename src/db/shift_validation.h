@@ -3,11 +3,17 @@
 // caller's connection, inside the caller's transaction, so rows written earlier in the same
 // transaction count like stored ones.
 
+#include "db/availability.h"
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "rules/time_model.h"
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -17,10 +23,51 @@ struct ShiftValidation {
   std::vector<std::string> warnings;  // overridable findings, in check order
 };
 
+// What validation reads besides the shifts, kept across the many validations of one operation:
+// the company settings, week windows, every employee's availability (one read of each whole list
+// instead of a scan of it per validation) and, when employees are validated again and again, each
+// one's longest stored shift, which bounds how far back a shift of theirs can start and still reach
+// a given instant. Only for an operation that writes nothing but validated shifts (and their change
+// records) while it lasts: such writes can change none of this, and a validated shift is never
+// longer than the bound allows.
+class ValidationCache {
+ public:
+  // Measuring an employee's longest shift reads all of that employee's shifts once; it pays only
+  // when the employee's shifts are then looked up many times.
+  enum class Employees { each_once, repeatedly };
+
+  explicit ValidationCache(sqlite::Connection& db, Employees employees = Employees::repeatedly)
+      : db_(db), bounded_scans_(employees == Employees::repeatedly) {}
+
+  // `load_company_settings`, read on first use.
+  const Outcome<Json>& settings();
+  // `read_week_window` from the kept settings.
+  Outcome<rules::Window> week_window(const std::string& week);
+  // `read_availability` of the employee, every employee's being read at the first call.
+  Outcome<const Availability*> availability(const std::string& employee_id);
+  // The earliest start a shift of the employee can have and still end after `instant`; nullopt
+  // when the stored shifts allow no such bound (times that are not integers) or none is kept.
+  Outcome<std::optional<rules::Instant>> earliest_start_reaching(const std::string& employee_id,
+                                                                 rules::Instant instant);
+
+ private:
+  Outcome<void> read_all_availability();
+
+  sqlite::Connection& db_;
+  bool bounded_scans_;
+  std::optional<Outcome<Json>> settings_;
+  std::map<std::string, Outcome<rules::Window>, std::less<>> weeks_;
+  std::optional<Outcome<void>> availability_read_;
+  std::unordered_map<std::string, Outcome<Availability>> availability_;
+  std::unordered_map<std::string, Outcome<std::optional<rules::Instant>>> longest_;
+};
+
 // The normalised shift with its warnings, or the first hard error's text in check order (employee,
 // settings, local times, duration, break, id, role, notes, location, overlap, shift name);
 // database failures answer "Local database operation failed". Writes nothing.
 Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const Json& request);
+// The same answer, with what the cache keeps read once for all calls that share it.
+Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const Json& request, ValidationCache& cache);
 
 // The location as the catalogue spells it; an archived entry only when the shift keeps it. Fails
 // like `check_catalog_reference`.

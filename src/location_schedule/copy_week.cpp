@@ -76,6 +76,7 @@ Result copy_week(sqlite::Connection& db, const Json& payload, bool apply) {
   std::vector<std::string> conflicts;
   std::vector<std::string> warnings;
   Json copies = Json::array();
+  ValidationCache facts(db);
   for (Json& copy : sources) {
     copy["id"] = new_record_id();
     auto start_local = moved_local(text_key(copy, "startLocal").value_or(""), offset);
@@ -90,7 +91,7 @@ Result copy_week(sqlite::Connection& db, const Json& payload, bool apply) {
     copy["endFold"] = "earliest";
     // Each accepted copy is written before the next is checked, so copies are checked against
     // each other as well as against the target week.
-    auto validation = validate_shift(db, copy);
+    auto validation = validate_shift(db, copy, facts);
     if (!validation) {
       conflicts.push_back(std::move(validation.error()));
       continue;

@@ -9,6 +9,7 @@
 #include <absl/time/time.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace qv {
 
@@ -118,6 +119,14 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
     if (!candidate_shift.contains(fold) || candidate_shift[fold].is_null()) candidate_shift[fold] = "earliest";
   }
 
+  // Each employee's share of the week's shifts, so that each sum reads only that employee's.
+  std::unordered_map<std::string, std::vector<Shift>> week_shifts;
+  for (Shift& shift : *shifts) {
+    std::string employee_id = shift.employee_id;
+    week_shifts[std::move(employee_id)].push_back(std::move(shift));
+  }
+  const std::vector<Shift> no_shifts;
+  ValidationCache facts(db, ValidationCache::Employees::each_once);
   std::vector<AssignmentCandidate> candidates;
   for (const Json& employee : *employees) {
     const Json& id = employee["id"];
@@ -132,10 +141,13 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
     AssignmentCandidate candidate;
     candidate.employee_id = employee_id;
     candidate.name = employee["name"];
-    auto validation = validate_shift(db, candidate_shift);
+    auto validation = validate_shift(db, candidate_shift, facts);
     candidate.reason = validation ? join_warnings(validation->warnings) : validation.error();
     candidate.available = candidate.reason.empty();
-    candidate.weekly_minutes = sum_candidate_week_minutes(*shifts, employee, payload, window->from, window->to);
+    auto own_shifts = week_shifts.find(employee_id);
+    candidate.weekly_minutes =
+        sum_candidate_week_minutes(own_shifts != week_shifts.end() ? own_shifts->second : no_shifts, employee, payload,
+                                   window->from, window->to);
     int64_t target = json_integer(employee["targetMinutes"]).value_or(0);
     candidate.deficit = std::max<int64_t>(target - candidate.weekly_minutes, 0);
     candidates.push_back(std::move(candidate));

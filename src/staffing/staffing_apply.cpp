@@ -40,7 +40,7 @@ std::string join_warnings(const std::vector<std::string>& warnings) {
 class ProposalChecks {
  public:
   ProposalChecks(sqlite::Connection& db, const Json& requirements, rules::Window week)
-      : db_(db), requirements_(requirements), week_(week) {}
+      : db_(db), requirements_(requirements), week_(week), facts_(db) {}
 
   Outcome<void> apply(const Json& proposal) {
     const Json* requirement = find_requirement_by_id(requirements_, proposal);
@@ -69,7 +69,7 @@ class ProposalChecks {
     auto exists = shift_id_exists(db_, *id);
     if (!exists) return fail(kLocalDbError);
     if (*exists) return fail(kShiftExists);
-    auto validation = validate_shift(db_, proposal);
+    auto validation = validate_shift(db_, proposal, facts_);
     if (!validation) return fail(validation.error());
     auto role = check_catalog_reference(db_, Catalog::roles, text_key(proposal, "role").value_or(""), true);
     if (!role) return fail(role.error());
@@ -97,6 +97,7 @@ class ProposalChecks {
   rules::Window week_;
   std::set<std::string, std::less<>> ids_;
   std::optional<PlannedShifts> planned_;
+  ValidationCache facts_;
 };
 }  // namespace
 

@@ -108,7 +108,7 @@ void add_reasons(std::set<std::string>& reasons, const Outcome<ShiftValidation>&
 class FillRun {
  public:
   FillRun(sqlite::Connection& db, rules::Window week, std::vector<RosterEntry> roster, bool least_hours)
-      : db_(db), week_(week), roster_(std::move(roster)), least_hours_(least_hours), roles_(db) {}
+      : db_(db), week_(week), roster_(std::move(roster)), least_hours_(least_hours), roles_(db), facts_(db) {}
 
   RoleTest& roles() { return roles_; }
   const std::vector<RosterEntry>& roster() const { return roster_; }
@@ -153,7 +153,7 @@ class FillRun {
             verdict.state = Verdict::State::cannot_qualify;
           } else {
             verdict.state = Verdict::State::validated;
-            verdict.validation = validate_shift(db_, proposal_for(base, employee));
+            verdict.validation = validate_shift(db_, proposal_for(base, employee), facts_);
           }
         }
         // Its reasons are only needed when the requirement stays unfilled; they are gathered then.
@@ -225,7 +225,7 @@ class FillRun {
                               std::set<std::string>& reasons) {
     for (size_t i = 0; i < roster_.size(); ++i) {
       if (verdicts[i].state != Verdict::State::cannot_qualify) continue;
-      add_reasons(reasons, validate_shift(db_, proposal_for(base, roster_[i])));
+      add_reasons(reasons, validate_shift(db_, proposal_for(base, roster_[i]), facts_));
     }
   }
 
@@ -244,6 +244,7 @@ class FillRun {
   std::vector<RosterEntry> roster_;
   bool least_hours_;
   RoleTest roles_;
+  ValidationCache facts_;
   std::optional<PlannedShifts> planned_;
   Json proposals_ = Json::array();
   Json unfilled_ = Json::array();

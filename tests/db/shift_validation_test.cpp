@@ -1,4 +1,5 @@
 #include "db/shift_validation.h"
+#include "db/shifts.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
 #include "support/workspace_fixture.h"
@@ -242,6 +243,60 @@ TEST_F(ShiftValidationTest, AvailabilityAgreesWithTheMinuteByMinuteRuleAcrossClo
       ASSERT_EQ(warned, naive) << zone_name << " " << payload.dump();
     }
     exec("DELETE FROM shifts WHERE employee_id<>'x'");  // free the zone for the next round of settings
+  }
+}
+
+void expect_same(const Outcome<ShiftValidation>& lone, const Outcome<ShiftValidation>& shared, const Json& request) {
+  ASSERT_EQ(lone.has_value(), shared.has_value()) << request.dump();
+  if (!lone) {
+    EXPECT_EQ(lone.error(), shared.error()) << request.dump();
+    return;
+  }
+  EXPECT_EQ(lone->shift, shared->shift) << request.dump();
+  EXPECT_EQ(lone->warnings, shared->warnings) << request.dump();
+}
+
+// Many validations sharing what they read answer exactly what each would answer alone: also after
+// shifts they passed are written, for stored shifts longer than validation allows, and for stored
+// rows no validation would write (times that are not integers, a weekday that is not).
+TEST_F(ShiftValidationTest, SharedReadsAnswerLikeALoneValidation) {
+  constexpr const char* kDora = "00000000-0000-4000-8000-000000000004";  // an odd stored shift
+  constexpr const char* kEve = "00000000-0000-4000-8000-000000000005";   // an odd availability row
+  exec(std::string("INSERT INTO employees VALUES('") + kDora + "','Dora','','','',NULL,600,1),('" + kEve +
+       "','Eve','','','',NULL,NULL,1)");
+  weekly(kAnn, 0, "06:00", "18:00");
+  weekly(kAnn, 6, "20:00", "00:00");
+  exec(std::string("INSERT INTO availability_exceptions VALUES('x1','") + kAnn + "','2024-05-09','10:00','11:00')");
+  exec(std::string("INSERT INTO employee_availability VALUES('w1','") + kEve + "',3.5,'09:00','17:00')");
+  // 40 days up to Carl's Wednesday morning, and for Dora an end that is not a number.
+  store_shift("55555555-0000-4000-8000-000000000001", kCarl, "2024-03-31T08:00", "2024-05-08T10:00", "");
+  exec(std::string("INSERT INTO shifts VALUES('55555555-0000-4000-8000-000000000002','") + kDora +
+       "',-1000000000,'z','Europe/Berlin','','',0,'','','','')");
+
+  for (auto mode : {ValidationCache::Employees::each_once, ValidationCache::Employees::repeatedly}) {
+    auto transaction = sqlite::Transaction::begin(db_);
+    ASSERT_TRUE(transaction.has_value());
+    ValidationCache cache(db_, mode);
+    int serial = 0;
+    for (int round = 0; round < 2; ++round) {
+      for (const char* employee : {kAnn, kBob, kCarl, kDora, kEve}) {
+        for (auto [start, end] : {std::pair{"2024-05-06T12:00", "2024-05-06T20:00"},
+                                  {"2024-05-08T09:00", "2024-05-08T11:00"},
+                                  {"2024-05-09T08:00", "2024-05-09T16:30"},
+                                  {"2024-05-12T21:00", "2024-05-13T05:00"}}) {
+          char id[40];
+          std::snprintf(id, sizeof id, "66666666-0000-4000-8000-%012d", ++serial);
+          Json payload = request({{"employeeId", employee}, {"id", id}, {"startLocal", start}, {"endLocal", end},
+                                  {"location", "North"}, {"role", "Cook"}});
+          auto lone = validate_shift(db_, payload);
+          auto shared = validate_shift(db_, payload, cache);
+          expect_same(lone, shared, payload);
+          // In the first round every accepted shift is written, as a week copy writes its copies.
+          if (round == 0 && shared) ASSERT_TRUE(upsert_shift(db_, shared->shift).has_value());
+        }
+      }
+    }
+    transaction->rollback();
   }
 }
 
