@@ -136,7 +136,8 @@ void BM_StaffingPreview(benchmark::State& state) {
 void BM_StaffingApply(benchmark::State& state) {
   const auto& size = size_of(state);
   auto& shared = filler_workspace(size);
-  int run = 0;
+  // Counted across repetitions: a request id sent again would answer its stored result.
+  static int run = 0;
   size_t applied = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -174,7 +175,8 @@ void BM_CopyWeek(benchmark::State& state) {
   const char* target = "2027-01-04";
   std::string clear = "DELETE FROM shifts WHERE start_utc>=" + std::to_string(instant("2027-01-04T00:00")) +
                       " AND start_utc<" + std::to_string(instant("2027-01-11T00:00"));
-  int run = 0;
+  // Counted across repetitions: a request id sent again would answer its stored result.
+  static int run = 0;
   Json answer;
   for (auto _ : state) {
     char request_id[40];

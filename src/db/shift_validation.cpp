@@ -61,8 +61,8 @@ Outcome<Instant> resolve_local(const Json& request, std::string_view local, std:
 // The earliest start that a shift of the employee reaching past `instant` can have, when the cache
 // knows one: with it the employee/time index is read from there on instead of from the employee's
 // first shift.
-Outcome<std::optional<Instant>> scan_floor(ValidationCache* cache, std::string_view employee_id, Instant instant) {
-  if (cache == nullptr) return std::optional<Instant>();
+std::optional<Instant> scan_floor(ValidationCache* cache, std::string_view employee_id, Instant instant) {
+  if (cache == nullptr) return std::nullopt;
   return cache->earliest_start_reaching(std::string(employee_id), instant);
 }
 
@@ -70,11 +70,10 @@ Outcome<int64_t> count_overlapping_shifts(sqlite::Connection& db, ValidationCach
                                           std::string_view employee_id, std::string_view shift_id, Instant start,
                                           Instant end) {
   auto floor = scan_floor(cache, employee_id, start);
-  if (!floor) return fail(floor.error());
-  auto row = *floor ? sqlite::query_row<int64_t>(db,
+  auto row = floor ? sqlite::query_row<int64_t>(db,
                                                  "SELECT count(*) FROM shifts WHERE employee_id=? AND id<>? AND "
                                                  "start_utc<? AND end_utc>? AND start_utc>=?",
-                                                 employee_id, shift_id, end, start, **floor)
+                                                 employee_id, shift_id, end, start, *floor)
                     : sqlite::query_row<int64_t>(
                           db, "SELECT count(*) FROM shifts WHERE employee_id=? AND id<>? AND start_utc<? AND end_utc>?",
                           employee_id, shift_id, end, start);
@@ -153,13 +152,12 @@ Outcome<std::optional<int64_t>> read_employee_max_minutes(sqlite::Connection& db
 Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, ValidationCache* cache, const std::string& employee_id,
                                          std::string_view shift_id, rules::Window window) {
   auto floor = scan_floor(cache, employee_id, window.from);
-  if (!floor) return fail(floor.error());
-  auto stmt = db.cached(*floor ? "SELECT id,start_utc,end_utc,break_minutes FROM shifts WHERE employee_id=? AND "
+  auto stmt = db.cached(floor ? "SELECT id,start_utc,end_utc,break_minutes FROM shifts WHERE employee_id=? AND "
                                  "start_utc<? AND end_utc>? AND start_utc>=?"
                                : "SELECT id,start_utc,end_utc,break_minutes FROM shifts WHERE employee_id=? AND "
                                  "start_utc<? AND end_utc>?");
   if (!stmt || !stmt->bind_all(employee_id, window.to, window.from)) return db_failure();
-  if (*floor && !stmt->bind(4, **floor)) return db_failure();
+  if (floor && !stmt->bind(4, *floor)) return db_failure();
   int64_t sum = 0;
   for (;;) {
     auto row = stmt->step();
@@ -414,33 +412,29 @@ Outcome<void> ValidationCache::read_all_availability() {
   return {};
 }
 
-Outcome<std::optional<rules::Instant>> ValidationCache::earliest_start_reaching(const std::string& employee_id,
-                                                                               rules::Instant instant) {
-  if (!bounded_scans_) return std::optional<rules::Instant>();
+std::optional<rules::Instant> ValidationCache::earliest_start_reaching(const std::string& employee_id,
+                                                                      rules::Instant instant) {
+  if (!bounded_scans_) return std::nullopt;
   auto known = longest_.find(employee_id);
   if (known == longest_.end()) {
     // A shift written while the cache lives has passed validation, so it is no longer than the
-    // validation limit; the stored ones are measured once.
-    auto row = sqlite::query_row<std::optional<int64_t>, std::optional<int64_t>>(
-        db_,
-        "SELECT max(typeof(start_utc)<>'integer' OR typeof(end_utc)<>'integer' OR typeof(end_utc-start_utc)<>"
-        "'integer'),max(CASE WHEN typeof(end_utc-start_utc)='integer' THEN end_utc-start_utc END) FROM shifts "
-        "WHERE employee_id=?",
-        employee_id);
-    Outcome<std::optional<rules::Instant>> longest = db_failure();
-    if (row && *row) {
-      auto& [odd, length] = **row;
-      // Times that are not integers (or lengths beyond 64 bits) compare in ways no bound captures.
-      if (odd.value_or(0) != 0) {
-        longest = std::optional<rules::Instant>();
-      } else {
-        longest = std::optional<rules::Instant>(std::max(length.value_or(0), kMaxShiftSeconds));
+    // validation limit; the stored ones are measured once. A sum is an integer only when every
+    // value summed is one: a time stored as text or real, a length beyond 64 bits, or any failure
+    // leaves the scans unbounded, which answers the same.
+    std::optional<rules::Instant> longest;
+    auto stmt = db_.cached("SELECT max(end_utc-start_utc),sum(start_utc),sum(end_utc) FROM shifts WHERE employee_id=?");
+    if (stmt && stmt->bind(1, employee_id)) {
+      auto row = stmt->step();
+      auto integer_or_null = [&](int column) {
+        return stmt->column_type(column) == SQLITE_INTEGER || stmt->column_type(column) == SQLITE_NULL;
+      };
+      if (row && *row && integer_or_null(0) && integer_or_null(1) && integer_or_null(2)) {
+        longest = std::max(stmt->column_type(0) == SQLITE_NULL ? 0 : stmt->integer(0).value_or(0), kMaxShiftSeconds);
       }
     }
     known = longest_.emplace(employee_id, std::move(longest)).first;
   }
-  if (!known->second) return fail(known->second.error());
-  const auto& longest = *known->second;
+  const auto& longest = known->second;
   rules::Instant floor = 0;
   if (!longest || __builtin_sub_overflow(instant, *longest, &floor)) return std::optional<rules::Instant>();
   return std::optional<rules::Instant>(floor);

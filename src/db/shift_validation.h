@@ -46,9 +46,9 @@ class ValidationCache {
   // `read_availability` of the employee, every employee's being read at the first call.
   Outcome<const Availability*> availability(const std::string& employee_id);
   // The earliest start a shift of the employee can have and still end after `instant`; nullopt
-  // when the stored shifts allow no such bound (times that are not integers) or none is kept.
-  Outcome<std::optional<rules::Instant>> earliest_start_reaching(const std::string& employee_id,
-                                                                 rules::Instant instant);
+  // when the stored shifts allow no such bound (times that are not integers, a failed read) or the
+  // cache keeps none.
+  std::optional<rules::Instant> earliest_start_reaching(const std::string& employee_id, rules::Instant instant);
 
  private:
   Outcome<void> read_all_availability();
@@ -59,7 +59,7 @@ class ValidationCache {
   std::map<std::string, Outcome<rules::Window>, std::less<>> weeks_;
   std::optional<Outcome<void>> availability_read_;
   std::unordered_map<std::string, Outcome<Availability>> availability_;
-  std::unordered_map<std::string, Outcome<std::optional<rules::Instant>>> longest_;
+  std::unordered_map<std::string, std::optional<rules::Instant>> longest_;
 };
 
 // The normalised shift with its warnings, or the first hard error's text in check order (employee,
