@@ -247,10 +247,17 @@ Outcome<std::string> check_shift_location(sqlite::Connection& db, const Json& re
   return check_catalog_reference(db, Catalog::locations, location, require_active);
 }
 
+namespace {
+Outcome<bool> works_at(const Outcome<const std::vector<std::string>*>& locations, std::string_view location) {
+  if (!locations) return fail(locations.error());
+  return (*locations)->empty() || contains_ignoring_ascii_case(**locations, location);
+}
+}  // namespace
+
 Outcome<bool> employee_works_at(sqlite::Connection& db, std::string_view employee_id, std::string_view location) {
   auto locations = employee_location_names(db, employee_id);
   if (!locations) return fail(locations.error());
-  return locations->empty() || contains_ignoring_ascii_case(*locations, location);
+  return works_at(&*locations, location);
 }
 
 namespace {
@@ -290,15 +297,26 @@ Outcome<ShiftValidation> validate(sqlite::Connection& db, const Json& request, V
   if (*overlapping > 0) return fail("Shift overlaps another shift for this employee");
 
   ShiftValidation result;
-  auto works_here = employee_works_at(db, *employee_id, *location);
+  std::string employee(*employee_id);
+  auto works_here = cache != nullptr ? works_at(cache->location_names(employee), *location)
+                                     : employee_works_at(db, *employee_id, *location);
   if (!works_here) return fail(works_here.error());
   if (!*works_here) result.warnings.emplace_back("Employee cannot work at this location");
   Json name_holder{{"name", text_key(request, "shiftName").value_or("")}};
   auto shift_name = read_text_arg(name_holder, "name", 100);
   if (!shift_name) return fail(shift_name.error());
   if (!role->empty()) {
-    auto roles = employee_role_names(db, *employee_id);
-    if (!roles) return fail(roles.error());
+    std::vector<std::string> read;
+    const std::vector<std::string>* roles = &read;
+    if (cache != nullptr) {
+      auto kept = cache->role_names(employee);
+      if (!kept) return fail(kept.error());
+      roles = *kept;
+    } else {
+      auto fresh = employee_role_names(db, *employee_id);
+      if (!fresh) return fail(fresh.error());
+      read = std::move(*fresh);
+    }
     if (!contains_ignoring_ascii_case(*roles, *role)) {
       result.warnings.push_back("Employee is not qualified for role " + std::string(*role));
     }
@@ -351,6 +369,25 @@ Outcome<rules::Window> ValidationCache::week_window(const std::string& week) {
     known = weeks_.emplace(week, std::move(window)).first;
   }
   return known->second;
+}
+
+namespace {
+Outcome<const std::vector<std::string>*> kept_names(
+    std::unordered_map<std::string, Outcome<std::vector<std::string>>>& kept, const std::string& employee_id,
+    Outcome<std::vector<std::string>> (*read)(sqlite::Connection&, std::string_view), sqlite::Connection& db) {
+  auto found = kept.find(employee_id);
+  if (found == kept.end()) found = kept.emplace(employee_id, read(db, employee_id)).first;
+  if (!found->second) return fail(found->second.error());
+  return &*found->second;
+}
+}  // namespace
+
+Outcome<const std::vector<std::string>*> ValidationCache::role_names(const std::string& employee_id) {
+  return kept_names(roles_, employee_id, employee_role_names, db_);
+}
+
+Outcome<const std::vector<std::string>*> ValidationCache::location_names(const std::string& employee_id) {
+  return kept_names(locations_, employee_id, employee_location_names, db_);
 }
 
 Outcome<const Availability*> ValidationCache::availability(const std::string& employee_id) {

@@ -43,6 +43,9 @@ class ValidationCache {
   const Outcome<Json>& settings();
   // `read_week_window` from the kept settings.
   Outcome<rules::Window> week_window(const std::string& week);
+  // `employee_role_names` and `employee_location_names`, each read once per employee.
+  Outcome<const std::vector<std::string>*> role_names(const std::string& employee_id);
+  Outcome<const std::vector<std::string>*> location_names(const std::string& employee_id);
   // `read_availability` of the employee, every employee's being read at the first call.
   Outcome<const Availability*> availability(const std::string& employee_id);
   // The earliest start a shift of the employee can have and still end after `instant`; nullopt
@@ -60,6 +63,8 @@ class ValidationCache {
   std::optional<Outcome<void>> availability_read_;
   std::unordered_map<std::string, Outcome<Availability>> availability_;
   std::unordered_map<std::string, std::optional<rules::Instant>> longest_;
+  std::unordered_map<std::string, Outcome<std::vector<std::string>>> roles_;
+  std::unordered_map<std::string, Outcome<std::vector<std::string>>> locations_;
 };
 
 // The normalised shift with its warnings, or the first hard error's text in check order (employee,
