@@ -34,6 +34,15 @@ Outcome<std::string> week_of(rules::Instant instant, std::string_view zone_name,
   return std::move(*text);
 }
 
+// `employee_has_overlap` answered from the employee's shifts of the week, for a period inside the
+// week: every shift reaching into such a period overlaps the week, so it is among them.
+bool overlaps_any(const std::vector<Shift>& shifts, std::string_view edited_id, rules::Instant start,
+                  rules::Instant end) {
+  return std::ranges::any_of(shifts, [&](const Shift& shift) {
+    return shift.id != edited_id && shift.start_utc < end && shift.end_utc > start;
+  });
+}
+
 std::string join_warnings(const std::vector<std::string>& warnings) {
   std::string joined;
   for (const std::string& warning : warnings) {
@@ -126,6 +135,7 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
     week_shifts[std::move(employee_id)].push_back(std::move(shift));
   }
   const std::vector<Shift> no_shifts;
+  const bool inside_week = *start >= window->from && *end <= window->to;
   ValidationCache facts(db, ValidationCache::Employees::each_once);
   std::vector<AssignmentCandidate> candidates;
   for (const Json& employee : *employees) {
@@ -133,7 +143,10 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
     bool own = own_employee != nullptr && json_equal(id, *own_employee);
     if (!(employee["active"] == true || own)) continue;
     const std::string& employee_id = id.get_ref<const std::string&>();
-    auto busy = employee_has_overlap(db, employee_id, edited_id, *end, *start);
+    auto own_shifts = week_shifts.find(employee_id);
+    const std::vector<Shift>& week_of_employee = own_shifts != week_shifts.end() ? own_shifts->second : no_shifts;
+    auto busy = inside_week ? Outcome<bool>(overlaps_any(week_of_employee, edited_id, *start, *end))
+                            : employee_has_overlap(db, employee_id, edited_id, *end, *start);
     if (!busy) return fail(kLocalDbError);
     if (*busy) continue;
 
@@ -144,10 +157,8 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
     auto validation = validate_shift(db, candidate_shift, facts);
     candidate.reason = validation ? join_warnings(validation->warnings) : validation.error();
     candidate.available = candidate.reason.empty();
-    auto own_shifts = week_shifts.find(employee_id);
     candidate.weekly_minutes =
-        sum_candidate_week_minutes(own_shifts != week_shifts.end() ? own_shifts->second : no_shifts, employee, payload,
-                                   window->from, window->to);
+        sum_candidate_week_minutes(week_of_employee, employee, payload, window->from, window->to);
     int64_t target = json_integer(employee["targetMinutes"]).value_or(0);
     candidate.deficit = std::max<int64_t>(target - candidate.weekly_minutes, 0);
     candidates.push_back(std::move(candidate));

@@ -79,9 +79,11 @@ TEST_F(AssignmentCandidatesTest, MeasuresTheWeekOfTheLocalStart) {
   add_shift("e-bob", "2025-06-01T08:00", "2025-06-01T12:00", "Cook", "North");  // the week before
   add_shift("e-bob", "2025-06-02T08:00", "2025-06-02T12:00", "Cook", "North");
   add_shift("e-bob", "2025-06-10T08:00", "2025-06-10T12:00", "Cook", "North");  // the week after
+  add_shift("e-zoe", "2025-06-09T01:00", "2025-06-09T03:00", "Cook", "North");  // overlaps, in the week after
   // Sunday evening into Monday belongs to the week of its start.
   auto lines = ranked(shift("2025-06-08T22:00", "2025-06-09T02:00"));
   EXPECT_NE(std::ranges::find(lines, "e-bob:yes:360:240:"), lines.end()) << testing::PrintToString(lines);
+  EXPECT_TRUE(std::ranges::none_of(lines, [](const std::string& line) { return line.starts_with("e-zoe"); }));
 }
 
 TEST_F(AssignmentCandidatesTest, RefusesShiftsItCannotPlace) {
