@@ -43,7 +43,7 @@ inline SharedState& workspace(const WorkspaceSize& size) { return *open_workspac
 inline Json call(SharedState& shared, const char* op, const Json& payload) {
   auto answer = dispatch_command(shared, Json{{"request", {{"op", op}, {"payload", payload}}}});
   if (!answer) throw std::runtime_error(std::string(op) + ": " + answer.error());
-  return *answer;
+  return std::move(*answer);
 }
 
 // Benchmarks take the size as their argument: 0 = S, 1 = M, 2 = L, 3 = L3.

@@ -1,5 +1,7 @@
 #include "db/json_args.h"
 
+#include <cstring>
+
 
 namespace qv {
 
@@ -89,6 +91,69 @@ bool json_equal(const Json& left, const Json& right) {
     default:
       return left == right;
   }
+}
+
+void append_equality_key(const Json& value, std::string& out) {
+  auto append_text = [&out](std::string_view text) {
+    out += 's';
+    out += std::to_string(text.size());
+    out += ':';
+    out += text;
+  };
+  switch (value.type()) {
+    case Json::value_t::null:
+      out += 'n';
+      return;
+    case Json::value_t::boolean:
+      out += value.get<bool>() ? 't' : 'f';
+      return;
+    case Json::value_t::number_integer:
+      out += 'i';
+      out += std::to_string(value.get<int64_t>());
+      out += ';';
+      return;
+    case Json::value_t::number_unsigned:
+      out += 'i';
+      out += std::to_string(value.get<uint64_t>());
+      out += ';';
+      return;
+    case Json::value_t::number_float: {
+      double number = value.get<double>();
+      if (number == 0) number = 0;  // -0.0 equals 0.0
+      char bytes[sizeof number];
+      std::memcpy(bytes, &number, sizeof number);
+      out += 'd';
+      out.append(bytes, sizeof bytes);
+      return;
+    }
+    case Json::value_t::string:
+      append_text(value.get_ref<const std::string&>());
+      return;
+    case Json::value_t::array:
+      out += '[';
+      for (const Json& element : value) append_equality_key(element, out);
+      out += ']';
+      return;
+    case Json::value_t::object:
+      out += '{';
+      for (const auto& [key, member] : value.items()) {
+        if (member.is_null()) continue;
+        append_text(key);
+        append_equality_key(member, out);
+      }
+      out += '}';
+      return;
+    default:
+      out += 'x';
+      append_text(value.dump());
+      return;
+  }
+}
+
+std::string equality_key(const Json& value) {
+  std::string key;
+  append_equality_key(value, key);
+  return key;
 }
 
 std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }

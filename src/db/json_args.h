@@ -36,6 +36,12 @@ Outcome<std::string_view> read_text_arg(const Json& payload, std::string_view ke
 // Same JSON type and value, member by member; an absent key equals null; 1 never equals 1.0.
 bool json_equal(const Json& left, const Json& right);
 
+// A text that two values share exactly when json_equal holds between them (members that are null
+// are left out; numbers keep their kind), appended to `out`. Comparing these texts spares keeping
+// or walking the values themselves.
+void append_equality_key(const Json& value, std::string& out);
+std::string equality_key(const Json& value);
+
 // Compact text with keys in byte order. Never fails: invalid UTF-8 from disk becomes U+FFFD
 // instead of throwing.
 std::string dump_json(const Json& value);

@@ -44,7 +44,17 @@ Outcome<Json> shift_row_to_json(const sqlite::Statement& row);
 // Every shift overlapping [from, to), all employees and locations, by start instant, then id. A
 // shift ending exactly at `from` or starting exactly at `to` is not in it. Fails with "Local
 // database operation failed".
+//
+// Found through the index on (employee_id, start_utc, end_utc), one range of start instants per
+// employee id in the table, reaching back from `from` by that employee's longest shift; so the
+// cost follows the window, not the table's whole history. What the ranges need (the ids and their
+// longest shifts) is read once per connection and read again after another connection has
+// changed the file; every write of a shift row keeps it up to date for this one. While it is not
+// known (or the table holds rows whose ids or instants are of another type) the whole table is
+// read instead.
 Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to);
+// The same rows, always by reading the whole table.
+Outcome<std::vector<Shift>> shifts_in_range_by_scan(sqlite::Connection& db, rules::Instant from, rules::Instant to);
 
 // The shift with this id; no such row is a database failure like any other ("Local database
 // operation failed").

@@ -30,20 +30,25 @@ Outcome<std::string> first_day_of_week(std::string_view date, const Json& settin
   return *text;
 }
 
-void add_week_minutes(Json& shifts, rules::Window window) {
-  for (Json& shift : shifts) {
-    shift["weekMinutes"] = rules::shift_minutes_in_window(
-        integer_key(shift, "startUtc").value_or(0), integer_key(shift, "endUtc").value_or(0),
-        integer_key(shift, "breakMinutes").value_or(0), window.from, window.to);
+// Each shift object gets its minutes in the week, worked out from the row it was made of (the
+// objects are the rows in the same order); answers the sums per employee id.
+std::unordered_map<std::string_view, int64_t> add_week_minutes(Json& shifts, const std::vector<Shift>& rows,
+                                                               rules::Window window) {
+  std::unordered_map<std::string_view, int64_t> sums;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Shift& row = rows[i];
+    const int64_t minutes =
+        rules::shift_minutes_in_window(row.start_utc, row.end_utc, row.break_minutes, window.from, window.to);
+    sums[row.employee_id] += minutes;
+    // "weekMinutes" sorts after every key of a shift object: its place is the end.
+    auto& object = shifts[i].get_ref<Json::object_t&>();
+    object.emplace_hint(object.end(), "weekMinutes", minutes);
   }
+  return sums;
 }
 
 // Every employee, archived ones included, has an entry.
-Json week_totals(const Json& employees, const Json& shifts) {
-  std::unordered_map<std::string_view, int64_t> sums;
-  for (const Json& shift : shifts) {
-    if (auto id = text_key(shift, "employeeId")) sums[*id] += integer_key(shift, "weekMinutes").value_or(0);
-  }
+Json week_totals(const Json& employees, const std::unordered_map<std::string_view, int64_t>& sums) {
   Json totals = Json::object();
   for (const Json& employee : employees) {
     if (auto id = text_key(employee, "id")) {
@@ -113,8 +118,8 @@ Result load(OperationContext& context) {
     if (!statuses) return statuses;
     answer["locationStatuses"] = std::move(*statuses);
     // The statuses compared the shifts as stored; only now do they get their minutes in the week.
-    add_week_minutes(data->shifts, data->window);
-    answer["totals"] = week_totals(data->employees, data->shifts);
+    auto sums = add_week_minutes(data->shifts, week_shifts, data->window);
+    answer["totals"] = week_totals(data->employees, sums);
     answer["shifts"] = std::move(data->shifts);
     answer["employees"] = std::move(data->employees);
     answer["requirements"] = std::move(data->requirements);
