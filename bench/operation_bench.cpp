@@ -29,7 +29,11 @@ void BM_ShiftSave(benchmark::State& state) {
 
 // The reply of a load as the page receives it: the answer written as text inside {"id", "ok"}.
 std::string page_reply(SharedState& shared, const Json& payload) {
-  return dump_json(Json{{"id", 1}, {"ok", call(shared, "load", payload)}});
+  std::string reply = "{\"id\":1,\"ok\":";
+  auto answer = dispatch_command_text(shared, Json{{"request", {{"op", "load"}, {"payload", payload}}}}, reply);
+  if (!answer) throw std::runtime_error("load: " + answer.error());
+  reply += '}';
+  return reply;
 }
 
 void load_week(benchmark::State& state, SharedState& shared) {

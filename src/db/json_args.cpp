@@ -93,13 +93,61 @@ bool json_equal(const Json& left, const Json& right) {
   }
 }
 
-void append_equality_key(const Json& value, std::string& out) {
-  auto append_text = [&out](std::string_view text) {
-    out += 's';
-    out += std::to_string(text.size());
+void append_equality_text(std::string_view text, std::string& out) {
+  out += 's';
+  out += std::to_string(text.size());
+  out += ':';
+  out += text;
+}
+
+void append_equality_integer(int64_t number, std::string& out) {
+  out += 'i';
+  out += std::to_string(number);
+  out += ';';
+}
+
+void append_json_text(std::string_view text, std::string& out) {
+  for (char c : text) {
+    // Anything that dump_json escapes or checks as UTF-8 goes the long way.
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+      out += dump_json(Json(std::string(text)));
+      return;
+    }
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
+void dump_object_with(const Json& object, std::string_view key, const std::function<void(std::string&)>& write_value,
+                      std::string& out) {
+  out += '{';
+  bool first = true;
+  bool written = false;
+  auto member = [&out, &first](std::string_view name) {
+    if (!first) out += ',';
+    first = false;
+    append_json_text(name, out);
     out += ':';
-    out += text;
   };
+  for (const auto& [name, value] : object.items()) {
+    if (!written && std::string_view(name) > key) {
+      member(key);
+      write_value(out);
+      written = true;
+    }
+    member(name);
+    out += dump_json(value);
+  }
+  if (!written) {
+    member(key);
+    write_value(out);
+  }
+  out += '}';
+}
+
+void append_equality_key(const Json& value, std::string& out) {
+  auto append_text = [&out](std::string_view text) { append_equality_text(text, out); };
   switch (value.type()) {
     case Json::value_t::null:
       out += 'n';

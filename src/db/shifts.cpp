@@ -4,6 +4,7 @@
 #include "db/errors.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <map>
 #include <optional>
@@ -87,6 +88,57 @@ Json shift_to_json(const Shift& shift) {
   return Json(std::move(object));
 }
 
+void append_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, std::string& out) {
+  char digits[24];
+  auto integer = [&](const char* key, int64_t value) {
+    out += key;
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  };
+  auto text = [&](const char* key, const std::string& value) {
+    out += key;
+    append_json_text(value, out);
+  };
+  integer("{\"breakMinutes\":", shift.break_minutes);
+  text(",\"employeeId\":", shift.employee_id);
+  text(",\"endLocal\":", shift.end_local);
+  integer(",\"endUtc\":", shift.end_utc);
+  text(",\"id\":", shift.id);
+  text(",\"location\":", shift.location);
+  text(",\"notes\":", shift.notes);
+  text(",\"role\":", shift.role);
+  text(",\"shiftName\":", shift.shift_name);
+  text(",\"startLocal\":", shift.start_local);
+  integer(",\"startUtc\":", shift.start_utc);
+  text(",\"timezone\":", shift.timezone);
+  if (week_minutes) integer(",\"weekMinutes\":", *week_minutes);
+  out += '}';
+}
+
+void append_shift_equality_key(const Shift& shift, std::string& out) {
+  auto integer = [&](std::string_view key, int64_t value) {
+    append_equality_text(key, out);
+    append_equality_integer(value, out);
+  };
+  auto text = [&](std::string_view key, const std::string& value) {
+    append_equality_text(key, out);
+    append_equality_text(value, out);
+  };
+  out += '{';
+  integer("breakMinutes", shift.break_minutes);
+  text("employeeId", shift.employee_id);
+  text("endLocal", shift.end_local);
+  integer("endUtc", shift.end_utc);
+  text("id", shift.id);
+  text("location", shift.location);
+  text("notes", shift.notes);
+  text("role", shift.role);
+  text("shiftName", shift.shift_name);
+  text("startLocal", shift.start_local);
+  integer("startUtc", shift.start_utc);
+  text("timezone", shift.timezone);
+  out += '}';
+}
+
 Json shifts_to_json(const std::vector<Shift>& shifts) {
   Json::array_t list;
   list.reserve(shifts.size());
@@ -129,6 +181,7 @@ struct ShiftExtent {
   int64_t data_version = 0;
   bool usable = false;  // every row well typed, every length an integer
   std::map<std::string, int64_t, std::less<>> longest;  // employee id -> longest shift, seconds
+  size_t rows_last_read = 0;  // room made at once for the next read, which is much like the last
 };
 
 ShiftExtent* current_extent(sqlite::Connection& db) {
@@ -196,12 +249,15 @@ Outcome<std::vector<Shift>> shifts_in_range_by_scan(sqlite::Connection& db, rule
 }
 
 Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to) {
-  const ShiftExtent* extent = current_extent(db);
+  // The extent and every range read from one view of the file, as the whole-table read would.
+  sqlite::ReadSnapshot snapshot(db);
+  ShiftExtent* extent = current_extent(db);
   if (extent == nullptr) return fail(kLocalDbError);
   if (!extent->usable) return shifts_in_range_by_scan(db, from, to);
   auto stmt = db.cached(kEmployeeRangeSql);
   if (!stmt) return fail(kLocalDbError);
   std::vector<Shift> shifts;
+  shifts.reserve(extent->rows_last_read);
   for (const auto& [employee_id, longest] : extent->longest) {
     // A shift overlaps when it starts before `to` and ends after `from`; ending after `from` and
     // lasting at most `longest`, it starts after from - longest.
@@ -215,10 +271,19 @@ Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Insta
     if (!read) return std::unexpected(read.error());
   }
   // The order of the whole-table read: start instant, then id as SQLite compares text (bytes).
-  std::ranges::sort(shifts, [](const Shift& a, const Shift& b) {
-    return a.start_utc != b.start_utc ? a.start_utc < b.start_utc : a.id < b.id;
+  // Positions are sorted, not the rows, whose many strings are costly to move.
+  std::vector<uint32_t> order(shifts.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::ranges::sort(order, [&shifts](uint32_t a, uint32_t b) {
+    const Shift& left = shifts[a];
+    const Shift& right = shifts[b];
+    return left.start_utc != right.start_utc ? left.start_utc < right.start_utc : left.id < right.id;
   });
-  return shifts;
+  std::vector<Shift> sorted;
+  sorted.reserve(shifts.size());
+  for (uint32_t i : order) sorted.push_back(std::move(shifts[i]));
+  extent->rows_last_read = sorted.size();
+  return sorted;
 }
 
 Outcome<Shift> read_shift_by_id(sqlite::Connection& db, std::string_view id) {

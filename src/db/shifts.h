@@ -7,6 +7,7 @@
 #include "rules/time_model.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,11 @@ struct Shift {
 // shiftName, startLocal, startUtc, timezone.
 Json shift_to_json(const Shift& shift);
 Json shifts_to_json(const std::vector<Shift>& shifts);
+// dump_json(shift_to_json(shift)), with `weekMinutes` after the twelve keys when given, written
+// straight from the row.
+void append_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, std::string& out);
+// equality_key(shift_to_json(shift)), straight from the row.
+void append_shift_equality_key(const Shift& shift, std::string& out);
 
 // Rows whose columns are, in order: id, employee_id, start_utc, end_utc, timezone, start_local,
 // end_local, break_minutes, role, notes, location, shift_name. A missing, NULL or mistyped column

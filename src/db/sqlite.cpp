@@ -243,6 +243,15 @@ DbResult<void> Transaction::commit() {
   return {};
 }
 
+ReadSnapshot::ReadSnapshot(Connection& connection) {
+  // Without it the reads still run, each in a transaction of its own.
+  if (!connection.in_transaction() && connection.exec("BEGIN")) began_ = &connection;
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  if (began_ != nullptr && began_->in_transaction()) (void)began_->exec("COMMIT");
+}
+
 DbResult<int64_t> query_integer(Connection& connection, std::string_view sql) {
   auto stmt = connection.prepare(sql);
   if (!stmt) return std::unexpected(stmt.error());

@@ -199,6 +199,20 @@ class Transaction {
   Connection* connection_;
 };
 
+// Reads that must see the file as of one moment, and that are many: a read transaction of their
+// own while the connection is not inside one already (inside one they share its view), ended when
+// dropped. It also spares each statement starting and ending a transaction of its own.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Connection& connection);
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  Connection* began_ = nullptr;
+};
+
 // Single-value helpers for queries without parameters: the first column of the first row; no row
 // at all is a failure.
 DbResult<int64_t> query_integer(Connection& connection, std::string_view sql);

@@ -207,7 +207,11 @@ class FreshWeek {
     made_ = true;
     settings_ = equality_key(data_.settings);
     employees_ = equality_key(data_.employees);
-    fill(shifts_, data_.shifts);
+    for (const Shift& shift : data_.shifts) {
+      std::string key;
+      append_shift_equality_key(shift, key);
+      shifts_[shift.location].push_back(std::move(key));
+    }
     fill(requirements_, data_.requirements);
   }
 
@@ -255,9 +259,8 @@ Outcome<std::string> status_of(sqlite::Connection& db, const std::vector<Snapsho
 std::set<std::string> week_location_names(const WeekData& data) {
   std::set<std::string> names;
   for (const auto& entry : data.locations) names.emplace(text_key(entry, "name").value_or(""));
-  for (const auto* list : {&data.shifts, &data.requirements}) {
-    for (const auto& entry : *list) names.emplace(text_key(entry, "location").value_or(""));
-  }
+  for (const Shift& shift : data.shifts) names.emplace(shift.location);
+  for (const auto& entry : data.requirements) names.emplace(text_key(entry, "location").value_or(""));
   return names;
 }
 
