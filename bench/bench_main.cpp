@@ -19,6 +19,7 @@ namespace {
 // The operation each benchmark family times, as the page names it.
 const std::map<std::string, std::string> kOperationNames = {
     {"Load", "load"},
+    {"LoadPublished", "load (published week)"},
     {"ShiftSave", "shift_save"},
     {"Publish", "publish"},
     {"EmployeeSave", "employee_save"},
@@ -38,7 +39,9 @@ const std::map<std::string, std::string> kOperationNames = {
     {"RestorePreview", "restore_preview"},
 };
 
-constexpr const char* kSizes[] = {"S", "M", "L"};
+// L3 is L's three weeks around the benchmarked week only: a week read should cost the same on it.
+constexpr const char* kSizes[] = {"S", "M", "L", "L3"};
+constexpr int kSizeCount = sizeof kSizes / sizeof kSizes[0];
 constexpr double kLimit = 3.0;
 
 class TableReporter : public benchmark::ConsoleReporter {
@@ -77,7 +80,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     std::string size_arg = args.substr(0, args.find('/'));
     if (args.find('/') != std::string::npos) family += args.substr(args.find('/'));
     int size = size_arg.empty() ? 0 : std::stoi(size_arg);
-    if (size < 0 || size > 2) return;
+    if (size < 0 || size >= kSizeCount) return;
     if (!order_.contains(family)) order_[family] = static_cast<int>(order_.size());
     Row& row = rows_[{family, size}];
     (is_sqlite ? row.sqlite : row.operation) = seconds;
@@ -99,7 +102,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     for (const auto& [index, family] : families) {
       auto named = kOperationNames.find(family);
       const std::string& name = named != kOperationNames.end() ? named->second : family;
-      for (int size = 0; size < 3; ++size) {
+      for (int size = 0; size < kSizeCount; ++size) {
         auto found = rows_.find({family, size});
         if (found == rows_.end()) continue;
         const Row& row = found->second;

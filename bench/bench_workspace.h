@@ -2,12 +2,15 @@
 // The generated workspaces the benchmarks share, each opened once for the whole run, with the
 // scripted dialogs that answer its save and open dialogs.
 
+#include "db/sqlite.h"
 #include "lib/router.h"
 #include "workspace_generator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -40,16 +43,63 @@ inline SharedState& workspace(const WorkspaceSize& size) { return *open_workspac
 inline Json call(SharedState& shared, const char* op, const Json& payload) {
   auto answer = dispatch_command(shared, Json{{"request", {{"op", op}, {"payload", payload}}}});
   if (!answer) throw std::runtime_error(std::string(op) + ": " + answer.error());
-  return *answer;
+  return std::move(*answer);
 }
 
-// Benchmarks take the size as their argument: 0 = S, 1 = M, 2 = L.
+// Benchmarks take the size as their argument: 0 = S, 1 = M, 2 = L, 3 = L3.
 inline const WorkspaceSize& size_of(const benchmark::State& state) {
-  static const WorkspaceSize* sizes[] = {&kSmall, &kMedium, &kLarge};
+  static const WorkspaceSize* sizes[] = {&kSmall, &kMedium, &kLarge, &kLargeThreeWeeks};
   return *sizes[state.range(0)];
+}
+
+// A private copy of the generated workspace of `size` for one purpose, made afresh once per run
+// (so that benchmarks which write leave the generated one as it is), then changed by `prepare`.
+inline SharedState& scratch_workspace(const WorkspaceSize& size, const std::string& purpose,
+                                      const std::function<void(SharedState&)>& prepare) {
+  static std::map<std::string, OpenWorkspace> open;
+  const std::string key = purpose + "-" + size.name;
+  OpenWorkspace& entry = open[key];
+  if (entry.shared) return *entry.shared;
+  const auto base = generated_data_folder(cache_folder(), size) / "Quorvale/Schedule";
+  const auto data = cache_folder() / ("scratch-" + key) / "Quorvale/Schedule";
+  std::filesystem::remove_all(data.parent_path().parent_path());
+  std::filesystem::create_directories(data / "profiles/bench");
+  std::ofstream(data / "profile-id") << "bench\n";
+  {
+    auto source = sqlite::Connection::open((base / "profiles/bench/workspace.sqlite").string(), SQLITE_OPEN_READONLY);
+    if (!source) throw std::runtime_error("cannot open the generated workspace");
+    auto copy = source->prepare("VACUUM INTO ?");
+    if (!copy || !copy->bind(1, (data / "profiles/bench/workspace.sqlite").string()) || !copy->run()) {
+      throw std::runtime_error("cannot copy the generated workspace");
+    }
+  }
+  entry.shared = std::make_unique<SharedState>(data, entry.dialogs);
+  // Any operation opens the workspace; this one answers an argument error without reading anything.
+  (void)dispatch_command(*entry.shared, Json{{"request", {{"op", "availability_get"}}}});
+  prepare(*entry.shared);
+  return *entry.shared;
+}
+
+// The workspace database file of a scratch copy.
+inline std::filesystem::path scratch_database(const WorkspaceSize& size, const std::string& purpose) {
+  return cache_folder() / ("scratch-" + purpose + "-" + size.name) / "Quorvale/Schedule/profiles/bench/workspace.sqlite";
 }
 
 // A week in the middle of the generated range.
 inline constexpr const char* kWeek = "2025-06-02";
+
+// The loads run on copies of their own, so that the week is a draft, or published as a whole, in
+// every run whatever other benchmarks wrote. What only the first load of a process pays (the
+// time-zone names, the first reads of the file) is paid before the timing starts; the first load
+// in a fresh process is measured as a whole process.
+inline constexpr const char* kDraftLoad = "load";
+inline constexpr const char* kPublishedLoad = "published";
+
+inline SharedState& load_workspace(const WorkspaceSize& size, const std::string& purpose) {
+  return scratch_workspace(size, purpose, [&purpose](SharedState& shared) {
+    if (purpose == kPublishedLoad) call(shared, "publish", Json{{"week", kWeek}});
+    call(shared, "load", Json{{"week", kWeek}});
+  });
+}
 
 }  // namespace qv::bench

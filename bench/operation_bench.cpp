@@ -27,11 +27,28 @@ void BM_ShiftSave(benchmark::State& state) {
   state.SetLabel(size.name);
 }
 
-void BM_Load(benchmark::State& state) {
-  const auto& size = size_of(state);
-  auto& shared = workspace(size);
-  for (auto _ : state) benchmark::DoNotOptimize(call(shared, "load", Json{{"week", kWeek}}));
-  state.SetLabel(size.name);
+// The reply of a load as the page receives it: the answer written as text inside {"id", "ok"}.
+std::string page_reply(SharedState& shared, const Json& payload) {
+  std::string reply = "{\"id\":1,\"ok\":";
+  auto answer = dispatch_command_text(shared, Json{{"request", {{"op", "load"}, {"payload", payload}}}}, reply);
+  if (!answer) throw std::runtime_error("load: " + answer.error());
+  reply += '}';
+  return reply;
+}
+
+void load_week(benchmark::State& state, SharedState& shared) {
+  size_t bytes = 0;
+  for (auto _ : state) bytes = page_reply(shared, Json{{"week", kWeek}}).size();
+  state.counters["kB"] = static_cast<double>(bytes) / 1024.0;
+  state.SetLabel(size_of(state).name);
+}
+
+// A week never published: every location is "Draft" without looking at any snapshot.
+void BM_Load(benchmark::State& state) { load_week(state, load_workspace(size_of(state), kDraftLoad)); }
+
+// The same week published as a whole: every location's status compares the week with the snapshot.
+void BM_LoadPublished(benchmark::State& state) {
+  load_week(state, load_workspace(size_of(state), kPublishedLoad));
 }
 
 void BM_Publish(benchmark::State& state) {
@@ -77,7 +94,8 @@ void BM_EmployeeAvailability(benchmark::State& state) {
   state.SetLabel(size.name);
 }
 
-BENCHMARK(BM_Load)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPublished)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShiftSave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Publish)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_EmployeeSave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

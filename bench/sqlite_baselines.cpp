@@ -30,8 +30,12 @@ Baseline& baseline(const WorkspaceSize& size) {
   return *entry;
 }
 
-void SQLite_Load(benchmark::State& state) {
-  auto& db = baseline(size_of(state));
+// On the load's own copy of the workspace: the week's rows and, when it was published, the newest
+// snapshot of the week.
+void load_baseline(benchmark::State& state, const std::string& purpose) {
+  const auto& size = size_of(state);
+  load_workspace(size, purpose);
+  Baseline db(scratch_database(size, purpose));
   for (auto _ : state) {
     read_week(db);
     db.read("SELECT snapshot FROM published_schedule_snapshots WHERE week=? ORDER BY rowid DESC LIMIT 1",
@@ -39,6 +43,9 @@ void SQLite_Load(benchmark::State& state) {
     benchmark::DoNotOptimize(db.take_sink());
   }
 }
+
+void SQLite_Load(benchmark::State& state) { load_baseline(state, kDraftLoad); }
+void SQLite_LoadPublished(benchmark::State& state) { load_baseline(state, kPublishedLoad); }
 
 // The shift's employee with roles, locations and availability, the catalogue entries it names,
 // the employee's shifts of the week; then the row and the change record.
@@ -172,7 +179,8 @@ void export_baseline(benchmark::State& state) {
 void SQLite_ExportPdf(benchmark::State& state) { export_baseline(state); }
 void SQLite_ExportXlsx(benchmark::State& state) { export_baseline(state); }
 
-BENCHMARK(SQLite_Load)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_Load)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_LoadPublished)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(SQLite_ShiftSave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(SQLite_Publish)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(SQLite_EmployeeSave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -70,7 +70,7 @@ void write_shifts(sqlite::Connection& db, const WorkspaceSize& size, absl::Civil
                  "role,notes,location,shift_name) VALUES(?,?,?,?,?,?,?,15,?,'',?,?)");
   int per_employee = size.shifts_per_week / size.employees;
   char id[40];
-  for (int week = 0; week < size.weeks; ++week) {
+  for (int week = size.first_week; week < size.first_week + size.weeks; ++week) {
     for (int e = 0; e < size.employees; ++e) {
       for (int k = 0; k < per_employee; ++k) {
         absl::CivilDay day = first + week * 7 + k / 2;
@@ -93,7 +93,7 @@ void write_requirements(sqlite::Connection& db, const WorkspaceSize& size, absl:
                        "INSERT INTO staffing_requirements VALUES(?,?,'06:00','10:00',15,?,?,2,'earliest','earliest',"
                        "'Morning')");
   char id[40];
-  for (int week = 0; week < size.weeks; ++week) {
+  for (int week = size.first_week; week < size.first_week + size.weeks; ++week) {
     for (int l = 0; l < size.locations; ++l) {
       for (int day = 0; day < 5; ++day) {
         std::snprintf(id, sizeof id, "%08x-0000-4000-9000-%012x", week, l * 8 + day);

@@ -12,11 +12,14 @@ struct WorkspaceSize {
   int locations;
   int shifts_per_week;
   int weeks;
+  int first_week = 0;  // weeks generated: first_week .. first_week + weeks - 1 after kFirstWeek
 };
 
 inline constexpr WorkspaceSize kSmall{"S", 25, 3, 250, 52};
 inline constexpr WorkspaceSize kMedium{"M", 300, 15, 3000, 104};
 inline constexpr WorkspaceSize kLarge{"L", 2000, 50, 20000, 52};
+// L's three weeks around 2025-06-02 only: a week read must cost the same here as in the whole of L.
+inline constexpr WorkspaceSize kLargeThreeWeeks{"L3", 2000, 50, 20000, 3, 20};
 
 // Every generated workspace starts on this Monday (Europe/Berlin, weeks start on Monday).
 inline constexpr const char* kFirstWeek = "2025-01-06";

@@ -76,19 +76,26 @@ int main() {
   std::string line;
   while (std::getline(std::cin, line)) {
     ++input_line;
-    qv::Json answer;
+    auto error = [](const std::string& text) { return qv::dump_json(qv::Json{{"error", text}}); };
+    std::string answer;
     auto input = qv::parse_json(line);
     if (!input || !input->is_object()) {
-      answer = {{"error", qv::kInvalidRequest}};
+      answer = error(qv::kInvalidRequest);
     } else if (lock.state() == qv::platform::InstanceLock::State::held_elsewhere && !lock.try_again()) {
-      answer = {{"error", qv::platform::open_elsewhere_message(lock.holder())}};
+      answer = error(qv::platform::open_elsewhere_message(lock.holder()));
     } else {
       auto dialog = qv::text_key(*input, "dialog");
       dialogs.set_answer(dialog ? std::optional<std::filesystem::path>(std::string(*dialog)) : std::nullopt);
-      auto result = qv::dispatch_command(shared, *input);
-      answer = result ? qv::Json{{"ok", *result}} : qv::Json{{"error", result.error()}};
+      // {"ok": ...} written around the answer's own text, not built as a second tree around a copy.
+      answer = "{\"ok\":";
+      auto result = qv::dispatch_command_text(shared, *input, answer);
+      if (result) {
+        answer += '}';
+      } else {
+        answer = error(result.error());
+      }
     }
-    std::cout << qv::dump_json(answer) << '\n' << std::flush;
+    std::cout << answer << '\n' << std::flush;
   }
   return 0;
 }

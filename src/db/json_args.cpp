@@ -1,5 +1,7 @@
 #include "db/json_args.h"
 
+#include <cstring>
+
 
 namespace qv {
 
@@ -89,6 +91,117 @@ bool json_equal(const Json& left, const Json& right) {
     default:
       return left == right;
   }
+}
+
+void append_equality_text(std::string_view text, std::string& out) {
+  out += 's';
+  out += std::to_string(text.size());
+  out += ':';
+  out += text;
+}
+
+void append_equality_integer(int64_t number, std::string& out) {
+  out += 'i';
+  out += std::to_string(number);
+  out += ';';
+}
+
+void append_json_text(std::string_view text, std::string& out) {
+  for (char c : text) {
+    // Anything that dump_json escapes or checks as UTF-8 goes the long way.
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+      out += dump_json(Json(std::string(text)));
+      return;
+    }
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
+void dump_object_with(const Json& object, std::string_view key, const std::function<void(std::string&)>& write_value,
+                      std::string& out) {
+  out += '{';
+  bool first = true;
+  bool written = false;
+  auto member = [&out, &first](std::string_view name) {
+    if (!first) out += ',';
+    first = false;
+    append_json_text(name, out);
+    out += ':';
+  };
+  for (const auto& [name, value] : object.items()) {
+    if (!written && std::string_view(name) > key) {
+      member(key);
+      write_value(out);
+      written = true;
+    }
+    member(name);
+    out += dump_json(value);
+  }
+  if (!written) {
+    member(key);
+    write_value(out);
+  }
+  out += '}';
+}
+
+void append_equality_key(const Json& value, std::string& out) {
+  auto append_text = [&out](std::string_view text) { append_equality_text(text, out); };
+  switch (value.type()) {
+    case Json::value_t::null:
+      out += 'n';
+      return;
+    case Json::value_t::boolean:
+      out += value.get<bool>() ? 't' : 'f';
+      return;
+    case Json::value_t::number_integer:
+      out += 'i';
+      out += std::to_string(value.get<int64_t>());
+      out += ';';
+      return;
+    case Json::value_t::number_unsigned:
+      out += 'i';
+      out += std::to_string(value.get<uint64_t>());
+      out += ';';
+      return;
+    case Json::value_t::number_float: {
+      double number = value.get<double>();
+      if (number == 0) number = 0;  // -0.0 equals 0.0
+      char bytes[sizeof number];
+      std::memcpy(bytes, &number, sizeof number);
+      out += 'd';
+      out.append(bytes, sizeof bytes);
+      return;
+    }
+    case Json::value_t::string:
+      append_text(value.get_ref<const std::string&>());
+      return;
+    case Json::value_t::array:
+      out += '[';
+      for (const Json& element : value) append_equality_key(element, out);
+      out += ']';
+      return;
+    case Json::value_t::object:
+      out += '{';
+      for (const auto& [key, member] : value.items()) {
+        if (member.is_null()) continue;
+        append_text(key);
+        append_equality_key(member, out);
+      }
+      out += '}';
+      return;
+    default:
+      out += 'x';
+      append_text(value.dump());
+      return;
+  }
+}
+
+std::string equality_key(const Json& value) {
+  std::string key;
+  append_equality_key(value, key);
+  return key;
 }
 
 std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }

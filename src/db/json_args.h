@@ -5,6 +5,7 @@
 #include "base/text.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,23 @@ Outcome<std::string_view> read_text_arg(const Json& payload, std::string_view ke
 
 // Same JSON type and value, member by member; an absent key equals null; 1 never equals 1.0.
 bool json_equal(const Json& left, const Json& right);
+
+// A text that two values share exactly when json_equal holds between them (members that are null
+// are left out; numbers keep their kind), appended to `out`. Comparing these texts spares keeping
+// or walking the values themselves.
+void append_equality_key(const Json& value, std::string& out);
+std::string equality_key(const Json& value);
+// The keys of a text and of an integer, for values kept as rows rather than as JSON.
+void append_equality_text(std::string_view text, std::string& out);
+void append_equality_integer(int64_t number, std::string& out);
+
+// A string's JSON text exactly as dump_json writes it, appended to `out`.
+void append_json_text(std::string_view text, std::string& out);
+// An object's text as dump_json writes it, with the member `key` (absent from `object`) written by
+// `write_value` at its place in key order: an answer with one large member written straight from
+// its rows, without a tree of it.
+void dump_object_with(const Json& object, std::string_view key, const std::function<void(std::string&)>& write_value,
+                      std::string& out);
 
 // Compact text with keys in byte order. Never fails: invalid UTF-8 from disk becomes U+FFFD
 // instead of throwing.

@@ -38,6 +38,11 @@ struct OperationContext {
   std::filesystem::path database_path;
   std::string owner;
   FileDialogs& dialogs;
+  // Set where the answer leaves the process as JSON text (the bridge, the driver): a handler may
+  // then append its whole answer here (after what the reply puts before it), and a large one
+  // written straight from its rows costs less than a tree built first. The value it returns is
+  // then ignored; a handler that writes nothing here is written from its value.
+  std::string* answer_text = nullptr;
 };
 
 }  // namespace qv

@@ -3,6 +3,10 @@
 #include "db/data_helpers.h"
 #include "db/errors.h"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <map>
 #include <optional>
 
 namespace qv {
@@ -11,6 +15,15 @@ namespace {
 constexpr const char* kRangeSql =
     "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
     "shift_name FROM shifts WHERE start_utc < ? AND end_utc > ? ORDER BY start_utc,id";
+constexpr const char* kEmployeeRangeSql =
+    "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
+    "shift_name FROM shifts WHERE employee_id=? AND start_utc>=? AND start_utc<? AND end_utc>?";
+// Per employee id: its longest shift, and whether every row of it has a text id and integer instants
+// (a row of another type compares otherwise in SQL, and only the whole-table read treats it as the
+// range reads' callers expect). Read from the index alone.
+constexpr const char* kExtentSql =
+    "SELECT employee_id,max(end_utc-start_utc),min(typeof(employee_id)='text' AND typeof(start_utc)='integer' AND "
+    "typeof(end_utc)='integer') FROM shifts GROUP BY employee_id";
 constexpr const char* kByIdSql =
     "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
     "shift_name FROM shifts WHERE id=?";
@@ -31,6 +44,8 @@ struct ShiftValues {
   std::optional<std::string_view> role, notes, location, shift_name;
 };
 
+void note_written_shift(sqlite::Connection& db, std::string_view employee_id, int64_t start_utc, int64_t end_utc);
+
 Outcome<void> write_shift(sqlite::Connection& db, const ShiftValues& v) {
   auto upsert = db.cached(kUpsertSql);
   if (!upsert ||
@@ -39,6 +54,8 @@ Outcome<void> write_shift(sqlite::Connection& db, const ShiftValues& v) {
       !upsert->run()) {
     return fail(kLocalDbError);
   }
+  // Bound as integers and a text (or the write was refused): the row is well typed.
+  note_written_shift(db, v.employee_id.value_or(""), v.start_utc.value_or(0), v.end_utc.value_or(0));
   return {};
 }
 
@@ -69,6 +86,57 @@ Json shift_to_json(const Shift& shift) {
   add("startUtc", shift.start_utc);
   add("timezone", shift.timezone);
   return Json(std::move(object));
+}
+
+void append_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, std::string& out) {
+  char digits[24];
+  auto integer = [&](const char* key, int64_t value) {
+    out += key;
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  };
+  auto text = [&](const char* key, const std::string& value) {
+    out += key;
+    append_json_text(value, out);
+  };
+  integer("{\"breakMinutes\":", shift.break_minutes);
+  text(",\"employeeId\":", shift.employee_id);
+  text(",\"endLocal\":", shift.end_local);
+  integer(",\"endUtc\":", shift.end_utc);
+  text(",\"id\":", shift.id);
+  text(",\"location\":", shift.location);
+  text(",\"notes\":", shift.notes);
+  text(",\"role\":", shift.role);
+  text(",\"shiftName\":", shift.shift_name);
+  text(",\"startLocal\":", shift.start_local);
+  integer(",\"startUtc\":", shift.start_utc);
+  text(",\"timezone\":", shift.timezone);
+  if (week_minutes) integer(",\"weekMinutes\":", *week_minutes);
+  out += '}';
+}
+
+void append_shift_equality_key(const Shift& shift, std::string& out) {
+  auto integer = [&](std::string_view key, int64_t value) {
+    append_equality_text(key, out);
+    append_equality_integer(value, out);
+  };
+  auto text = [&](std::string_view key, const std::string& value) {
+    append_equality_text(key, out);
+    append_equality_text(value, out);
+  };
+  out += '{';
+  integer("breakMinutes", shift.break_minutes);
+  text("employeeId", shift.employee_id);
+  text("endLocal", shift.end_local);
+  integer("endUtc", shift.end_utc);
+  text("id", shift.id);
+  text("location", shift.location);
+  text("notes", shift.notes);
+  text("role", shift.role);
+  text("shiftName", shift.shift_name);
+  text("startLocal", shift.start_local);
+  integer("startUtc", shift.start_utc);
+  text("timezone", shift.timezone);
+  out += '}';
 }
 
 Json shifts_to_json(const std::vector<Shift>& shifts) {
@@ -106,18 +174,116 @@ Outcome<Json> shift_row_to_json(const sqlite::Statement& row) {
   return shift_to_json(*shift);
 }
 
-Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to) {
-  auto stmt = db.cached(kRangeSql);
-  if (!stmt || !stmt->bind_all(to, from)) return fail(kLocalDbError);
-  std::vector<Shift> shifts;
+namespace {
+// What the range reads know of the table, for one connection.
+struct ShiftExtent {
+  bool read = false;  // read at `data_version`
+  int64_t data_version = 0;
+  bool usable = false;  // every row well typed, every length an integer
+  std::map<std::string, int64_t, std::less<>> longest;  // employee id -> longest shift, seconds
+  size_t rows_last_read = 0;  // room made at once for the next read, which is much like the last
+};
+
+ShiftExtent* current_extent(sqlite::Connection& db) {
+  auto& extent = db.attachment<ShiftExtent>();
+  auto version = db.data_version();
+  if (!version) return nullptr;
+  if (extent.read && extent.data_version == *version) return &extent;
+  extent = ShiftExtent{};
+  auto stmt = db.cached(kExtentSql);
+  if (!stmt) return nullptr;
+  bool usable = true;
   for (;;) {
     auto row = stmt->step();
+    if (!row) return nullptr;
+    if (!*row) break;
+    if (stmt->column_type(0) != SQLITE_TEXT || stmt->column_type(1) != SQLITE_INTEGER ||
+        stmt->integer(2).value_or(0) != 1) {
+      usable = false;
+      break;
+    }
+    extent.longest.emplace(*stmt->text(0), *stmt->integer(1));
+  }
+  extent.read = true;
+  extent.data_version = *version;
+  extent.usable = usable;
+  if (!usable) extent.longest.clear();
+  return &extent;
+}
+
+// A shift row written through write_shift: its employee's longest shift may grow.
+void note_written_shift(sqlite::Connection& db, std::string_view employee_id, int64_t start_utc, int64_t end_utc) {
+  auto& extent = db.attachment<ShiftExtent>();
+  if (!extent.read || !extent.usable) return;
+  const __int128 length = static_cast<__int128>(end_utc) - start_utc;
+  if (length > std::numeric_limits<int64_t>::max() || length < std::numeric_limits<int64_t>::min()) {
+    extent = ShiftExtent{};  // read again, and found unusable, next time
+    return;
+  }
+  auto found = extent.longest.find(employee_id);
+  if (found == extent.longest.end()) {
+    extent.longest.emplace(std::string(employee_id), static_cast<int64_t>(length));
+  } else {
+    found->second = std::max(found->second, static_cast<int64_t>(length));
+  }
+}
+
+Outcome<void> read_rows(sqlite::Statement& stmt, std::vector<Shift>& shifts) {
+  for (;;) {
+    auto row = stmt.step();
     if (!row) return fail(kLocalDbError);
-    if (!*row) return shifts;
-    auto shift = shift_from_row(*stmt);
+    if (!*row) return {};
+    auto shift = shift_from_row(stmt);
     if (!shift) return fail(kLocalDbError);
     shifts.push_back(std::move(*shift));
   }
+}
+}  // namespace
+
+Outcome<std::vector<Shift>> shifts_in_range_by_scan(sqlite::Connection& db, rules::Instant from, rules::Instant to) {
+  auto stmt = db.cached(kRangeSql);
+  if (!stmt || !stmt->bind_all(to, from)) return fail(kLocalDbError);
+  std::vector<Shift> shifts;
+  if (auto read = read_rows(*stmt, shifts); !read) return std::unexpected(read.error());
+  return shifts;
+}
+
+Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to) {
+  // The extent and every range read from one view of the file, as the whole-table read would.
+  sqlite::ReadSnapshot snapshot(db);
+  ShiftExtent* extent = current_extent(db);
+  if (extent == nullptr) return fail(kLocalDbError);
+  if (!extent->usable) return shifts_in_range_by_scan(db, from, to);
+  auto stmt = db.cached(kEmployeeRangeSql);
+  if (!stmt) return fail(kLocalDbError);
+  std::vector<Shift> shifts;
+  shifts.reserve(extent->rows_last_read);
+  for (const auto& [employee_id, longest] : extent->longest) {
+    // A shift overlaps when it starts before `to` and ends after `from`; ending after `from` and
+    // lasting at most `longest`, it starts after from - longest.
+    const __int128 lowest = static_cast<__int128>(from) - longest + 1;
+    if (lowest >= to) continue;
+    const int64_t lower = lowest < std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::min()
+                                                                        : static_cast<int64_t>(lowest);
+    if (!stmt->bind_all(std::string_view(employee_id), lower, to, from)) return fail(kLocalDbError);
+    auto read = read_rows(*stmt, shifts);
+    stmt->reset();
+    if (!read) return std::unexpected(read.error());
+  }
+  // The order of the whole-table read: start instant, then id as SQLite compares text (bytes).
+  // Positions are sorted, not the rows, whose many strings are costly to move.
+  std::vector<uint32_t> order(shifts.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::ranges::sort(order, [&shifts](uint32_t a, uint32_t b) {
+    const Shift& left = shifts[a];
+    const Shift& right = shifts[b];
+    return left.start_utc != right.start_utc ? left.start_utc < right.start_utc : left.id < right.id;
+  });
+  std::vector<Shift> sorted;
+  sorted.reserve(shifts.size());
+  for (uint32_t i : order) sorted.push_back(std::move(shifts[i]));
+  extent->rows_last_read = sorted.size();
+  return sorted;
 }
 
 Outcome<Shift> read_shift_by_id(sqlite::Connection& db, std::string_view id) {

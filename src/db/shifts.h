@@ -7,6 +7,7 @@
 #include "rules/time_model.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,11 @@ struct Shift {
 // shiftName, startLocal, startUtc, timezone.
 Json shift_to_json(const Shift& shift);
 Json shifts_to_json(const std::vector<Shift>& shifts);
+// dump_json(shift_to_json(shift)), with `weekMinutes` after the twelve keys when given, written
+// straight from the row.
+void append_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, std::string& out);
+// equality_key(shift_to_json(shift)), straight from the row.
+void append_shift_equality_key(const Shift& shift, std::string& out);
 
 // Rows whose columns are, in order: id, employee_id, start_utc, end_utc, timezone, start_local,
 // end_local, break_minutes, role, notes, location, shift_name. A missing, NULL or mistyped column
@@ -44,7 +50,17 @@ Outcome<Json> shift_row_to_json(const sqlite::Statement& row);
 // Every shift overlapping [from, to), all employees and locations, by start instant, then id. A
 // shift ending exactly at `from` or starting exactly at `to` is not in it. Fails with "Local
 // database operation failed".
+//
+// Found through the index on (employee_id, start_utc, end_utc), one range of start instants per
+// employee id in the table, reaching back from `from` by that employee's longest shift; so the
+// cost follows the window, not the table's whole history. What the ranges need (the ids and their
+// longest shifts) is read once per connection and read again after another connection has
+// changed the file; every write of a shift row keeps it up to date for this one. While it is not
+// known (or the table holds rows whose ids or instants are of another type) the whole table is
+// read instead.
 Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to);
+// The same rows, always by reading the whole table.
+Outcome<std::vector<Shift>> shifts_in_range_by_scan(sqlite::Connection& db, rules::Instant from, rules::Instant to);
 
 // The shift with this id; no such row is a database failure like any other ("Local database
 // operation failed").

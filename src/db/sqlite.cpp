@@ -17,8 +17,11 @@ DbError type_error(int column) {
 Connection::~Connection() { close(); }
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {
+    : db_(std::exchange(other.db_, nullptr)),
+      cache_(std::move(other.cache_)),
+      attachments_(std::move(other.attachments_)) {
   other.cache_.clear();
+  other.attachments_.clear();
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -27,6 +30,8 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     db_ = std::exchange(other.db_, nullptr);
     cache_ = std::move(other.cache_);
     other.cache_.clear();
+    attachments_ = std::move(other.attachments_);
+    other.attachments_.clear();
   }
   return *this;
 }
@@ -49,6 +54,7 @@ void Connection::finalize_cache() {
 }
 
 void Connection::close() {
+  attachments_.clear();
   if (db_ == nullptr) return;
   finalize_cache();
   sqlite3_close_v2(db_);
@@ -61,6 +67,15 @@ bool Connection::try_close() {
   if (sqlite3_close(db_) != SQLITE_OK) return false;
   db_ = nullptr;
   return true;
+}
+
+DbResult<int64_t> Connection::data_version() {
+  auto stmt = cached("PRAGMA data_version");
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::unexpected(DbError{SQLITE_DONE, "Query returned no rows"});
+  return stmt->integer(0);
 }
 
 DbError Connection::last_error() const { return error_of(db_, sqlite3_errcode(db_)); }
@@ -226,6 +241,15 @@ DbResult<void> Transaction::commit() {
   }
   connection_ = nullptr;
   return {};
+}
+
+ReadSnapshot::ReadSnapshot(Connection& connection) {
+  // Without it the reads still run, each in a transaction of its own.
+  if (!connection.in_transaction() && connection.exec("BEGIN")) began_ = &connection;
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  if (began_ != nullptr && began_->in_transaction()) (void)began_->exec("COMMIT");
 }
 
 DbResult<int64_t> query_integer(Connection& connection, std::string_view sql) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
@@ -61,12 +63,26 @@ class Connection {
   int64_t changes() const { return sqlite3_changes64(db_); }
   DbError last_error() const;
 
+  // "PRAGMA data_version": another value than last time means another connection has committed a
+  // change to the file since.
+  DbResult<int64_t> data_version();
+
+  // What a layer above keeps for this connection alone (a cache of what it read), one object of
+  // each type, made on first use and dropped with the connection.
+  template <class T>
+  T& attachment() {
+    auto& slot = attachments_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
   void finalize_cache();
 
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> attachments_;
 };
 
 class Statement {
@@ -181,6 +197,20 @@ class Transaction {
  private:
   explicit Transaction(Connection& connection) : connection_(&connection) {}
   Connection* connection_;
+};
+
+// Reads that must see the file as of one moment, and that are many: a read transaction of their
+// own while the connection is not inside one already (inside one they share its view), ended when
+// dropped. It also spares each statement starting and ending a transaction of its own.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Connection& connection);
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  Connection* began_ = nullptr;
 };
 
 // Single-value helpers for queries without parameters: the first column of the first row; no row

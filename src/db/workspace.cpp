@@ -33,8 +33,8 @@ Outcome<void> configure_connection(WorkspaceDb& db) {
   if (!db.exec("PRAGMA foreign_keys=ON")) return fail(kLocalDbError);
   auto mode = switch_to_wal(db);
   if (!mode || *mode != "wal") return fail(kLocalDbError);
-  // Week views scan the shifts table; mapped reads spare copying every page through the page cache.
-  (void)db.exec("PRAGMA mmap_size=268435456");
+  // No mapped reads: a week is read through index ranges, and the one pass over the shifts index
+  // per connection would otherwise stay mapped, and counted against the process, for its lifetime.
   return {};
 }
 

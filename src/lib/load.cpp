@@ -30,20 +30,26 @@ Outcome<std::string> first_day_of_week(std::string_view date, const Json& settin
   return *text;
 }
 
-void add_week_minutes(Json& shifts, rules::Window window) {
-  for (Json& shift : shifts) {
-    shift["weekMinutes"] = rules::shift_minutes_in_window(
-        integer_key(shift, "startUtc").value_or(0), integer_key(shift, "endUtc").value_or(0),
-        integer_key(shift, "breakMinutes").value_or(0), window.from, window.to);
+// The minutes of each shift in the week, and their sums per employee id.
+struct WeekMinutes {
+  std::vector<int64_t> of_shift;
+  std::unordered_map<std::string_view, int64_t> of_employee;
+};
+
+WeekMinutes week_minutes(const std::vector<Shift>& shifts, rules::Window window) {
+  WeekMinutes minutes;
+  minutes.of_shift.reserve(shifts.size());
+  for (const Shift& shift : shifts) {
+    const int64_t in_week =
+        rules::shift_minutes_in_window(shift.start_utc, shift.end_utc, shift.break_minutes, window.from, window.to);
+    minutes.of_shift.push_back(in_week);
+    minutes.of_employee[shift.employee_id] += in_week;
   }
+  return minutes;
 }
 
 // Every employee, archived ones included, has an entry.
-Json week_totals(const Json& employees, const Json& shifts) {
-  std::unordered_map<std::string_view, int64_t> sums;
-  for (const Json& shift : shifts) {
-    if (auto id = text_key(shift, "employeeId")) sums[*id] += integer_key(shift, "weekMinutes").value_or(0);
-  }
+Json week_totals(const Json& employees, const std::unordered_map<std::string_view, int64_t>& sums) {
   Json totals = Json::object();
   for (const Json& employee : employees) {
     if (auto id = text_key(employee, "id")) {
@@ -67,7 +73,7 @@ Result load(OperationContext& context) {
   // The week's pieces are read once, in the order whose first failure the page is told: window,
   // shifts, employees, shift types, catalogues, requirements; the statuses reuse them.
   std::optional<WeekData> data;
-  std::vector<Shift> week_shifts;  // handed to the requirements' coverage so it need not read them again
+  WeekMinutes minutes;
   if (!settings->is_null()) {
     auto week = first_day_of_week(text_key(payload, "week").value_or(""), *settings);
     if (!week) return fail(week.error());
@@ -77,11 +83,10 @@ Result load(OperationContext& context) {
     if (!shifts) return fail(shifts.error());
     auto employees = list_employees(db);
     if (!employees) return employees;
-    week_shifts = std::move(*shifts);
     data.emplace();
     data->week = *week;
     data->window = *window;
-    data->shifts = shifts_to_json(week_shifts);
+    data->shifts = std::move(*shifts);
     data->settings = *settings;
     data->employees = std::move(*employees);
     answer["week"]["status"] = read_week_status(db, *week).value_or(default_week_status());
@@ -100,7 +105,7 @@ Result load(OperationContext& context) {
   if (!locations) return locations;
   answer["locations"] = std::move(*locations);
   if (data) {
-    KnownShifts known{week_shifts, data->window};
+    KnownShifts known{data->shifts, data->window};
     auto requirements = week_requirements_with_fill(db, data->week, &known);
     if (!requirements) return requirements;
     data->requirements = std::move(*requirements);
@@ -112,16 +117,42 @@ Result load(OperationContext& context) {
     auto statuses = location_week_statuses(db, *data);
     if (!statuses) return statuses;
     answer["locationStatuses"] = std::move(*statuses);
-    // The statuses compared the shifts as stored; only now do they get their minutes in the week.
-    add_week_minutes(data->shifts, data->window);
-    answer["totals"] = week_totals(data->employees, data->shifts);
-    answer["shifts"] = std::move(data->shifts);
+    minutes = week_minutes(data->shifts, data->window);
+    answer["totals"] = week_totals(data->employees, minutes.of_employee);
     answer["employees"] = std::move(data->employees);
     answer["requirements"] = std::move(data->requirements);
   }
   answer["dataLocation"] = platform::path_text(database_path);
   answer["backups"] = list_backups(database_path.parent_path() / "backups");
   answer["version"] = kProgramVersion;
+  const std::vector<Shift> no_shifts;
+  const std::vector<Shift>& shifts = data ? data->shifts : no_shifts;
+  if (context.answer_text != nullptr) {
+    // The week's shifts, thousands of objects on a large workspace, go straight from the rows into
+    // the text.
+    answer.erase("shifts");
+    std::string& out = *context.answer_text;
+    out.reserve(out.size() + (shifts.size() + 1) * 512 + (1 << 20));  // grown once, not copied while it grows
+    dump_object_with(answer, "shifts", [&](std::string& out) {
+      out += '[';
+      for (size_t i = 0; i < shifts.size(); ++i) {
+        if (i > 0) out += ',';
+        append_shift_json(shifts[i], minutes.of_shift[i], out);
+      }
+      out += ']';
+    }, out);
+    return Json();
+  }
+  Json::array_t objects;
+  objects.reserve(shifts.size());
+  for (size_t i = 0; i < shifts.size(); ++i) {
+    Json object = shift_to_json(shifts[i]);
+    // "weekMinutes" sorts after every key of a shift object: its place is the end.
+    auto& members = object.get_ref<Json::object_t&>();
+    members.emplace_hint(members.end(), "weekMinutes", minutes.of_shift[i]);
+    objects.push_back(std::move(object));
+  }
+  answer["shifts"] = std::move(objects);
   return answer;
 }
 

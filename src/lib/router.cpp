@@ -35,7 +35,7 @@ std::optional<Request> read_request(const Json& arguments) {
   return std::nullopt;
 }
 
-Result dispatch_native_op(AppState& state, FileDialogs& dialogs, Request request) {
+Result dispatch_native_op(AppState& state, FileDialogs& dialogs, Request request, std::string* answer_text) {
   auto profile = local_profile_id(state);
   if (!profile) return std::unexpected(profile.error());
   if (state.workspace_locked) return std::unexpected(std::string("Workspace is locked"));
@@ -44,8 +44,8 @@ Result dispatch_native_op(AppState& state, FileDialogs& dialogs, Request request
   }
   OperationHandler handler = find_operation(request.op);
   if (handler == nullptr) return std::unexpected(std::string("Unknown native operation"));
-  OperationContext context{state,   *state.open_workspace, request.payload, workspace_database_path(state, *profile),
-                           *profile, dialogs};
+  OperationContext context{state,    *state.open_workspace, request.payload, workspace_database_path(state, *profile),
+                           *profile, dialogs,                 answer_text};
   return handler(context);
 }
 
@@ -59,6 +59,22 @@ Result dispatch_command(SharedState& shared, const Json& arguments) {
   auto request = read_request(arguments);
   if (!request) return std::unexpected(std::string(kInvalidRequest));
   return with_locked_state(shared, std::move(*request));
+}
+
+Outcome<void> dispatch_command_text(SharedState& shared, const Json& arguments, std::string& reply) {
+  auto request = read_request(arguments);
+  if (!request) return std::unexpected(std::string(kInvalidRequest));
+  const size_t before = reply.size();
+  Result result = shared.run_locked([&request, &reply](AppState& state, FileDialogs& dialogs) {
+    return dispatch_native_op(state, dialogs, std::move(*request), &reply);
+  });
+  if (!result) {
+    reply.resize(before);
+    return std::unexpected(std::move(result.error()));
+  }
+  // Written outside the state lock.
+  if (reply.size() == before) reply += dump_json(*result);
+  return {};
 }
 
 }  // namespace qv

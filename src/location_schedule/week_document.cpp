@@ -22,8 +22,8 @@ Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) 
   Outcome<void> step;
   auto shifts = shifts_in_range(db, window->from, window->to);
   if (!shifts) return std::unexpected(shifts.error());
-  data.shifts = shifts_to_json(*shifts);
-  KnownShifts known{*shifts, *window};
+  data.shifts = std::move(*shifts);
+  KnownShifts known{data.shifts, *window};
   if (!(step = read(data.requirements, week_requirements_with_fill(db, week, &known))) ||
       !(step = read(data.settings, load_company_settings(db))) ||
       !(step = read(data.employees, list_employees(db))) ||
@@ -35,12 +35,12 @@ Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) 
 }
 
 Json week_document(const WeekData& data, const std::optional<std::string>& location) {
-  Json shifts = data.shifts;
-  Json requirements = data.requirements;
-  if (location) {
-    keep_entries_at_location(shifts, *location);
-    keep_entries_at_location(requirements, *location);
+  Json shifts = Json::array();
+  for (const Shift& shift : data.shifts) {
+    if (!location || shift.location == *location) shifts.push_back(shift_to_json(shift));
   }
+  Json requirements = data.requirements;
+  if (location) keep_entries_at_location(requirements, *location);
   return Json{{"employees", data.employees},
               {"location", location ? Json(*location) : Json(nullptr)},
               {"locations", data.locations},

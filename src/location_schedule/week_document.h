@@ -4,12 +4,14 @@
 
 #include "db/entry_filters.h"
 #include "db/json_args.h"
+#include "db/shifts.h"
 #include "db/sqlite.h"
 #include "rules/time_model.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -17,7 +19,8 @@ namespace qv {
 struct WeekData {
   std::string week;
   rules::Window window;
-  Json shifts;        // overlapping the window, by start instant
+  std::vector<Shift> shifts;  // overlapping the window, by start instant (rows: their objects are made
+                              // only where the document or an answer needs them)
   Json requirements;  // the week's requirements, each with `filled`
   Json settings;
   Json employees;

@@ -1,6 +1,7 @@
 #include "location_schedule/week_status.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -11,58 +12,141 @@ namespace {
 
 constexpr const char* kInvalidSnapshot = "Invalid published snapshot";
 
-// One published snapshot of the week: the location it was published for (nullopt for the whole
-// week; a text that is not JSON at all has no readable location and is met by every lookup).
+// One list of a stored snapshot (its shifts or its requirements) as the comparisons need it: the
+// equality key of every entry, and where each location's entries are.
+struct StoredList {
+  bool is_array = false;
+  std::vector<std::string> entries;
+  std::unordered_map<std::string, std::vector<size_t>> at_location;
+};
+
+// What the statuses need of one stored snapshot, read from its text once.
+struct StoredSnapshot {
+  bool whole_week = false;
+  std::string settings;
+  std::string employees;
+  StoredList shifts;
+  StoredList requirements;
+};
+
+// One published snapshot row: the location it was published for (a text that is not JSON at all
+// has no readable location and is met by every lookup), and, once needed, its content.
 struct SnapshotRow {
   enum class Kind { whole_week, at_location, other_location_value, unreadable };
   int64_t rowid = 0;
+  // A rowid given again after a rollback belongs to another row, which the id tells apart; a row
+  // whose id is no text is read afresh every time.
+  std::optional<std::string> id;
   Kind kind = Kind::whole_week;
   std::string location;  // for at_location
+  std::shared_ptr<const StoredSnapshot> content;
+  std::optional<std::string> unreadable_content;  // the failure, once found
 };
 
-// Newest first, down to the newest whole-week snapshot. Reading the locations in SQL keeps the
-// snapshots themselves unparsed until needed.
-Outcome<std::vector<SnapshotRow>> read_snapshot_index(sqlite::Connection& db, std::string_view week) {
-  auto stmt = db.prepare(
-      "SELECT rowid,json_valid(snapshot),CASE WHEN json_valid(snapshot) THEN json_extract(snapshot,'$.location') END "
-      "FROM published_schedule_snapshots WHERE week=? ORDER BY rowid DESC");
+// Snapshot rows are only ever added, so what was read of one stays true for this connection until
+// another connection changes the file.
+struct SnapshotCache {
+  bool read = false;
+  int64_t data_version = 0;
+  std::unordered_map<int64_t, SnapshotRow> rows;
+};
+
+const Json& member(const Json& object, const char* key) {
+  static const Json null_value;
+  auto found = object.find(key);
+  return found == object.end() ? null_value : *found;
+}
+
+std::string_view location_of(const Json& entry) { return text_key(entry, "location").value_or(""); }
+
+StoredList stored_list(const Json& list) {
+  StoredList stored;
+  stored.is_array = list.is_array();
+  if (!stored.is_array) return stored;
+  stored.entries.reserve(list.size());
+  for (const Json& entry : list) {
+    stored.at_location[std::string(location_of(entry))].push_back(stored.entries.size());
+    stored.entries.push_back(equality_key(entry));
+  }
+  return stored;
+}
+
+Outcome<SnapshotCache*> snapshot_cache(sqlite::Connection& db) {
+  auto& cache = db.attachment<SnapshotCache>();
+  auto version = db.data_version();
+  if (!version) return std::unexpected(version.error().message);
+  if (!cache.read || cache.data_version != *version) {
+    cache = SnapshotCache{};
+    cache.read = true;
+    cache.data_version = *version;
+  }
+  return &cache;
+}
+
+// Where the row was published for, as SQLite's JSON functions read it.
+Outcome<SnapshotRow> classify_row(sqlite::Connection& db, int64_t rowid) {
+  auto stmt = db.cached(
+      "SELECT json_valid(snapshot),CASE WHEN json_valid(snapshot) THEN json_extract(snapshot,'$.location') END "
+      "FROM published_schedule_snapshots WHERE rowid=?");
+  if (!stmt) return std::unexpected(stmt.error().message);
+  if (auto bound = stmt->bind(1, rowid); !bound) return std::unexpected(bound.error().message);
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error().message);
+  if (!*row) return std::unexpected(std::string("Query returned no rows"));
+  auto valid = stmt->integer(0);
+  if (!valid) return std::unexpected(std::string("Invalid column type"));
+  SnapshotRow entry;
+  if (*valid == 0) {
+    entry.kind = SnapshotRow::Kind::unreadable;
+  } else if (stmt->column_type(1) == SQLITE_TEXT) {
+    entry.kind = SnapshotRow::Kind::at_location;
+    entry.location = stmt->text(1).value_or("");
+  } else if (!stmt->is_null(1)) {
+    entry.kind = SnapshotRow::Kind::other_location_value;  // matches no location name
+  }
+  return entry;
+}
+
+// The week's snapshots, newest first, down to the newest whole-week snapshot: older ones can no
+// longer be the newest for any location.
+Outcome<std::vector<SnapshotRow*>> read_snapshot_index(sqlite::Connection& db, std::string_view week) {
+  auto cache = snapshot_cache(db);
+  if (!cache) return std::unexpected(cache.error());
+  auto stmt = db.prepare("SELECT rowid,id FROM published_schedule_snapshots WHERE week=? ORDER BY rowid DESC");
   if (!stmt) return std::unexpected(stmt.error().message);
   if (auto bound = stmt->bind(1, week); !bound) return std::unexpected(bound.error().message);
-  std::vector<SnapshotRow> rows;
+  std::vector<SnapshotRow*> rows;
   for (;;) {
     auto row = stmt->step();
     if (!row) return std::unexpected(row.error().message);
     if (!*row) break;
     auto rowid = stmt->integer(0);
-    auto valid = stmt->integer(1);
-    if (!rowid || !valid) return std::unexpected(std::string("Invalid column type"));
-    SnapshotRow entry;
-    entry.rowid = *rowid;
-    if (*valid == 0) {
-      entry.kind = SnapshotRow::Kind::unreadable;
-    } else if (stmt->column_type(2) == SQLITE_TEXT) {
-      entry.kind = SnapshotRow::Kind::at_location;
-      entry.location = stmt->text(2).value_or("");
-    } else if (!stmt->is_null(2)) {
-      entry.kind = SnapshotRow::Kind::other_location_value;  // matches no location name
+    if (!rowid) return std::unexpected(std::string("Invalid column type"));
+    std::optional<std::string> id;
+    if (stmt->column_type(1) == SQLITE_TEXT) id = stmt->text(1).value_or("");
+    auto known = (*cache)->rows.find(*rowid);
+    if (known == (*cache)->rows.end() || !id || known->second.id != id) {
+      auto classified = classify_row(db, *rowid);
+      if (!classified) return std::unexpected(classified.error());
+      classified->rowid = *rowid;
+      classified->id = std::move(id);
+      known = (*cache)->rows.insert_or_assign(*rowid, std::move(*classified)).first;
     }
-    bool governs_every_location = entry.kind == SnapshotRow::Kind::whole_week ||
-                                  entry.kind == SnapshotRow::Kind::unreadable;
-    rows.push_back(std::move(entry));
-    // Older snapshots can no longer be the newest for any location: leave them unparsed.
-    if (governs_every_location) break;
+    SnapshotRow* entry = &known->second;
+    rows.push_back(entry);
+    if (entry->kind == SnapshotRow::Kind::whole_week || entry->kind == SnapshotRow::Kind::unreadable) break;
   }
   return rows;
 }
 
-const SnapshotRow* newest_for(const std::vector<SnapshotRow>& rows, const std::string& name) {
-  for (const auto& row : rows) {
-    switch (row.kind) {
+SnapshotRow* newest_for(const std::vector<SnapshotRow*>& rows, const std::string& name) {
+  for (SnapshotRow* row : rows) {
+    switch (row->kind) {
       case SnapshotRow::Kind::whole_week:
       case SnapshotRow::Kind::unreadable:
-        return &row;
+        return row;
       case SnapshotRow::Kind::at_location:
-        if (row.location == name) return &row;
+        if (row->location == name) return row;
         break;
       case SnapshotRow::Kind::other_location_value:
         break;
@@ -71,121 +155,112 @@ const SnapshotRow* newest_for(const std::vector<SnapshotRow>& rows, const std::s
   return nullptr;
 }
 
-// The entries of a list grouped by their location text (the empty text when they have none), in
-// list order. Grouping once lets every location compare only its own entries.
-using LocationBuckets = std::unordered_map<std::string_view, std::vector<const Json*>>;
-
-LocationBuckets bucket_by_location(const Json& list) {
-  LocationBuckets buckets;
-  if (!list.is_array()) return buckets;
-  for (const Json& entry : list) buckets[text_key(entry, "location").value_or("")].push_back(&entry);
-  return buckets;
-}
-
-const std::vector<const Json*>& bucket_at(const LocationBuckets& buckets, std::string_view name) {
-  static const std::vector<const Json*> none;
-  auto found = buckets.find(name);
-  return found == buckets.end() ? none : found->second;
-}
-
-bool same_entries(const std::vector<const Json*>& stored, const std::vector<const Json*>& fresh) {
-  if (stored.size() != fresh.size()) return false;
-  for (size_t i = 0; i < stored.size(); ++i) {
-    if (!json_equal(*stored[i], *fresh[i])) return false;
+// The row's content, read from its text on first need.
+Outcome<const StoredSnapshot*> stored_content(sqlite::Connection& db, SnapshotRow& row) {
+  if (row.content) return row.content.get();
+  if (row.unreadable_content) return std::unexpected(*row.unreadable_content);
+  auto stmt = db.prepare("SELECT snapshot FROM published_schedule_snapshots WHERE rowid=?");
+  if (!stmt) return std::unexpected(stmt.error().message);
+  if (auto bound = stmt->bind(1, row.rowid); !bound) return std::unexpected(bound.error().message);
+  auto found = stmt->step();
+  if (!found) return std::unexpected(found.error().message);
+  if (!*found) return std::unexpected(std::string("Query returned no rows"));
+  auto text = stmt->text(0);
+  if (!text) return std::unexpected(text.error().message);
+  auto document = parse_json(*text);
+  if (!document || !document->is_object()) {
+    row.unreadable_content = kInvalidSnapshot;
+    return std::unexpected(std::string(kInvalidSnapshot));
   }
-  return true;
+  auto content = std::make_shared<StoredSnapshot>();
+  content->whole_week = member(*document, "location").is_null();
+  content->settings = equality_key(member(*document, "settings"));
+  content->employees = equality_key(member(*document, "employees"));
+  content->shifts = stored_list(member(*document, "shifts"));
+  content->requirements = stored_list(member(*document, "requirements"));
+  row.content = std::move(content);
+  return row.content.get();
 }
 
-const Json& member(const Json& object, const char* key) {
-  static const Json null_value;
-  auto found = object.find(key);
-  return found == object.end() ? null_value : *found;
-}
-
-// A parsed snapshot with what the comparisons need of it, worked out once.
-struct ParsedSnapshot {
-  Json document;
-  bool whole_week = false;
-  bool same_people = false;  // settings and employees equal the fresh ones
-  LocationBuckets shifts;    // whole-week snapshots only
-  LocationBuckets requirements;
-};
-
-// Compares snapshots with the fresh week, parsing every snapshot once.
-class StatusComparer {
+// The week as it stands, in the form the stored snapshots are kept in: made only when a status
+// has a snapshot to compare with.
+class FreshWeek {
  public:
-  StatusComparer(sqlite::Connection& db, const WeekData& data)
-      : db_(db),
-        data_(data),
-        fresh_shifts_(bucket_by_location(data.shifts)),
-        fresh_requirements_(bucket_by_location(data.requirements)) {}
+  explicit FreshWeek(const WeekData& data) : data_(data) {}
 
-  Outcome<std::string> status(const std::vector<SnapshotRow>& rows, const std::string& name) {
-    const SnapshotRow* row = newest_for(rows, name);
-    if (row == nullptr) return std::string(kDraft);
-    auto snapshot = parsed(row->rowid);
-    if (!snapshot) return std::unexpected(snapshot.error());
-    const ParsedSnapshot& stored = **snapshot;
-    if (!stored.same_people) return std::string("Changed");
-    bool equal = same_list(stored, "shifts", stored.shifts, fresh_shifts_, name) &&
-                 same_list(stored, "requirements", stored.requirements, fresh_requirements_, name);
-    return std::string(equal ? "Published" : "Changed");
+  bool same_people(const StoredSnapshot& stored) {
+    make();
+    return stored.settings == settings_ && stored.employees == employees_;
+  }
+
+  bool same_lists(const StoredSnapshot& stored, const std::string& name) {
+    make();
+    return same_list(stored.shifts, stored.whole_week, shifts_, name) &&
+           same_list(stored.requirements, stored.whole_week, requirements_, name);
   }
 
  private:
-  Outcome<const ParsedSnapshot*> parsed(int64_t rowid) {
-    auto found = snapshots_.find(rowid);
-    if (found != snapshots_.end()) return &found->second;
-    auto stmt = db_.prepare("SELECT snapshot FROM published_schedule_snapshots WHERE rowid=?");
-    if (!stmt) return std::unexpected(stmt.error().message);
-    if (auto bound = stmt->bind(1, rowid); !bound) return std::unexpected(bound.error().message);
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error().message);
-    if (!*row) return std::unexpected(std::string("Query returned no rows"));
-    auto text = stmt->text(0);
-    if (!text) return std::unexpected(text.error().message);
-    auto document = parse_json(*text);
-    if (!document || !document->is_object()) return std::unexpected(std::string(kInvalidSnapshot));
-    ParsedSnapshot& entry = snapshots_[rowid];
-    entry.document = std::move(*document);
-    entry.whole_week = member(entry.document, "location").is_null();
-    entry.same_people = json_equal(member(entry.document, "settings"), data_.settings) &&
-                        json_equal(member(entry.document, "employees"), data_.employees);
-    if (entry.whole_week) {
-      entry.shifts = bucket_by_location(member(entry.document, "shifts"));
-      entry.requirements = bucket_by_location(member(entry.document, "requirements"));
+  using Buckets = std::unordered_map<std::string_view, std::vector<std::string>>;
+
+  void make() {
+    if (made_) return;
+    made_ = true;
+    settings_ = equality_key(data_.settings);
+    employees_ = equality_key(data_.employees);
+    for (const Shift& shift : data_.shifts) {
+      std::string key;
+      append_shift_equality_key(shift, key);
+      shifts_[shift.location].push_back(std::move(key));
     }
-    return &entry;
+    fill(requirements_, data_.requirements);
   }
 
-  // The snapshot's list (its entries at the location, for a whole-week snapshot) against the fresh
-  // entries at that location.
-  static bool same_list(const ParsedSnapshot& stored, const char* key, const LocationBuckets& stored_buckets,
-                        const LocationBuckets& fresh, const std::string& name) {
-    const Json& list = member(stored.document, key);
-    if (!list.is_array()) return false;  // the fresh list always is one
-    const auto& fresh_entries = bucket_at(fresh, name);
-    if (stored.whole_week) return same_entries(bucket_at(stored_buckets, name), fresh_entries);
-    if (list.size() != fresh_entries.size()) return false;
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (!json_equal(list[i], *fresh_entries[i])) return false;
+  static void fill(Buckets& buckets, const Json& list) {
+    if (!list.is_array()) return;
+    for (const Json& entry : list) buckets[location_of(entry)].push_back(equality_key(entry));
+  }
+
+  // The snapshot's list (its entries at the location, for a whole-week snapshot) against the
+  // fresh entries at that location.
+  static bool same_list(const StoredList& stored, bool whole_week, const Buckets& fresh, const std::string& name) {
+    if (!stored.is_array) return false;  // the fresh list always is one
+    static const std::vector<std::string> none;
+    auto bucket = fresh.find(name);
+    const std::vector<std::string>& fresh_entries = bucket == fresh.end() ? none : bucket->second;
+    if (!whole_week) return stored.entries == fresh_entries;
+    static const std::vector<size_t> nowhere;
+    auto at = stored.at_location.find(name);
+    const std::vector<size_t>& indices = at == stored.at_location.end() ? nowhere : at->second;
+    if (indices.size() != fresh_entries.size()) return false;
+    for (size_t i = 0; i < indices.size(); ++i) {
+      if (stored.entries[indices[i]] != fresh_entries[i]) return false;
     }
     return true;
   }
 
-  sqlite::Connection& db_;
   const WeekData& data_;
-  LocationBuckets fresh_shifts_;
-  LocationBuckets fresh_requirements_;
-  std::map<int64_t, ParsedSnapshot> snapshots_;
+  bool made_ = false;
+  std::string settings_;
+  std::string employees_;
+  Buckets shifts_;
+  Buckets requirements_;
 };
+
+Outcome<std::string> status_of(sqlite::Connection& db, const std::vector<SnapshotRow*>& rows, FreshWeek& fresh,
+                               const std::string& name) {
+  SnapshotRow* row = newest_for(rows, name);
+  if (row == nullptr) return std::string(kDraft);
+  auto stored = stored_content(db, *row);
+  if (!stored) return std::unexpected(stored.error());
+  if (!fresh.same_people(**stored)) return std::string("Changed");
+  return std::string(fresh.same_lists(**stored, name) ? "Published" : "Changed");
+}
 
 std::set<std::string> week_location_names(const WeekData& data) {
   std::set<std::string> names;
   for (const auto& entry : data.locations) names.emplace(text_key(entry, "name").value_or(""));
-  for (const auto* list : {&data.shifts, &data.requirements}) {
-    for (const auto& entry : *list) names.emplace(text_key(entry, "location").value_or(""));
-  }
+  for (const Shift& shift : data.shifts) names.emplace(shift.location);
+  for (const auto& entry : data.requirements) names.emplace(text_key(entry, "location").value_or(""));
   return names;
 }
 
@@ -204,10 +279,10 @@ std::optional<std::string> read_week_status(sqlite::Connection& db, std::string_
 Result location_week_statuses(sqlite::Connection& db, const WeekData& data) {
   auto rows = read_snapshot_index(db, data.week);
   if (!rows) return std::unexpected(rows.error());
-  StatusComparer comparer(db, data);
+  FreshWeek fresh(data);
   Json statuses = Json::object();
   for (const auto& name : week_location_names(data)) {
-    auto status = comparer.status(*rows, name);
+    auto status = status_of(db, *rows, fresh, name);
     if (!status) return std::unexpected(status.error());
     statuses[name] = *status;
   }
@@ -226,8 +301,8 @@ Outcome<std::string> location_week_status(sqlite::Connection& db, std::string_vi
   if (newest_for(*rows, std::string(location)) == nullptr) return std::string(kDraft);
   auto data = read_week_data(db, week);
   if (!data) return std::unexpected(data.error());
-  StatusComparer comparer(db, *data);
-  return comparer.status(*rows, std::string(location));
+  FreshWeek fresh(*data);
+  return status_of(db, *rows, fresh, std::string(location));
 }
 
 }  // namespace qv

@@ -56,14 +56,25 @@ std::optional<BridgeCall> read_bridge_call(std::string_view message) {
   return BridgeCall{std::move(id), std::move(name), take("args")};
 }
 
+namespace {
+std::string error_reply(const Json& id, const std::string& error) { return dump_json(Json{{"id", id}, {"error", error}}); }
+std::string reply_start(const Json& id) { return "{\"id\":" + dump_json(id) + ",\"ok\":"; }
+}  // namespace
+
 std::string bridge_reply(const Json& id, const Result& result) {
-  Json reply = result ? Json{{"id", id}, {"ok", *result}} : Json{{"id", id}, {"error", result.error()}};
-  return dump_json(reply);
+  if (!result) return error_reply(id, result.error());
+  return reply_start(id) + dump_json(*result) + "}";
 }
 
-Result run_bridge_call(SharedState& shared, const BridgeCall& call) {
-  if (call.command != "dispatch") return std::unexpected("Unknown command: " + call.command);
-  return dispatch_command(shared, call.args);
+std::string run_bridge_call(SharedState& shared, const BridgeCall& call) {
+  if (call.command != "dispatch") return error_reply(call.id, "Unknown command: " + call.command);
+  // {"id", "ok"} written around the answer's own text: the answer, a whole week at times, is
+  // neither copied nor put into a second tree.
+  std::string reply = reply_start(call.id);
+  auto answered = dispatch_command_text(shared, call.args, reply);
+  if (!answered) return error_reply(call.id, answered.error());
+  reply += '}';
+  return reply;
 }
 
 }  // namespace qv::shell

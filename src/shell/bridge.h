@@ -37,7 +37,8 @@ std::optional<BridgeCall> read_bridge_call(std::string_view message);
 std::string bridge_reply(const Json& id, const Result& result);
 
 // Runs one call on the calling (worker) thread: the command `dispatch` under the state lock; any
-// other command answers the shell's own error.
-Result run_bridge_call(SharedState& shared, const BridgeCall& call);
+// other command answers the shell's own error. Answers the reply text, the answer written into it
+// as text once.
+std::string run_bridge_call(SharedState& shared, const BridgeCall& call);
 
 }  // namespace qv::shell

@@ -326,13 +326,13 @@ void DesktopShell::handle_message(JSCValue* value, WebKitScriptMessageReply* rep
   auto* pending =
       new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
   bool queued = workers_.post([this, pending, call = std::move(*call)] {
-    Result result;
+    std::string reply;
     try {
-      result = run_bridge_call(shared_, call);
+      reply = run_bridge_call(shared_, call);
     } catch (...) {
-      result = std::unexpected(std::string(kOperationIncomplete));
+      reply = bridge_reply(call.id, std::unexpected(std::string(kOperationIncomplete)));
     }
-    post_to_main([this, pending, reply_text = bridge_reply(call.id, result)] {
+    post_to_main([this, pending, reply_text = std::move(reply)] {
       JSCValue* answer = jsc_value_new_string(pending->context, reply_text.c_str());
       webkit_script_message_reply_return_value(pending->reply, answer);
       g_object_unref(answer);

@@ -129,5 +129,76 @@ TEST_F(ShiftsTest, RowMappingRefusesMissingNullOrMistypedColumns) {
   }
 }
 
+// The index ranges and the whole-table read answer the same rows in the same order, byte for byte,
+// for every window over a fixture of long, overnight and boundary shifts, ties, ids beyond ASCII and
+// rows as older versions or hand edits left them; also after writes of this connection and of
+// another one, and when a row of another type makes the ranges give way to the table.
+class ShiftRangeReadTest : public ShiftsTest {
+ protected:
+  static constexpr int64_t kDay = 86400;
+  static constexpr int64_t kStart = 1'740'000'000;
+
+  void expect_same_answers(const char* stage) {
+    SCOPED_TRACE(stage);
+    for (int64_t from = kStart - 3 * kDay; from < kStart + 12 * kDay; from += kDay / 4 + 17) {
+      for (int64_t length : {int64_t{1}, kDay, 7 * kDay}) {
+        auto ranged = shifts_in_range(db_, from, from + length);
+        auto scanned = shifts_in_range_by_scan(db_, from, from + length);
+        ASSERT_EQ(ranged.has_value(), scanned.has_value()) << from << "+" << length;
+        if (!ranged) {
+          EXPECT_EQ(ranged.error(), scanned.error());
+          continue;
+        }
+        ASSERT_EQ(dump_json(shifts_to_json(*ranged)), dump_json(shifts_to_json(*scanned))) << from << "+" << length;
+      }
+    }
+  }
+  void exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql.c_str()).has_value()) << sql; }
+};
+
+TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
+  upsert(shift("week-long", kStart - 2 * kDay, kStart + 5 * kDay));  // longer than a day
+  upsert(shift("overnight", kStart + kDay - 7200, kStart + kDay + 6 * 3600));
+  upsert(shift("ends-at-a-window", kStart, kStart + kDay / 4 + 17, kBob));
+  upsert(shift("same-start-b", kStart + 3 * kDay, kStart + 3 * kDay + 3600, kBob));
+  upsert(shift("same-start-a", kStart + 3 * kDay, kStart + 3 * kDay + 7200));
+  upsert(shift("\xC3\xA9-after-ascii", kStart + 3 * kDay, kStart + 3 * kDay + 60));
+  upsert(shift("Z-before-lower-case", kStart + 3 * kDay, kStart + 3 * kDay + 60, kBob));
+  for (int i = 0; i < 40; ++i) {
+    upsert(shift("short-" + std::to_string(i), kStart + i * 7000, kStart + i * 7000 + 3600, i % 2 ? kAnn : kBob));
+  }
+  // As older versions and hand edits left them: an employee that is gone, a shift of no length.
+  exec("PRAGMA foreign_keys=OFF");
+  exec("PRAGMA ignore_check_constraints=ON");
+  exec("INSERT INTO shifts VALUES('orphan','gone-employee'," + std::to_string(kStart + kDay) + "," +
+       std::to_string(kStart + 4 * kDay) + ",'UTC','x','y',0,'','','','')");
+  exec("INSERT INTO shifts VALUES('no-length','" + std::string(kAnn) + "'," + std::to_string(kStart + 2 * kDay) + "," +
+       std::to_string(kStart + 2 * kDay) + ",'UTC','x','y',0,'','','','')");
+  exec("PRAGMA ignore_check_constraints=OFF");
+  exec("PRAGMA foreign_keys=ON");
+  expect_same_answers("fixture");
+
+  // Written through this connection after the ranges were read: a longer shift than any before.
+  upsert(shift("ten-days", kStart - 4 * kDay, kStart + 6 * kDay, kBob));
+  expect_same_answers("after a longer shift of this connection");
+
+  // Written by another connection: found out through the data version.
+  {
+    auto other = sqlite::Connection::open((folder_.path() / "workspace.sqlite").string(), kWorkspaceOpenFlags);
+    ASSERT_TRUE(other.has_value());
+    ASSERT_TRUE(other->exec(("INSERT INTO shifts VALUES('other-connection','" + std::string(kAnn) + "'," +
+                             std::to_string(kStart - 9 * kDay) + "," + std::to_string(kStart + 9 * kDay) +
+                             ",'UTC','x','y',0,'','','','')")
+                                .c_str()));
+  }
+  expect_same_answers("after a write of another connection");
+
+  // An instant stored as text compares unlike a number (and cannot be read as one): the ranges
+  // give way to the table, so the windows that meet the row fail as they did.
+  exec("INSERT INTO shifts VALUES('text-end','" + std::string(kAnn) + "'," + std::to_string(kStart + 5 * kDay) +
+       ",'" + std::to_string(kStart + 6 * kDay) + "x','UTC','x','y',0,'','','','')");
+  expect_same_answers("with an instant stored as text");
+}
+
 }  // namespace
 }  // namespace qv

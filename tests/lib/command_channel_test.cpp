@@ -50,6 +50,23 @@ TEST(JsonEqual, StrictTypesAndAbsentKeysAsNull) {
   EXPECT_TRUE(json_equal(Json::parse("0.5"), Json::parse("0.5")));
 }
 
+// The statuses compare stored snapshots by these keys: they must agree with json_equal both ways.
+TEST(EqualityKey, AgreesWithJsonEqual) {
+  const char* values[] = {
+      "null", "true", "false", "0", "-0", "0.0", "-0.0", "1", "1.0", "1e0", "18446744073709551615",
+      "-9223372036854775808", "9223372036854775807", "\"\"", "\"1\"", "\"a\\u0000b\"", "[]", "[null]", "[1,2]",
+      "[2,1]", "[[1],2]", "[1,[2]]", "{}", "{\"a\":null}", "{\"a\":1}", "{\"a\":1,\"b\":null}", "{\"a\":\"1\"}",
+      "{\"a\":{\"b\":null}}", "{\"a\":{}}", "{\"ab\":1}", "{\"a\":1,\"b\":1}", "[\"s1:a\"]", "[\"a\",\"\"]",
+      "[\"\",\"a\"]"};
+  for (const char* left : values) {
+    for (const char* right : values) {
+      const Json a = Json::parse(left);
+      const Json b = Json::parse(right);
+      EXPECT_EQ(json_equal(a, b), equality_key(a) == equality_key(b)) << left << " vs " << right;
+    }
+  }
+}
+
 TEST(TrimUnicode, WhiteSpaceOfEveryKind) {
   EXPECT_EQ(trim_unicode("\u3000\t Ann \u00a0\u2029"), "Ann");
   EXPECT_EQ(trim_unicode("  "), "");

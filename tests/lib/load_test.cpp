@@ -232,5 +232,33 @@ TEST_F(LoadTest, WeekWindowFailureIsAnswered) {
   EXPECT_EQ(load_error(Json{{"week", "2024-09-11"}}), rules::kSkippedTimeError);
 }
 
+// The text the bridge and the driver send, written straight from the rows, is the text of the
+// answer as a value, byte for byte: without settings, in a draft and a published week, with texts
+// that must be escaped or are not UTF-8 at all, and on failure.
+TEST_F(LoadTest, AnswerWrittenAsTextIsTheAnswerValueWritten) {
+  auto same = [this](const char* stage, const Json& payload) {
+    auto value = call("load", payload);
+    auto text = call_as_text("load", payload);
+    ASSERT_EQ(value.has_value(), text.has_value()) << stage;
+    if (value) {
+      EXPECT_EQ(*text, dump_json(*value)) << stage;
+    } else {
+      EXPECT_EQ(text.error(), value.error()) << stage;
+    }
+  };
+  same("without settings", Json{{"week", "2025-03-06"}});
+  set_up_company();
+  same("no shifts", Json{{"week", "2025-03-06"}});
+  save_shift(ann_, "2025-03-02T22:00", "2025-03-03T06:00", "North", 30, "quote \" backslash \\ tab \t line \n");
+  save_shift(bob_, "2025-03-04T09:00", "2025-03-04T17:00", "South", 0, "caf\u00e9 \U0001F600 \u0001 \u007f /");
+  save_shift(cid_, "2025-03-09T20:00", "2025-03-10T04:00", "", 15, "");
+  exec("UPDATE shifts SET notes=CAST(X'41FF42C3' AS TEXT), shift_name='Late' WHERE employee_id='" + cid_ + "'");
+  same("draft", Json{{"week", "2025-03-06"}});
+  publish();
+  same("published", Json{{"week", "2025-03-03"}});
+  same("another week", Json{{"week", "2025-03-10"}});
+  same("a bad date", Json{{"week", "2025-02-30"}});
+}
+
 }  // namespace
 }  // namespace qv

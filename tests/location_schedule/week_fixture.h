@@ -29,6 +29,18 @@ class WeekFixture : public WorkspaceTest {
     return handler(context);
   }
 
+  // The same, answered as the JSON text that leaves the process (the handler may write it itself).
+  Outcome<std::string> call_as_text(std::string_view op, const Json& payload) {
+    OperationHandler handler = find_operation(op);
+    if (handler == nullptr) return std::unexpected(std::string("Unknown native operation"));
+    AppState state;
+    std::string text;
+    OperationContext context{state, db_, payload, database_path(), "owner", dialogs_, &text};
+    Result result = handler(context);
+    if (!result) return std::unexpected(result.error());
+    return text.empty() ? dump_json(*result) : text;
+  }
+
   Json ok(std::string_view op, const Json& payload) {
     auto answer = call(op, payload);
     EXPECT_TRUE(answer.has_value()) << op << " " << dump_json(payload) << ": " << answer.error();

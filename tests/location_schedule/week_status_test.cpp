@@ -492,5 +492,49 @@ TEST_F(WeekStatusTest, ComputedStatusesMatchTheLiteralComputation) {
   }
 }
 
+// What the statuses keep of the snapshots per connection follows every change of the file: one
+// made through another connection, and a snapshot row number given again after a rollback.
+TEST_F(WeekStatusTest, KeptSnapshotsFollowOtherConnectionsAndRollbacks) {
+  publish();
+  auto expect_literal = [this](const char* stage) {
+    auto literal = literal_statuses(db_, kWeek);
+    ASSERT_TRUE(literal.has_value()) << stage;
+    EXPECT_EQ(location_week_statuses(db_, kWeek), Result(*literal)) << stage;
+  };
+  expect_literal("published");
+
+  Json changed_at_north = build_week_document(db_, kWeek, std::nullopt).value();
+  changed_at_north["shifts"][0]["notes"] = "published elsewhere";
+  {
+    auto other = sqlite::Connection::open(database_path().string(), kWorkspaceOpenFlags);
+    ASSERT_TRUE(other.has_value());
+    auto insert = other->prepare("INSERT INTO published_schedule_snapshots VALUES(?,?,datetime('now'),?)");
+    ASSERT_TRUE(insert && insert->bind_all(new_record_id(), std::string(kWeek), dump_json(changed_at_north)) &&
+                insert->run());
+  }
+  expect_literal("published through another connection");
+  EXPECT_EQ(location_week_status(db_, kWeek, "North"), "Changed");
+  {
+    // This program never rewrites a snapshot; another tool might.
+    auto other = sqlite::Connection::open(database_path().string(), kWorkspaceOpenFlags);
+    ASSERT_TRUE(other.has_value());
+    auto update = other->prepare(
+        "UPDATE published_schedule_snapshots SET snapshot=? WHERE rowid=(SELECT max(rowid) FROM "
+        "published_schedule_snapshots)");
+    ASSERT_TRUE(update && update->bind_all(dump_json(build_week_document(db_, kWeek, std::nullopt).value())) &&
+                update->run());
+  }
+  expect_literal("rewritten by another connection");
+  EXPECT_EQ(location_week_status(db_, kWeek, "North"), "Published");
+
+  exec("BEGIN");
+  plant_snapshot(kWeek, dump_json(build_week_document(db_, kWeek, std::nullopt).value()));
+  EXPECT_EQ(location_week_status(db_, kWeek, "North"), "Published");
+  exec("ROLLBACK");
+  plant_snapshot(kWeek, dump_json(changed_at_north));  // the same row number as the rolled back one
+  expect_literal("another row under the number of a rolled back one");
+  EXPECT_EQ(location_week_status(db_, kWeek, "North"), "Changed");
+}
+
 }  // namespace
 }  // namespace qv

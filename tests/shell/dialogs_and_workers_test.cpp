@@ -108,11 +108,15 @@ TEST(Bridge, KnowsOnlyTheCommandDispatch) {
   auto folder = std::filesystem::temp_directory_path() / ("qv-bridge-" + std::to_string(getpid()));
   qv::ScriptedFileDialogs dialogs;
   qv::SharedState shared(folder, dialogs);
-  auto other = run_bridge_call(shared, {1, "close_window", qv::Json::object()});
-  ASSERT_FALSE(other.has_value());
-  EXPECT_EQ(other.error(), "Unknown command: close_window");
-  auto malformed = run_bridge_call(shared, {2, "dispatch", qv::Json{{"request", 5}}});
-  ASSERT_FALSE(malformed.has_value());
-  EXPECT_EQ(malformed.error(), qv::kInvalidRequest);
+  EXPECT_EQ(run_bridge_call(shared, {1, "close_window", qv::Json::object()}),
+            R"({"error":"Unknown command: close_window","id":1})");
+  EXPECT_EQ(run_bridge_call(shared, {2, "dispatch", qv::Json{{"request", 5}}}),
+            std::string(R"({"error":")") + qv::kInvalidRequest + R"(","id":2})");
+  // An answer is written into the reply as the text of its value.
+  EXPECT_EQ(run_bridge_call(shared, {3, "dispatch", qv::Json{{"request", {{"op", "settings_save"}}}}}),
+            R"({"error":"Missing name","id":3})");
+  EXPECT_EQ(run_bridge_call(shared, {"x", "dispatch", qv::Json{{"request", {{"op", "availability_get"},
+                                                                            {"payload", {{"employeeId", "e"}}}}}}}),
+            R"({"id":"x","ok":{"exceptions":[],"weekly":[]}})");
   std::filesystem::remove_all(folder);
 }
