@@ -5,6 +5,7 @@
 #include "db/company_settings.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
+#include "db/shifts.h"
 #include "platform/uuid.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
@@ -452,28 +453,13 @@ Outcome<void> ValidationCache::read_all_availability() {
 std::optional<rules::Instant> ValidationCache::earliest_start_reaching(const std::string& employee_id,
                                                                       rules::Instant instant) {
   if (!bounded_scans_) return std::nullopt;
-  auto known = longest_.find(employee_id);
-  if (known == longest_.end()) {
-    // A shift written while the cache lives has passed validation, so it is no longer than the
-    // validation limit; the stored ones are measured once. A sum is an integer only when every
-    // value summed is one: a time stored as text or real, a length beyond 64 bits, or any failure
-    // leaves the scans unbounded, which answers the same.
-    std::optional<rules::Instant> longest;
-    auto stmt = db_.cached("SELECT max(end_utc-start_utc),sum(start_utc),sum(end_utc) FROM shifts WHERE employee_id=?");
-    if (stmt && stmt->bind(1, employee_id)) {
-      auto row = stmt->step();
-      auto integer_or_null = [&](int column) {
-        return stmt->column_type(column) == SQLITE_INTEGER || stmt->column_type(column) == SQLITE_NULL;
-      };
-      if (row && *row && integer_or_null(0) && integer_or_null(1) && integer_or_null(2)) {
-        longest = std::max(stmt->column_type(0) == SQLITE_NULL ? 0 : stmt->integer(0).value_or(0), kMaxShiftSeconds);
-      }
-    }
-    known = longest_.emplace(employee_id, std::move(longest)).first;
-  }
-  const auto& longest = known->second;
+  // A shift written while the cache lives has passed validation, so it is no longer than the
+  // validation limit; the stored ones are bounded by what the range reads keep.
+  auto stored = longest_stored_shift(db_, employee_id);
+  if (!stored) return std::nullopt;
+  const rules::Instant longest = std::max(*stored, kMaxShiftSeconds);
   rules::Instant floor = 0;
-  if (!longest || __builtin_sub_overflow(instant, *longest, &floor)) return std::optional<rules::Instant>();
+  if (__builtin_sub_overflow(instant, longest, &floor)) return std::nullopt;
   return std::optional<rules::Instant>(floor);
 }
 

@@ -32,8 +32,8 @@ struct ShiftValidation {
 // longer than the bound allows.
 class ValidationCache {
  public:
-  // Measuring an employee's longest shift reads all of that employee's shifts once; it pays only
-  // when the employee's shifts are then looked up many times.
+  // The longest shifts come from one read of the whole shift index per connection (a load has
+  // usually made it already); an operation that looks each employee up only once may not gain it back.
   enum class Employees { each_once, repeatedly };
 
   explicit ValidationCache(sqlite::Connection& db, Employees employees = Employees::repeatedly)
@@ -62,7 +62,6 @@ class ValidationCache {
   std::map<std::string, Outcome<rules::Window>, std::less<>> weeks_;
   std::optional<Outcome<void>> availability_read_;
   std::unordered_map<std::string, Outcome<Availability>> availability_;
-  std::unordered_map<std::string, std::optional<rules::Instant>> longest_;
   std::unordered_map<std::string, Outcome<std::vector<std::string>>> roles_;
   std::unordered_map<std::string, Outcome<std::vector<std::string>>> locations_;
 };

@@ -240,6 +240,14 @@ Outcome<void> read_rows(sqlite::Statement& stmt, std::vector<Shift>& shifts) {
 }
 }  // namespace
 
+std::optional<int64_t> longest_stored_shift(sqlite::Connection& db, std::string_view employee_id) {
+  sqlite::ReadSnapshot snapshot(db);
+  ShiftExtent* extent = current_extent(db);
+  if (extent == nullptr || !extent->usable) return std::nullopt;
+  auto found = extent->longest.find(employee_id);
+  return found == extent->longest.end() ? 0 : found->second;
+}
+
 Outcome<std::vector<Shift>> shifts_in_range_by_scan(sqlite::Connection& db, rules::Instant from, rules::Instant to) {
   auto stmt = db.cached(kRangeSql);
   if (!stmt || !stmt->bind_all(to, from)) return fail(kLocalDbError);

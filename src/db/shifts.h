@@ -59,6 +59,10 @@ Outcome<Json> shift_row_to_json(const sqlite::Statement& row);
 // known (or the table holds rows whose ids or instants are of another type) the whole table is
 // read instead.
 Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to);
+// The longest stored shift of `employee_id` in seconds (0 when it has none), from what the range
+// reads above keep per connection. nullopt when the table allows no such bound (a row whose id or
+// instants are of another type) or the read fails; the caller then scans without a bound.
+std::optional<int64_t> longest_stored_shift(sqlite::Connection& db, std::string_view employee_id);
 // The same rows, always by reading the whole table.
 Outcome<std::vector<Shift>> shifts_in_range_by_scan(sqlite::Connection& db, rules::Instant from, rules::Instant to);
 
