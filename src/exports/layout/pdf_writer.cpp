@@ -109,7 +109,12 @@ struct GlyphMetrics {
   int32_t advance = 0;
 };
 
-// Draws the operations of one page; `cursor` carries the text position from run to run.
+bool same_colour(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// Draws the operations of one page; `cursor` carries the text position from run to run. Runs in
+// one font, size and colour are handed to cairo together until a fill or another font comes: each
+// call costs cairo a recorded command and two replays, whatever its length, and the glyphs keep
+// their own positions, so the page is the same.
 class PageRenderer {
  public:
   PageRenderer(cairo_t* cr, const std::vector<ParsedFont>& fonts, std::vector<cairo_font_face_t*> faces)
@@ -118,10 +123,13 @@ class PageRenderer {
   void draw(const PdfPage& page) {
     height_ = page.height;
     for (const auto& operation : page.operations) std::visit(*this, operation);
+    flush_text();
   }
 
-  void operator()(const pdf_op::SetFill& op) { cairo_set_source_rgb(cr_, op.colour.r, op.colour.g, op.colour.b); }
+  void operator()(const pdf_op::SetFill& op) { fill_ = op.colour; }
   void operator()(const pdf_op::FillPolygon& op) {
+    flush_text();
+    apply_colour(fill_);
     cairo_move_to(cr_, op.corners[0].x, height_ - op.corners[0].y);
     for (size_t i = 1; i < op.corners.size(); ++i) cairo_line_to(cr_, op.corners[i].x, height_ - op.corners[i].y);
     cairo_close_path(cr_);
@@ -135,11 +143,14 @@ class PageRenderer {
   void operator()(const pdf_op::EndText&) {}
   void operator()(const pdf_op::WriteText& op) {
     if (op.text.empty() || op.font < 0 || static_cast<size_t>(op.font) >= fonts_.size()) return;
+    if (!glyphs_.empty() && (op.font != text_font_ || op.size != text_size_ || !same_colour(fill_, text_colour_))) {
+      flush_text();
+    }
+    text_font_ = op.font;
+    text_size_ = op.size;
+    text_colour_ = fill_;
     const ParsedFont& font = fonts_[static_cast<size_t>(op.font)];
     float scale = op.size / static_cast<float>(font.units_per_em());
-    glyphs_.clear();
-    clusters_.clear();
-    utf8_.clear();
     double x = x_;
     for (char32_t c : op.text) {
       GlyphMetrics metrics = lookup(static_cast<size_t>(op.font), c);
@@ -149,15 +160,29 @@ class PageRenderer {
       clusters_.push_back(cairo_text_cluster_t{static_cast<int>(utf8_.size() - before), 1});
       x += static_cast<float>(metrics.advance) * scale;
     }
-    cairo_set_font_face(cr_, faces_[static_cast<size_t>(op.font)]);
-    cairo_set_font_size(cr_, op.size);
-    cairo_show_text_glyphs(cr_, utf8_.data(), static_cast<int>(utf8_.size()), glyphs_.data(),
-                           static_cast<int>(glyphs_.size()), clusters_.data(), static_cast<int>(clusters_.size()),
-                           cairo_text_cluster_flags_t(0));
     x_ = x;
   }
 
  private:
+  void apply_colour(const Rgb& colour) {
+    if (applied_ && same_colour(*applied_, colour)) return;
+    cairo_set_source_rgb(cr_, colour.r, colour.g, colour.b);
+    applied_ = colour;
+  }
+
+  void flush_text() {
+    if (glyphs_.empty()) return;
+    apply_colour(text_colour_);
+    cairo_set_font_face(cr_, faces_[static_cast<size_t>(text_font_)]);
+    cairo_set_font_size(cr_, text_size_);
+    cairo_show_text_glyphs(cr_, utf8_.data(), static_cast<int>(utf8_.size()), glyphs_.data(),
+                           static_cast<int>(glyphs_.size()), clusters_.data(), static_cast<int>(clusters_.size()),
+                           cairo_text_cluster_flags_t(0));
+    glyphs_.clear();
+    clusters_.clear();
+    utf8_.clear();
+  }
+
   GlyphMetrics lookup(size_t font, char32_t c) {
     auto& cache = metrics_[font];
     auto found = cache.find(c);
@@ -176,6 +201,12 @@ class PageRenderer {
   double height_ = 0;
   double x_ = 0;
   double y_ = 0;
+  Rgb fill_;
+  std::optional<Rgb> applied_;  // the source cairo holds
+  // The text waiting to be shown, all in one font, size and colour.
+  int text_font_ = 0;
+  float text_size_ = 0;
+  Rgb text_colour_;
   std::vector<cairo_glyph_t> glyphs_;
   std::vector<cairo_text_cluster_t> clusters_;
   std::string utf8_;
