@@ -6,7 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -242,6 +250,67 @@ TEST_F(PdfLayoutTest, TheFooterPassNumbersEveryPageAndSizesIt) {
   EXPECT_NEAR(landscape->front().height, 595.27563f, 1e-4);
   auto texts = texts_on(landscape->front().operations);
   EXPECT_EQ(texts.back().text, "Page 1 / 1");
+}
+
+// The page as poppler paints it at 72 dpi, one grey byte a point, rows from the top.
+struct GreyPage {
+  int width = 0, height = 0;
+  std::string pixels;
+  // The darkest and the lightest pixel in the box of millimetres hanging from (x, y).
+  std::pair<int, int> range(float x, float y, float w, float h) const {
+    int darkest = 255, lightest = 0;
+    int left = static_cast<int>(x * kPointsPerMm), right = static_cast<int>((x + w) * kPointsPerMm);
+    int top = height - static_cast<int>(y * kPointsPerMm), bottom = height - static_cast<int>((y - h) * kPointsPerMm);
+    for (int row = std::max(top, 0); row < std::min(bottom, height); ++row) {
+      for (int col = std::max(left, 0); col < std::min(right, width); ++col) {
+        int grey = static_cast<unsigned char>(pixels[static_cast<size_t>(row * width + col)]);
+        darkest = std::min(darkest, grey);
+        lightest = std::max(lightest, grey);
+      }
+    }
+    return {darkest, lightest};
+  }
+};
+
+GreyPage painted(const std::string& pdf) {
+  auto root = std::filesystem::temp_directory_path() / ("qv-paint-" + std::to_string(::getpid()));
+  auto file = root.string() + ".pdf", image = root.string() + ".pgm";
+  std::ofstream(file, std::ios::binary) << pdf;
+  GreyPage page;
+  int status = std::system(("pdftoppm -r 72 -gray -singlefile '" + file + "' '" + root.string() + "'").c_str());
+  std::ifstream in(image, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(file);
+  std::filesystem::remove(image);
+  if (status != 0) return page;
+  int max_value = 0, consumed = 0;
+  if (std::sscanf(bytes.c_str(), "P5 %d %d %d%n", &page.width, &page.height, &max_value, &consumed) != 3) return page;
+  page.pixels = bytes.substr(static_cast<size_t>(consumed) + 1);
+  if (page.pixels.size() < static_cast<size_t>(page.width * page.height)) page.width = page.height = 0;
+  return page;
+}
+
+TEST_F(PdfLayoutTest, EachFillCoversTheTextDrawnBeforeItAndLiesUnderTheTextDrawnAfter) {
+  PdfOperations ops;
+  // Covered: a fill after the text, over it.
+  ASSERT_TRUE(pdf_text_op(ops, *fonts_, U"Covered", 20.0f, 250.0f, 20.0f, colour::ink));
+  pdf_fill_rect(ops, 15.0f, 260.0f, 60.0f, 16.0f, colour::white);
+  // Shown: a fill after the text but clear of it, and a band under the text drawn after it.
+  ASSERT_TRUE(pdf_text_op(ops, *fonts_, U"Beside", 20.0f, 200.0f, 20.0f, colour::ink));
+  pdf_fill_rect(ops, 120.0f, 210.0f, 60.0f, 16.0f, colour::band);
+  pdf_fill_rect(ops, 15.0f, 160.0f, 60.0f, 16.0f, colour::accent);
+  ASSERT_TRUE(pdf_text_op(ops, *fonts_, U"On band", 20.0f, 150.0f, 20.0f, colour::white));
+  document_.add_page(PdfPage{std::move(ops), 210.0f * kPointsPerMm, 297.0f * kPointsPerMm});
+  auto bytes = document_.serialise();
+  ASSERT_TRUE(bytes.has_value());
+
+  GreyPage page = painted(*bytes);
+  ASSERT_GT(page.width, 0) << "pdftoppm gave no page";
+  EXPECT_EQ(page.range(16.0f, 259.0f, 58.0f, 14.0f).first, 255);  // the covered text leaves no mark
+  EXPECT_LT(page.range(20.0f, 207.0f, 55.0f, 10.0f).first, 128);  // the text beside the fill shows
+  auto [band, text] = page.range(20.0f, 157.0f, 50.0f, 7.0f);     // the white text shows on the band
+  EXPECT_LT(band, 128);
+  EXPECT_GT(text, 230);
 }
 
 TEST(FormatMinutes, HoursAndTwoDigitMinutes) {

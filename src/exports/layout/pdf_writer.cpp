@@ -9,6 +9,8 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -89,6 +91,12 @@ int32_t ParsedFont::advance_units(uint32_t glyph) const {
 
 uint32_t ParsedFont::units_per_em() const { return face_->ft->units_per_EM; }
 
+ParsedFont::Bounds ParsedFont::bounds() const {
+  const FT_BBox& box = face_->ft->bbox;
+  return Bounds{static_cast<int32_t>(box.xMin), static_cast<int32_t>(box.yMin), static_cast<int32_t>(box.xMax),
+                static_cast<int32_t>(box.yMax)};
+}
+
 PdfDocument::PdfDocument(std::string title) : title_(std::move(title)) {}
 
 int PdfDocument::register_font(const ParsedFont& font) {
@@ -112,9 +120,10 @@ struct GlyphMetrics {
 bool same_colour(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 // Draws the operations of one page; `cursor` carries the text position from run to run. Runs in
-// one font, size and colour are handed to cairo together until a fill or another font comes: each
-// call costs cairo a recorded command and two replays, whatever its length, and the glyphs keep
-// their own positions, so the page is the same.
+// one font, size and colour are handed to cairo together until another font or colour comes, or a
+// fill that reaches the waiting text: each call costs cairo a recorded command and two replays,
+// whatever its length. The glyphs keep their own positions and their order, and a fill clear of
+// the waiting text paints the same pixels before it as after it, so the page is the same.
 class PageRenderer {
  public:
   PageRenderer(cairo_t* cr, const std::vector<ParsedFont>& fonts, std::vector<cairo_font_face_t*> faces)
@@ -128,7 +137,7 @@ class PageRenderer {
 
   void operator()(const pdf_op::SetFill& op) { fill_ = op.colour; }
   void operator()(const pdf_op::FillPolygon& op) {
-    flush_text();
+    if (overlaps_text(op)) flush_text();
     apply_colour(fill_);
     cairo_move_to(cr_, op.corners[0].x, height_ - op.corners[0].y);
     for (size_t i = 1; i < op.corners.size(); ++i) cairo_line_to(cr_, op.corners[i].x, height_ - op.corners[i].y);
@@ -152,6 +161,14 @@ class PageRenderer {
     const ParsedFont& font = fonts_[static_cast<size_t>(op.font)];
     float scale = op.size / static_cast<float>(font.units_per_em());
     double x = x_;
+    ParsedFont::Bounds bounds = font.bounds();
+    if (glyphs_.empty()) {
+      text_left_ = text_top_ = std::numeric_limits<double>::max();
+      text_right_ = text_bottom_ = std::numeric_limits<double>::lowest();
+    }
+    text_left_ = std::min(text_left_, x + std::min(0, bounds.x_min) * scale);
+    text_top_ = std::min(text_top_, y_ - std::max(0, bounds.y_max) * scale);
+    text_bottom_ = std::max(text_bottom_, y_ - std::min(0, bounds.y_min) * scale);
     for (char32_t c : op.text) {
       GlyphMetrics metrics = lookup(static_cast<size_t>(op.font), c);
       glyphs_.push_back(cairo_glyph_t{metrics.glyph, x, y_});
@@ -160,10 +177,24 @@ class PageRenderer {
       clusters_.push_back(cairo_text_cluster_t{static_cast<int>(utf8_.size() - before), 1});
       x += static_cast<float>(metrics.advance) * scale;
     }
+    text_right_ = std::max(text_right_, x + std::max(0, bounds.x_max) * scale);
     x_ = x;
   }
 
  private:
+  // Whether the polygon's box meets the box of every glyph waiting (cairo's coordinates, y down).
+  bool overlaps_text(const pdf_op::FillPolygon& op) const {
+    if (glyphs_.empty()) return false;
+    double left = op.corners[0].x, right = left, top = height_ - op.corners[0].y, bottom = top;
+    for (const auto& corner : op.corners) {
+      left = std::min<double>(left, corner.x);
+      right = std::max<double>(right, corner.x);
+      top = std::min(top, height_ - corner.y);
+      bottom = std::max(bottom, height_ - corner.y);
+    }
+    return left <= text_right_ && right >= text_left_ && top <= text_bottom_ && bottom >= text_top_;
+  }
+
   void apply_colour(const Rgb& colour) {
     if (applied_ && same_colour(*applied_, colour)) return;
     cairo_set_source_rgb(cr_, colour.r, colour.g, colour.b);
@@ -207,6 +238,7 @@ class PageRenderer {
   int text_font_ = 0;
   float text_size_ = 0;
   Rgb text_colour_;
+  double text_left_ = 0, text_top_ = 0, text_right_ = 0, text_bottom_ = 0;
   std::vector<cairo_glyph_t> glyphs_;
   std::vector<cairo_text_cluster_t> clusters_;
   std::string utf8_;

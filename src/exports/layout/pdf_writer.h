@@ -67,6 +67,11 @@ class ParsedFont {
   // The glyph's advance in font units, from the horizontal metrics (no hinting, no scaling).
   int32_t advance_units(uint32_t glyph) const;
   uint32_t units_per_em() const;
+  // The box in font units that holds every glyph's outline.
+  struct Bounds {
+    int32_t x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+  };
+  Bounds bounds() const;
 
   struct Face;
 
