@@ -1,6 +1,7 @@
 // Candidates, the automatic filler, the schedule revision and copying a week, on private copies of
 // the generated workspaces (so that benchmarks which write leave the shared ones as generated).
 
+#include "bench_workspace.h"
 #include "db/workspace.h"
 #include "lib/router.h"
 #include "rules/time_model.h"
@@ -17,11 +18,6 @@
 
 namespace qv::bench {
 namespace {
-
-std::filesystem::path cache_folder() {
-  const char* configured = std::getenv("QV_BENCH_CACHE");
-  return configured != nullptr ? configured : "build/bench-data";
-}
 
 const WorkspaceSize& size_of(const benchmark::State& state) {
   static const WorkspaceSize* sizes[] = {&kSmall, &kMedium, &kLarge};
@@ -48,38 +44,6 @@ void exec(SharedState& shared, const std::string& sql) {
 
 rules::Instant instant(const std::string& local) { return rules::local_to_utc(local, "Europe/Berlin", "earliest").value(); }
 
-struct Scratch {
-  ScriptedFileDialogs dialogs;
-  std::unique_ptr<SharedState> shared;
-};
-
-// A copy of the generated workspace of `size`, made afresh once per run and then changed by `prepare`.
-SharedState& scratch(const WorkspaceSize& size, const std::string& purpose,
-                     const std::function<void(SharedState&)>& prepare) {
-  static std::map<std::string, Scratch> open;
-  std::string key = purpose + "-" + size.name;
-  Scratch& entry = open[key];
-  if (entry.shared) return *entry.shared;
-  auto base = generated_data_folder(cache_folder(), size) / "Quorvale/Schedule";
-  auto data = cache_folder() / ("scratch-" + key) / "Quorvale/Schedule";
-  std::filesystem::remove_all(data.parent_path().parent_path());
-  std::filesystem::create_directories(data / "profiles/bench");
-  std::ofstream(data / "profile-id") << "bench\n";
-  {
-    auto source = sqlite::Connection::open((base / "profiles/bench/workspace.sqlite").string(), SQLITE_OPEN_READONLY);
-    if (!source) throw std::runtime_error("cannot open the generated workspace");
-    auto copy = source->prepare("VACUUM INTO ?");
-    if (!copy || !copy->bind(1, (data / "profiles/bench/workspace.sqlite").string()) || !copy->run()) {
-      throw std::runtime_error("cannot copy the generated workspace");
-    }
-  }
-  entry.shared = std::make_unique<SharedState>(data, entry.dialogs);
-  // Any operation opens the workspace; this one answers an argument error without reading anything.
-  (void)dispatch_command(*entry.shared, Json{{"request", {{"op", "availability_get"}}}});
-  prepare(*entry.shared);
-  return *entry.shared;
-}
-
 // The week at Location 1 emptied of its shifts and given more places to fill: Monday to Friday an
 // early and a late shift for any role (`headcount` each) and one early shift for Role 2, besides the
 // generated Role 1 rows.
@@ -105,7 +69,7 @@ void plant_open_week(SharedState& shared, int headcount) {
 }
 
 SharedState& filler_workspace(const WorkspaceSize& size) {
-  return scratch(size, "filler", [&size](SharedState& shared) { plant_open_week(shared, size.employees >= 2000 ? 8 : 4); });
+  return scratch_workspace(size, "filler", [&size](SharedState& shared) { plant_open_week(shared, size.employees >= 2000 ? 8 : 4); });
 }
 
 const Json& preview_payload() {
@@ -171,7 +135,7 @@ void BM_ScheduleRevision(benchmark::State& state) {
 // A whole generated week copied into an empty week after the generated ones.
 void BM_CopyWeek(benchmark::State& state) {
   const auto& size = size_of(state);
-  auto& shared = scratch(size, "copy", [](SharedState&) {});
+  auto& shared = scratch_workspace(size, "copy", [](SharedState&) {});
   const char* target = "2027-01-04";
   std::string clear = "DELETE FROM shifts WHERE start_utc>=" + std::to_string(instant("2027-01-04T00:00")) +
                       " AND start_utc<" + std::to_string(instant("2027-01-11T00:00"));
@@ -191,7 +155,7 @@ void BM_CopyWeek(benchmark::State& state) {
 
 void BM_CopyPreview(benchmark::State& state) {
   const auto& size = size_of(state);
-  auto& shared = scratch(size, "copy", [](SharedState&) {});
+  auto& shared = scratch_workspace(size, "copy", [](SharedState&) {});
   size_t copies = 0;
   for (auto _ : state) {
     copies = call(shared, "copy_preview", Json{{"sourceWeek", kWeek}, {"targetWeek", "2027-01-04"}})["shifts"].size();
@@ -290,7 +254,7 @@ void read_copy(Baseline& db) {
 
 void SQLite_CopyPreview(benchmark::State& state) {
   const auto& size = size_of(state);
-  scratch(size, "copy", [](SharedState&) {});
+  scratch_workspace(size, "copy", [](SharedState&) {});
   auto& db = scratch_baseline(size, "copy");
   for (auto _ : state) {
     read_copy(db);
@@ -302,7 +266,7 @@ void SQLite_CopyPreview(benchmark::State& state) {
 // the request's row.
 void SQLite_CopyWeek(benchmark::State& state) {
   const auto& size = size_of(state);
-  auto& shared = scratch(size, "copy", [](SharedState&) {});
+  auto& shared = scratch_workspace(size, "copy", [](SharedState&) {});
   auto& db = scratch_baseline(size, "copy");
   const int64_t shift = instant("2027-01-04T00:00") - instant("2025-06-02T00:00");
   std::string clear = "DELETE FROM shifts WHERE start_utc>=" + std::to_string(instant("2027-01-04T00:00")) +

@@ -5,6 +5,7 @@
 #include "backups/working_files.h"
 #include "db/errors.h"
 #include "platform/data_folder.h"
+#include "platform/file_descriptor.h"
 #include "platform/files.h"
 #include "platform/uuid.h"
 
@@ -33,25 +34,7 @@ constexpr const char* kOtherOwner = "Backup belongs to a different account";
 constexpr const char* kInvalidCreatedAt = "Invalid backup creation date";
 constexpr const char* kIntegrityFailed = "Backup integrity verification failed";
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  bool close() {
-    if (fd_ < 0) return true;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return closed;
-  }
-
- private:
-  int fd_;
-};
+using platform::FileDescriptor;
 
 constexpr size_t kPieceBytes = size_t{1} << 20;
 // The header and the longest metadata: all of an archive that is not its image.

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/crash_points.h"
 #include "platform/data_folder.h"
+#include "platform/file_descriptor.h"
 #include "platform/files.h"
 #include "platform/uuid.h"
 
@@ -79,23 +80,7 @@ void remove_copy(const std::filesystem::path& copy) {
   platform::remove_quietly(std::filesystem::path(copy.native() + std::string(kRollbackJournal[0])));
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { close(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  bool close() {
-    if (fd_ < 0) return true;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return closed;
-  }
-
- private:
-  int fd_;
-};
+using platform::FileDescriptor;
 
 bool write_all_at(int fd, std::span<const char> bytes, off_t offset) {
   while (!bytes.empty()) {
