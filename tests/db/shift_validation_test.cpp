@@ -292,7 +292,9 @@ TEST_F(ShiftValidationTest, SharedReadsAnswerLikeALoneValidation) {
           auto shared = validate_shift(db_, payload, cache);
           expect_same(lone, shared, payload);
           // In the first round every accepted shift is written, as a week copy writes its copies.
-          if (round == 0 && shared) ASSERT_TRUE(upsert_shift(db_, shared->shift).has_value());
+          if (round == 0 && shared) {
+            ASSERT_TRUE(upsert_shift(db_, shared->shift).has_value());
+          }
         }
       }
     }

@@ -254,7 +254,9 @@ class PreviewEquivalenceTest : public test::FillerTest, public ::testing::WithPa
     exec("BEGIN");
     std::vector<std::string> people;
     for (int e = 0; e < 12; ++e) {
-      Person person{"p" + std::to_string(e), pick(std::array{"Ann", "bob", "Cy", "Ann", "Dee", "eli"})};
+      Person person;
+      person.id = "p" + std::to_string(e);
+      person.name = pick(std::array{"Ann", "bob", "Cy", "Ann", "Dee", "eli"});
       for (const char* role : {"Cook", "Waiter", "Bar"}) {
         if (chance(45)) person.roles.push_back(role);
       }
