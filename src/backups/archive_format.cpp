@@ -82,6 +82,14 @@ std::optional<std::string> sha256_hex(std::span<const char> bytes) {
   return hex_digest(digest, digest_length);
 }
 
+std::unique_ptr<char[]> file_piece_buffer() {
+  try {
+    return std::make_unique_for_overwrite<char[]>(kFilePieceBytes);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 Sha256Stream::Sha256Stream() : context_(EVP_MD_CTX_new()) {
   if (context_ != nullptr && EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) failed_ = true;
 }

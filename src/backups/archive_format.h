@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +46,11 @@ std::string archive_timestamp(std::chrono::system_clock::time_point time);
 
 // 64 lower-case hexadecimal digits; nullopt only when the digest itself fails.
 std::optional<std::string> sha256_hex(std::span<const char> bytes);
+
+// Large files are read, digested and copied in pieces of this size.
+inline constexpr size_t kFilePieceBytes = size_t{1} << 20;
+// An uninitialised buffer of one such piece; null when the memory cannot be had.
+std::unique_ptr<char[]> file_piece_buffer();
 
 // The same digest taken over bytes that arrive in pieces, so a large file need not be held whole.
 class Sha256Stream {

@@ -36,7 +36,7 @@ constexpr const char* kIntegrityFailed = "Backup integrity verification failed";
 
 using platform::FileDescriptor;
 
-constexpr size_t kPieceBytes = size_t{1} << 20;
+constexpr size_t kFilePieceBytes = size_t{1} << 20;
 // The header and the longest metadata: all of an archive that is not its image.
 constexpr size_t kLongestHead = kHeaderBytes + kMaxMetadataBytes;
 
@@ -66,15 +66,15 @@ Outcome<ArchiveScan> scan_archive(int fd) {
   ArchiveScan scan;
   std::optional<uint64_t> image_offset;
   Sha256Stream digest;
-  std::unique_ptr<char[]> piece;
+  const auto piece = file_piece_buffer();
+  if (!piece) return fail(kBackupAccessError);
   try {
-    piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
     scan.head.reserve(kLongestHead);
   } catch (const std::bad_alloc&) {
     return fail(kBackupAccessError);
   }
   while (scan.length < kReadLimit) {
-    const auto wanted = static_cast<size_t>(std::min<uint64_t>(kPieceBytes, kReadLimit - scan.length));
+    const auto wanted = static_cast<size_t>(std::min<uint64_t>(kFilePieceBytes, kReadLimit - scan.length));
     const ssize_t n = ::read(fd, piece.get(), wanted);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -141,16 +141,12 @@ Outcome<void> stage_image(int archive, uint64_t offset, uint64_t size, const std
     remove_database_file(staged);
     return fail(message);
   };
-  std::unique_ptr<char[]> piece;
-  try {
-    piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
-  } catch (const std::bad_alloc&) {
-    return failed(kBackupAccessError);
-  }
+  const auto piece = file_piece_buffer();
+  if (!piece) return failed(kBackupAccessError);
   Sha256Stream digest;
   uint64_t copied = 0;
   while (copied < size) {
-    const ssize_t n = ::pread(archive, piece.get(), static_cast<size_t>(std::min<uint64_t>(kPieceBytes, size - copied)),
+    const ssize_t n = ::pread(archive, piece.get(), static_cast<size_t>(std::min<uint64_t>(kFilePieceBytes, size - copied)),
                               static_cast<off_t>(offset + copied));
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -119,12 +119,12 @@ Outcome<void> write_archive(const std::filesystem::path& copy, const std::filesy
   FileDescriptor out(::open(pending.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                             static_cast<mode_t>(platform::kPrivateFileMode)));
   if (out.get() < 0) return fail(kBackupAccessError);
-  constexpr size_t kPieceBytes = size_t{1} << 20;
-  const auto piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
+  const auto piece = file_piece_buffer();
+  if (!piece) return fail(kBackupAccessError);
   Sha256Stream digest;
   uint64_t copied = 0;
   for (;;) {
-    const ssize_t n = ::read(in.get(), piece.get(), kPieceBytes);
+    const ssize_t n = ::read(in.get(), piece.get(), kFilePieceBytes);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(kBackupAccessError);

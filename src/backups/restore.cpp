@@ -35,16 +35,11 @@ Outcome<std::string> staged_file_digest(const std::filesystem::path& staged) {
   if (size > kMaxImageBytes) return fail("Restore preview exceeds size limit");
   std::ifstream in(staged, std::ios::binary);
   if (!in) return fail(kBackupAccessError);
-  constexpr size_t kPieceBytes = size_t{1} << 20;
-  std::unique_ptr<char[]> piece;
-  try {
-    piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
-  } catch (const std::bad_alloc&) {
-    return fail(kBackupAccessError);
-  }
+  const auto piece = file_piece_buffer();
+  if (!piece) return fail(kBackupAccessError);
   Sha256Stream digest;
   for (uintmax_t left = size; left > 0;) {
-    const auto wanted = static_cast<std::streamsize>(std::min<uintmax_t>(kPieceBytes, left));
+    const auto wanted = static_cast<std::streamsize>(std::min<uintmax_t>(kFilePieceBytes, left));
     if (!in.read(piece.get(), wanted)) return fail(kBackupAccessError);
     digest.add(std::span<const char>(piece.get(), static_cast<size_t>(wanted)));
     left -= static_cast<uintmax_t>(wanted);
