@@ -3,16 +3,23 @@
 # folder, when each step happened (from the program's own test report), when the screen first
 # changed and when it showed the page's first screen (screen-watch.py, over the whole screen), the
 # processor time spent until then, and the memory held once the page has settled. Medians at the end.
-# usage: window-startup.sh <quorvale-schedule> [runs]      (starts its own Xvfb and session bus)
-# Extra environment for the program can be given as QV_STARTUP_ENV="NAME=value NAME=value".
+# Given several programs (builds to compare), each round launches each of them once, so that a busy
+# machine weighs on all of them alike, and the medians are printed per program.
+# usage: window-startup.sh <quorvale-schedule>... [runs]      (starts its own Xvfb and session bus)
+# Extra environment for the programs can be given as QV_STARTUP_ENV="NAME=value NAME=value".
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
 if [ "${1:-}" != "--inside" ]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" --inside "$(realpath "$1")" "${2:-7}" 2>/dev/null
+  programs=()
+  runs=7
+  for argument in "$@"; do
+    if [[ "$argument" =~ ^[0-9]+$ ]]; then runs=$argument; else programs+=("$(realpath "$argument")"); fi
+  done
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" --inside "$runs" "${programs[@]}" 2>/dev/null
 fi
-program=$2
-runs=$3
+runs=$2
+programs=("${@:3}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -24,7 +31,9 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/$3" 2>/dev/null || echo 0; }
 
 for run in $(seq 1 "$runs"); do
-  env_root="$work/run$run"
+ for index in "${!programs[@]}"; do
+  program=${programs[$index]}
+  env_root="$work/program$index/run$run"
   mkdir -p "$env_root"/{home,data,cache,config,local,runtime}
   chmod 700 "$env_root/runtime"
   # The page's first screen shows text, a logo and fields: hundreds of colours; a blank window two.
@@ -54,6 +63,11 @@ for run in $(seq 1 "$runs"); do
     "\"heap\": $heap, \"webRss\": $web_rss, \"tick\": $(getconf CLK_TCK)}" >"$env_root/measured.json"
   kill -TERM "$pid"
   wait "$pid" || true
+  echo -n "${program}: "
   node "$here/window-startup-summary.mjs" run "$env_root"
+ done
 done
-node "$here/window-startup-summary.mjs" medians "$work"/run*
+for index in "${!programs[@]}"; do
+  echo "${programs[$index]}"
+  node "$here/window-startup-summary.mjs" medians "$work/program$index"/run*
+done

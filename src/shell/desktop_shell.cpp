@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "shell/bridge.h"
 #include "shell/context_menu.h"
@@ -19,10 +20,11 @@ namespace {
 constexpr const char* kLabelKey = "quorvale-window-label";
 
 GtkWindow* find_window(const std::string& label) {
-  GApplication* app = g_application_get_default();
-  if (app == nullptr || !GTK_IS_APPLICATION(app)) return nullptr;
-  for (GList* item = gtk_application_get_windows(GTK_APPLICATION(app)); item != nullptr; item = item->next) {
-    auto* window = static_cast<GtkWindow*>(item->data);
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0, count = g_list_model_get_n_items(toplevels); i < count; ++i) {
+    auto* window = static_cast<GtkWindow*>(g_list_model_get_item(toplevels, i));
+    // The list holds the window on the toolkit's behalf; the reference taken here is only ours.
+    g_object_unref(window);
     const char* name = static_cast<const char*>(g_object_get_data(G_OBJECT(window), kLabelKey));
     if (name != nullptr && label == name) return window;
   }
@@ -85,9 +87,46 @@ DesktopShell::DesktopShell(const AppConfig& config, SharedState& shared, WorkerP
 DesktopShell::~DesktopShell() {
   // Until a window holds the view, the shell does.
   if (window_ == nullptr && web_view_ != nullptr) g_object_unref(web_view_);
+  if (window_ != nullptr) gtk_window_destroy(GTK_WINDOW(window_));
+  if (loop_ != nullptr) g_main_loop_unref(loop_);
 }
 
-int DesktopShell::run(const char* program_name, std::string& error) {
+namespace {
+
+// What choose_rendering added to the environment, for programs this one starts to go without.
+std::vector<const char*>& rendering_variables() {
+  static std::vector<const char*> names;
+  return names;
+}
+
+}  // namespace
+
+void DesktopShell::choose_rendering() {
+  // The window shows one web view of forms and tables, which the web process paints without the
+  // GPU (create_web_settings). Handing its frames over in shared memory and drawing them with cairo
+  // keeps OpenGL out of this process altogether: software GL costs ~150 MB here (LLVM and the
+  // renderer's heap) and about a second before the first frame, for nothing this window needs.
+  // The toolkit reads these when it starts and WebKit when it starts its processes, so they are
+  // set before either (and before any other thread runs). A choice made in the environment wins.
+  auto set_unless_given = [](const char* name, const char* value) {
+    const char* given = g_getenv(name);
+    if (given != nullptr && *given != '\0') return;
+    g_setenv(name, value, TRUE);
+    rendering_variables().push_back(name);
+  };
+  set_unless_given("GSK_RENDERER", "cairo");
+  if (g_strcmp0(g_getenv("GSK_RENDERER"), "cairo") != 0) return;
+  set_unless_given("GDK_DEBUG", "gl-disable");
+  set_unless_given("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  // No GPU device for the web process either: without one, WebKit has no reason to open an EGL
+  // display in this process just to find out which device that is.
+  set_unless_given("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
+}
+
+int DesktopShell::run(std::string& error) {
+  choose_rendering();
+  // The window's class and the desktop entry's StartupWMClass.
+  g_set_prgname(config_.package_name.c_str());
   if (!gtk_init_check()) {
     const char* display = std::getenv("DISPLAY");
     error = "cannot open display";
@@ -95,43 +134,27 @@ int DesktopShell::run(const char* program_name, std::string& error) {
     return 1;
   }
   if (probe_) probe_->mark("toolkit-ready");
-  // The web process starts and the page loads while the application registers and the window is
-  // built and shown.
+  // The web process starts and the page loads while the window is built and shown. No application
+  // object: it would register on the session bus and wait there for desktop services (the session
+  // manager, the portal's inhibit interface) that this window never uses; the single-instance
+  // guard is our own.
   start_loading_page();
-  if (!register_application(error)) return 1;
-  if (probe_) probe_->mark("application-registered");
+  loop_ = g_main_loop_new(nullptr, FALSE);
   quit_on_signals();
-  // The program's own arguments are not the toolkit's to interpret.
-  char* arguments[] = {const_cast<char*>(program_name), nullptr};
-  int status = g_application_run(G_APPLICATION(app_), 1, arguments);
-  if (status != 0) error = "the main loop ended with status " + std::to_string(status);
-  return status;
-}
-
-bool DesktopShell::register_application(std::string& error) {
-  // Non-unique: the single-instance guard is our own and needs no session bus.
-  app_ = gtk_application_new(config_.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
-  g_signal_connect(app_, "activate",
-                   G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<DesktopShell*>(self)->activate(); }),
-                   this);
-  GError* failure = nullptr;
-  if (!g_application_register(G_APPLICATION(app_), nullptr, &failure)) {
-    error = failure != nullptr ? failure->message : "the application could not be registered";
-    g_clear_error(&failure);
-    return false;
-  }
-  return true;
+  show_window();
+  g_main_loop_run(loop_);
+  return 0;
 }
 
 void DesktopShell::quit_on_signals() {
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     g_unix_signal_add(
         signal_number,
-        +[](gpointer app) -> gboolean {
-          g_application_quit(G_APPLICATION(app));
+        +[](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
           return G_SOURCE_CONTINUE;
         },
-        app_);
+        loop_);
   }
 }
 
@@ -157,6 +180,7 @@ gboolean decide_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKi
     case Navigation::open_externally: {
       webkit_policy_decision_ignore(decision);
       GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
+      for (const char* name : rendering_variables()) g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch), name);
       g_app_info_launch_default_for_uri_async(uri, G_APP_LAUNCH_CONTEXT(launch), nullptr, nullptr, nullptr);
       g_object_unref(launch);
       break;
@@ -257,7 +281,7 @@ WebKitWebView* DesktopShell::create_web_view() {
 
 GtkWidget* DesktopShell::create_window() {
   const WindowConfig& config = config_.window;
-  GtkWidget* window = gtk_application_window_new(app_);
+  GtkWidget* window = gtk_window_new();
   g_object_set_data_full(G_OBJECT(window), kLabelKey, g_strdup(config.label.c_str()), g_free);
   gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
   gtk_window_set_icon_name(GTK_WINDOW(window), config_.identifier.c_str());
@@ -274,14 +298,16 @@ void DesktopShell::start_loading_page() {
   webkit_web_view_load_uri(web_view_, (std::string(kAppOrigin) + "/" + config_.window.start_page).c_str());
 }
 
-void DesktopShell::activate() {
-  if (window_ != nullptr) {
-    gtk_window_present(GTK_WINDOW(window_));
-    return;
-  }
-  if (probe_) probe_->mark("activate");
+void DesktopShell::show_window() {
   window_ = create_window();
   if (probe_) probe_->watch_window(window_);
+  // Closing the window ends the program.
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     auto* shell = static_cast<DesktopShell*>(self);
+                     shell->window_ = nullptr;
+                     g_main_loop_quit(shell->loop_);
+                   }),
+                   this);
   gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(web_view_));
   // The window holds the view from here on.
   g_object_unref(web_view_);

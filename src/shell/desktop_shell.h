@@ -1,5 +1,5 @@
 #pragma once
-// The GTK application with its one window "main": a WebKit view showing the embedded page from
+// The desktop program's one window "main": a WebKit view showing the embedded page from
 // app://localhost/, the `dispatch` message handler, the navigation rules and native file dialogs.
 
 #include <gtk/gtk.h>
@@ -29,20 +29,19 @@ class DesktopShell {
  public:
   DesktopShell(const AppConfig& config, SharedState& shared, WorkerPool& workers);
 
-  // Builds the application and runs its main loop until the window closes (or SIGTERM, SIGINT,
-  // SIGHUP). 0 when it ran; otherwise the toolkit's description of the failure in `error`.
-  int run(const char* program_name, std::string& error);
+  // Opens the window and runs the main loop until the window closes (or SIGTERM, SIGINT, SIGHUP).
+  // 0 when it ran; otherwise the toolkit's description of the failure in `error`.
+  int run(std::string& error);
 
   ~DesktopShell();
 
   // For the toolkit's callbacks, all on the main thread.
-  void activate();
   void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
   void serve(WebKitURISchemeRequest* request);
 
  private:
-  // The GtkApplication, registered; false with the toolkit's reason in `error`.
-  bool register_application(std::string& error);
+  // The renderer and toolkit settings the window paints with, unless the environment names them.
+  static void choose_rendering();
   // SIGTERM, SIGINT and SIGHUP end the main loop as closing the window does.
   void quit_on_signals();
   // The window "main" as configured, still empty and hidden.
@@ -53,11 +52,13 @@ class DesktopShell {
   WebKitUserContentManager* create_content_manager();
   // Creates the view and starts loading the start page into it, before any window exists.
   void start_loading_page();
+  // Builds the window around the view and shows it; the main loop ends when it is destroyed.
+  void show_window();
 
   const AppConfig& config_;
   SharedState& shared_;
   WorkerPool& workers_;
-  GtkApplication* app_ = nullptr;
+  GMainLoop* loop_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
   // Only for the window tests (QV_TEST_REPORT_FILE); null otherwise.

@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -68,9 +69,20 @@ std::optional<AppConfig> create_context_on_startup_thread(int& status) {
   return std::move(job.config);
 }
 
+// The window's frames reach the toolkit as full-window images, allocated and freed for every frame.
+// With glibc's defaults each one is mapped afresh and faulted in page by page, which costs more
+// than drawing it and makes typing lag behind; kept in the heap, the same blocks are reused. Costs
+// the few frames' worth of memory the heap then holds on to.
+void keep_frame_sized_blocks() {
+  constexpr int kLargestFrame = 32 << 20;
+  mallopt(M_MMAP_THRESHOLD, kLargestFrame);
+  mallopt(M_TRIM_THRESHOLD, kLargestFrame);
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
+  keep_frame_sized_blocks();
   auto data_folder = platform::app_data_folder();
   if (!data_folder) {
     std::cerr << "Windows local application data is required: \"" << data_folder.error() << "\"\n";
@@ -125,7 +137,7 @@ int run(int argc, char** argv) {
         pending, [](gpointer data) { delete static_cast<HandOver*>(data); });
   });
   std::string error;
-  const bool ran = shell.run(argv[0], error) == 0;
+  const bool ran = shell.run(error) == 0;
   // From here on a new launch waits for this instance to end instead of handing over to it.
   guard->stop_listening();
   // The main loop has ended: a dialog still open can never be answered now.
