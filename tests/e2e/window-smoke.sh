@@ -7,7 +7,9 @@
 #   - a screenshot of the screen is kept (window.png in the output folder);
 #   - a second launch hands over and ends with status 0, and the first window comes forward:
 #     still exactly one window;
-#   - SIGTERM closes the window and the program ends with status 0.
+#   - SIGTERM closes the window and the program ends with status 0;
+#   - launched again, closing its window (as a window manager's close button does) ends it with
+#     status 0.
 # usage: window-smoke.sh <quorvale-schedule> <output folder>
 set -euo pipefail
 
@@ -100,4 +102,26 @@ set -e
 trap - EXIT
 [ "$status" -eq 0 ] || fail "after SIGTERM the program ended with status $status"
 echo "window-smoke: closed with status 0"
+
+QV_TEST_REPORT_FILE="$out/report-again.json" "$program" >"$out/program-again.log" 2>&1 &
+pid=$!
+trap 'kill -KILL $pid 2>/dev/null || true' EXIT
+for _ in $(seq 1 1200); do
+  [ -f "$out/report-again.json" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "launched again, the program ended before the page had loaded"
+  sleep 0.1
+done
+python3 "$here/close-window.py" "Quorvale Schedule" || fail "launched again, the window could not be asked to close"
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program kept running after its window was closed"
+set +e
+wait "$pid"
+status=$?
+set -e
+trap - EXIT
+[ "$status" -eq 0 ] || fail "after its window was closed the program ended with status $status"
+echo "window-smoke: launched again, closing the window ended it with status 0"
 echo "window-smoke: passed"
