@@ -304,7 +304,9 @@ void DesktopShell::show_window() {
   // Closing the window ends the program.
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      auto* shell = static_cast<DesktopShell*>(self);
+                     // The view goes with the window.
                      shell->window_ = nullptr;
+                     shell->web_view_ = nullptr;
                      g_main_loop_quit(shell->loop_);
                    }),
                    this);
@@ -337,7 +339,7 @@ void DesktopShell::serve(WebKitURISchemeRequest* request) {
 void DesktopShell::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   // Only the program's own page: the channel script is injected into no other, and the view never
   // leaves the app origin; this guards against a page that got there all the same.
-  const char* page = webkit_web_view_get_uri(web_view_);
+  const char* page = web_view_ != nullptr ? webkit_web_view_get_uri(web_view_) : nullptr;
   if (page == nullptr || !is_app_uri(page) || !jsc_value_is_string(value)) {
     webkit_script_message_reply_return_error_message(reply, "Only the program's own page may call dispatch");
     return;
