@@ -337,6 +337,7 @@ void DesktopShell::serve(WebKitURISchemeRequest* request) {
 }
 
 void DesktopShell::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+  if (probe_) probe_->mark("first-message");
   // Only the program's own page: the channel script is injected into no other, and the view never
   // leaves the app origin; this guards against a page that got there all the same.
   const char* page = web_view_ != nullptr ? webkit_web_view_get_uri(web_view_) : nullptr;
