@@ -1,6 +1,9 @@
 #include "shell/desktop_shell.h"
 
 #include <glib-unix.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/wayland/gdkwayland.h>
+#endif
 #include <libsoup/soup.h>
 
 #include <csignal>
@@ -283,6 +286,18 @@ GtkWidget* DesktopShell::create_window() {
   const WindowConfig& config = config_.window;
   GtkWidget* window = gtk_window_new();
   g_object_set_data_full(G_OBJECT(window), kLabelKey, g_strdup(config.label.c_str()), g_free);
+#ifdef GDK_WINDOWING_WAYLAND
+  // Wayland desktops match a window to its desktop entry by this id (X11 ones by the window's
+  // class, the program name); without an application object the toolkit would send the program name.
+  g_signal_connect_after(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer identifier) {
+                           GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+                           if (GDK_IS_WAYLAND_TOPLEVEL(surface)) {
+                             gdk_wayland_toplevel_set_application_id(GDK_TOPLEVEL(surface),
+                                                                     static_cast<const char*>(identifier));
+                           }
+                         }),
+                         const_cast<char*>(config_.identifier.c_str()));
+#endif
   gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
   gtk_window_set_icon_name(GTK_WINDOW(window), config_.identifier.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
