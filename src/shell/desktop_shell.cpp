@@ -102,13 +102,24 @@ std::vector<const char*>& rendering_variables() {
   return names;
 }
 
+// True when the machine has a GPU the toolkit can render with (a DRM render node).
+bool has_render_node() {
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", failure)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void DesktopShell::choose_rendering() {
   // The window shows one web view of forms and tables, which the web process paints without the
-  // GPU (create_web_settings). Handing its frames over in shared memory and drawing them with cairo
-  // keeps OpenGL out of this process altogether: software GL costs ~150 MB here (LLVM and the
-  // renderer's heap) and about a second before the first frame, for nothing this window needs.
+  // GPU (create_web_settings). Without a GPU, OpenGL would be software GL: ~150 MB here (LLVM and
+  // the renderer's heap) and about a second before the first frame, for nothing this window needs.
+  // Then the frames are handed over in shared memory and drawn with cairo, keeping OpenGL out of
+  // this process altogether. With a GPU the toolkit's own choice stands: it draws faster than cairo.
+  if (has_render_node()) return;
   // The toolkit reads these when it starts and WebKit when it starts its processes, so they are
   // set before either (and before any other thread runs). A choice made in the environment wins.
   auto set_unless_given = [](const char* name, const char* value) {
