@@ -18,12 +18,14 @@ constexpr const char* kRangeSql =
 constexpr const char* kEmployeeRangeSql =
     "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
     "shift_name FROM shifts WHERE employee_id=? AND start_utc>=? AND start_utc<? AND end_utc>?";
-// Per employee id: its longest shift, and whether every row of it has a text id and integer instants
-// (a row of another type compares otherwise in SQL, and only the whole-table read treats it as the
-// range reads' callers expect). Read from the index alone.
+// Per employee id: its longest shift, the kinds of its lengths, and its latest end. The ranges hold
+// when the id is a text, every length an integer and every end an integer: a real instant makes
+// its length a real, and an end stored as text or blob (which compares above every number, and
+// counts as nothing in a length) makes the latest end one. A start stored so is passed over by
+// both reads alike. Read from the index alone, in one pass whose cost is one typeof per row.
 constexpr const char* kExtentSql =
-    "SELECT employee_id,max(end_utc-start_utc),min(typeof(employee_id)='text' AND typeof(start_utc)='integer' AND "
-    "typeof(end_utc)='integer') FROM shifts GROUP BY employee_id";
+    "SELECT employee_id,max(end_utc-start_utc),max(typeof(end_utc-start_utc)),max(end_utc) FROM shifts GROUP BY "
+    "employee_id";
 constexpr const char* kByIdSql =
     "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
     "shift_name FROM shifts WHERE id=?";
@@ -198,7 +200,7 @@ ShiftExtent* current_extent(sqlite::Connection& db) {
     if (!row) return nullptr;
     if (!*row) break;
     if (stmt->column_type(0) != SQLITE_TEXT || stmt->column_type(1) != SQLITE_INTEGER ||
-        stmt->integer(2).value_or(0) != 1) {
+        stmt->text(2).value_or("") != "integer" || stmt->column_type(3) != SQLITE_INTEGER) {
       usable = false;
       break;
     }

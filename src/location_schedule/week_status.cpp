@@ -1,5 +1,7 @@
 #include "location_schedule/week_status.h"
 
+#include "location_schedule/snapshot_text.h"
+
 #include <map>
 #include <memory>
 #include <set>
@@ -12,27 +14,10 @@ namespace {
 
 constexpr const char* kInvalidSnapshot = "Invalid published snapshot";
 
-// One list of a stored snapshot (its shifts or its requirements) as the comparisons need it: the
-// equality key of every entry, and where each location's entries are.
-struct StoredList {
-  bool is_array = false;
-  std::vector<std::string> entries;
-  std::unordered_map<std::string, std::vector<size_t>> at_location;
-};
-
-// What the statuses need of one stored snapshot, read from its text once.
-struct StoredSnapshot {
-  bool whole_week = false;
-  std::string settings;
-  std::string employees;
-  StoredList shifts;
-  StoredList requirements;
-};
-
 // One published snapshot row: the location it was published for (a text that is not JSON at all
 // has no readable location and is met by every lookup), and, once needed, its content.
 struct SnapshotRow {
-  enum class Kind { whole_week, at_location, other_location_value, unreadable };
+  using Kind = SnapshotPlace;
   int64_t rowid = 0;
   // A rowid given again after a rollback belongs to another row, which the id tells apart; a row
   // whose id is no text is read afresh every time.
@@ -51,25 +36,7 @@ struct SnapshotCache {
   std::unordered_map<int64_t, SnapshotRow> rows;
 };
 
-const Json& member(const Json& object, const char* key) {
-  static const Json null_value;
-  auto found = object.find(key);
-  return found == object.end() ? null_value : *found;
-}
-
 std::string_view location_of(const Json& entry) { return text_key(entry, "location").value_or(""); }
-
-StoredList stored_list(const Json& list) {
-  StoredList stored;
-  stored.is_array = list.is_array();
-  if (!stored.is_array) return stored;
-  stored.entries.reserve(list.size());
-  for (const Json& entry : list) {
-    stored.at_location[std::string(location_of(entry))].push_back(stored.entries.size());
-    stored.entries.push_back(equality_key(entry));
-  }
-  return stored;
-}
 
 Outcome<SnapshotCache*> snapshot_cache(sqlite::Connection& db) {
   auto& cache = db.attachment<SnapshotCache>();
@@ -107,6 +74,30 @@ Outcome<SnapshotRow> classify_row(sqlite::Connection& db, int64_t rowid) {
   return entry;
 }
 
+// The row read from its text in one pass when the text is in the plain form this program writes
+// (its content then kept at once), otherwise placed by SQLite's JSON functions.
+Outcome<SnapshotRow> read_row(sqlite::Connection& db, int64_t rowid) {
+  {
+    auto stmt = db.cached("SELECT snapshot FROM published_schedule_snapshots WHERE rowid=?");
+    if (!stmt) return std::unexpected(stmt.error().message);
+    if (auto bound = stmt->bind(1, rowid); !bound) return std::unexpected(bound.error().message);
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error().message);
+    if (*row && stmt->column_type(0) == SQLITE_TEXT) {
+      auto text = stmt->text(0);
+      if (!text) return std::unexpected(text.error().message);
+      if (auto plain = read_plain_snapshot(*text)) {
+        SnapshotRow entry;
+        entry.kind = plain->place;
+        entry.location = std::move(plain->location);
+        entry.content = std::make_shared<const StoredSnapshot>(std::move(plain->content));
+        return entry;
+      }
+    }
+  }
+  return classify_row(db, rowid);
+}
+
 // The week's snapshots, newest first, down to the newest whole-week snapshot: older ones can no
 // longer be the newest for any location.
 Outcome<std::vector<SnapshotRow*>> read_snapshot_index(sqlite::Connection& db, std::string_view week) {
@@ -126,7 +117,7 @@ Outcome<std::vector<SnapshotRow*>> read_snapshot_index(sqlite::Connection& db, s
     if (stmt->column_type(1) == SQLITE_TEXT) id = stmt->text(1).value_or("");
     auto known = (*cache)->rows.find(*rowid);
     if (known == (*cache)->rows.end() || !id || known->second.id != id) {
-      auto classified = classify_row(db, *rowid);
+      auto classified = read_row(db, *rowid);
       if (!classified) return std::unexpected(classified.error());
       classified->rowid = *rowid;
       classified->id = std::move(id);
@@ -172,13 +163,7 @@ Outcome<const StoredSnapshot*> stored_content(sqlite::Connection& db, SnapshotRo
     row.unreadable_content = kInvalidSnapshot;
     return std::unexpected(std::string(kInvalidSnapshot));
   }
-  auto content = std::make_shared<StoredSnapshot>();
-  content->whole_week = member(*document, "location").is_null();
-  content->settings = equality_key(member(*document, "settings"));
-  content->employees = equality_key(member(*document, "employees"));
-  content->shifts = stored_list(member(*document, "shifts"));
-  content->requirements = stored_list(member(*document, "requirements"));
-  row.content = std::move(content);
+  row.content = std::make_shared<const StoredSnapshot>(stored_snapshot(*document));
   return row.content.get();
 }
 

@@ -154,6 +154,11 @@ class ShiftRangeReadTest : public ShiftsTest {
     }
   }
   void exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql.c_str()).has_value()) << sql; }
+  void exec_elsewhere(const std::string& sql) {
+    auto other = sqlite::Connection::open((folder_.path() / "workspace.sqlite").string(), kWorkspaceOpenFlags);
+    ASSERT_TRUE(other.has_value());
+    ASSERT_TRUE(other->exec(sql.c_str()).has_value()) << sql;
+  }
 };
 
 TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
@@ -193,11 +198,28 @@ TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
   }
   expect_same_answers("after a write of another connection");
 
+  // A start stored as text is below no window's end, so both reads pass the row over: the ranges
+  // still hold. A real instant stretches no integer length, so the ranges give way to the table
+  // (and the windows that meet the row fail alike).
+  // (Written by another connection, so that this one reads what it keeps afresh.)
+  exec_elsewhere("PRAGMA ignore_check_constraints=ON; INSERT INTO shifts VALUES('text-start','" + std::string(kAnn) +
+                 "','soon'," + std::to_string(kStart + 2 * kDay) + ",'UTC','x','y',0,'','','','')");
+  expect_same_answers("with a start stored as text");
+  EXPECT_TRUE(longest_stored_shift(db_, kAnn).has_value());
+  exec_elsewhere("INSERT INTO shifts VALUES('real-start','" + std::string(kAnn) + "'," +
+                 std::to_string(kStart + 4 * kDay) + ".5," + std::to_string(kStart + 4 * kDay + 3600) +
+                 ",'UTC','x','y',0,'','','','')");
+  expect_same_answers("with an instant stored as a real");
+  EXPECT_FALSE(longest_stored_shift(db_, kAnn).has_value());
+  exec_elsewhere("DELETE FROM shifts WHERE id='real-start'");
+
   // An instant stored as text compares unlike a number (and cannot be read as one): the ranges
   // give way to the table, so the windows that meet the row fail as they did.
-  exec("INSERT INTO shifts VALUES('text-end','" + std::string(kAnn) + "'," + std::to_string(kStart + 5 * kDay) +
-       ",'" + std::to_string(kStart + 6 * kDay) + "x','UTC','x','y',0,'','','','')");
+  exec_elsewhere("INSERT INTO shifts VALUES('text-end','" + std::string(kAnn) + "'," +
+                 std::to_string(kStart + 5 * kDay) + ",'" + std::to_string(kStart + 6 * kDay) +
+                 "x','UTC','x','y',0,'','','','')");
   expect_same_answers("with an instant stored as text");
+  EXPECT_FALSE(longest_stored_shift(db_, kAnn).has_value());
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// What the week statuses keep of a stored snapshot, and the one-pass reader of a snapshot text in
+// the plain form this program writes.
+
+#include "db/json_args.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qv {
+
+// One list of a stored snapshot (its shifts or its requirements) as the comparisons need it: the
+// equality key of every entry, and where each location's entries are.
+struct StoredList {
+  bool is_array = false;
+  std::vector<std::string> entries;
+  std::unordered_map<std::string, std::vector<size_t>> at_location;
+
+  bool operator==(const StoredList&) const = default;
+};
+
+// What the statuses need of one stored snapshot.
+struct StoredSnapshot {
+  bool whole_week = false;
+  std::string settings;
+  std::string employees;
+  StoredList shifts;
+  StoredList requirements;
+
+  bool operator==(const StoredSnapshot&) const = default;
+};
+
+// Where a snapshot was published for, as SQLite's JSON functions read its text: for the whole
+// week (no location, or null), for the location a text names, for a location value of another
+// kind (which names no location), or not JSON at all.
+enum class SnapshotPlace { whole_week, at_location, other_location_value, unreadable };
+
+// What the statuses need of a parsed snapshot document (an object).
+StoredSnapshot stored_snapshot(const Json& document);
+
+struct PlainSnapshot {
+  SnapshotPlace place = SnapshotPlace::whole_week;
+  std::string location;  // for at_location
+  StoredSnapshot content;
+};
+
+// The place and content of a snapshot text read in one pass without building its tree, exactly as
+// SQLite's JSON functions place it and as `stored_snapshot(parse_json(text))` reads it. Only for a
+// text in the plain form: strict JSON with an object at the top, member names without escapes or
+// repeats, integers of at most 18 digits, no surrogate escapes, a location text without escapes,
+// little nesting. Any other text answers nullopt, for the general parser and SQLite to read.
+std::optional<PlainSnapshot> read_plain_snapshot(std::string_view text);
+
+}  // namespace qv
