@@ -26,6 +26,19 @@ constexpr const char* kEmployeeRangeSql =
 constexpr const char* kExtentSql =
     "SELECT employee_id,max(end_utc-start_utc),max(typeof(end_utc-start_utc)),max(end_utc) FROM shifts GROUP BY "
     "employee_id";
+// A day holds nearly every shift, overnight ones included. When no row lies beyond it, one cheap
+// pass over the index (a comparison a row, no grouping) vouches for a day as every employee's
+// bound, and the employee ids are found by a seek each. Beyond it: a longer shift, or an instant
+// past 2^52 seconds either way (where a length in real numbers is no longer exact) or stored as
+// text or a blob (which compares above every number). The bound kept is two seconds more, for
+// instants stored as real numbers, whose lengths are rounded.
+constexpr int64_t kCommonLongest = 86400;
+constexpr const char* kBeyondCommonSql =
+    "SELECT 1 FROM shifts WHERE end_utc-start_utc>? OR end_utc>4503599627370496 OR start_utc<-4503599627370496 "
+    "LIMIT 1";
+constexpr const char* kFirstEmployeeSql = "SELECT employee_id FROM shifts ORDER BY employee_id LIMIT 1";
+constexpr const char* kNextEmployeeSql =
+    "SELECT employee_id FROM shifts WHERE employee_id>? ORDER BY employee_id LIMIT 1";
 constexpr const char* kByIdSql =
     "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
     "shift_name FROM shifts WHERE id=?";
@@ -186,12 +199,48 @@ struct ShiftExtent {
   size_t rows_last_read = 0;  // room made at once for the next read, which is much like the last
 };
 
+// Every employee id a day as its bound, when no row lies beyond a day (see kBeyondCommonSql);
+// false to read the bounds employee by employee.
+sqlite::DbResult<bool> read_common_extent(sqlite::Connection& db, ShiftExtent& extent) {
+  {
+    auto beyond = db.cached(kBeyondCommonSql);
+    if (!beyond) return std::unexpected(beyond.error());
+    if (auto bound = beyond->bind(1, kCommonLongest); !bound) return std::unexpected(bound.error());
+    auto row = beyond->step();
+    if (!row) return std::unexpected(row.error());
+    if (*row) return false;
+  }
+  std::string last;
+  for (bool first = true;; first = false) {
+    auto stmt = db.cached(first ? kFirstEmployeeSql : kNextEmployeeSql);
+    if (!stmt) return std::unexpected(stmt.error());
+    if (!first) {
+      if (auto bound = stmt->bind(1, last); !bound) return std::unexpected(bound.error());
+    }
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return true;
+    if (stmt->column_type(0) != SQLITE_TEXT) return false;  // an id the ranges cannot name
+    last = *stmt->text(0);
+    extent.longest.emplace_hint(extent.longest.end(), last, kCommonLongest + 2);
+  }
+}
+
 ShiftExtent* current_extent(sqlite::Connection& db) {
   auto& extent = db.attachment<ShiftExtent>();
   auto version = db.data_version();
   if (!version) return nullptr;
   if (extent.read && extent.data_version == *version) return &extent;
   extent = ShiftExtent{};
+  auto common = read_common_extent(db, extent);
+  if (!common) return nullptr;
+  if (*common) {
+    extent.read = true;
+    extent.data_version = *version;
+    extent.usable = true;
+    return &extent;
+  }
+  extent.longest.clear();
   auto stmt = db.cached(kExtentSql);
   if (!stmt) return nullptr;
   bool usable = true;

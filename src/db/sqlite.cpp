@@ -190,6 +190,13 @@ DbResult<std::string> Statement::text(int column) const {
   return std::string(bytes != nullptr ? bytes : "", static_cast<size_t>(size));
 }
 
+DbResult<std::string_view> Statement::text_view(int column) const {
+  if (column_type(column) != SQLITE_TEXT) return std::unexpected(type_error(column));
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  int size = sqlite3_column_bytes(stmt_, column);
+  return bytes != nullptr ? std::string_view(bytes, static_cast<size_t>(size)) : std::string_view();
+}
+
 DbResult<int64_t> Statement::integer(int column) const {
   if (column_type(column) != SQLITE_INTEGER) return std::unexpected(type_error(column));
   return sqlite3_column_int64(stmt_, column);

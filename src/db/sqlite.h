@@ -125,6 +125,8 @@ class Statement {
   bool is_null(int column) const { return column_type(column) == SQLITE_NULL; }
   // Typed reads: a value stored with another type is a failure, never a conversion.
   DbResult<std::string> text(int column) const;
+  // The same text without a copy, valid until the statement steps again or is reset.
+  DbResult<std::string_view> text_view(int column) const;
   DbResult<int64_t> integer(int column) const;
   DbResult<std::optional<std::string>> optional_text(int column) const;
   DbResult<std::optional<int64_t>> optional_integer(int column) const;

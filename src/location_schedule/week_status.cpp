@@ -84,7 +84,7 @@ Outcome<SnapshotRow> read_row(sqlite::Connection& db, int64_t rowid) {
     auto row = stmt->step();
     if (!row) return std::unexpected(row.error().message);
     if (*row && stmt->column_type(0) == SQLITE_TEXT) {
-      auto text = stmt->text(0);
+      auto text = stmt->text_view(0);
       if (!text) return std::unexpected(text.error().message);
       if (auto plain = read_plain_snapshot(*text)) {
         SnapshotRow entry;

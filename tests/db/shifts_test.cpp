@@ -162,8 +162,21 @@ class ShiftRangeReadTest : public ShiftsTest {
 };
 
 TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
-  upsert(shift("week-long", kStart - 2 * kDay, kStart + 5 * kDay));  // longer than a day
+  // Nothing longer than a day: one bound for every employee. A shift of a whole day, and instants
+  // stored as real numbers (whose lengths are rounded), stay within it.
   upsert(shift("overnight", kStart + kDay - 7200, kStart + kDay + 6 * 3600));
+  upsert(shift("whole-day", kStart + 6 * kDay + 1, kStart + 7 * kDay + 1, kBob));
+  exec_elsewhere("INSERT INTO shifts VALUES('real-day','" + std::string(kAnn) + "'," +
+                 std::to_string(kStart + 8 * kDay) + ".75," + std::to_string(kStart + 9 * kDay) +
+                 ".5,'UTC','x','y',0,'','','','')");
+  expect_same_answers("shifts of a day at most");
+  const int64_t just_before_real_end = kStart + 9 * kDay;  // the real row starts 86399.25 s before
+  EXPECT_EQ(shifts_in_range(db_, just_before_real_end, just_before_real_end + 1).has_value(),
+            shifts_in_range_by_scan(db_, just_before_real_end, just_before_real_end + 1).has_value());
+  EXPECT_GE(longest_stored_shift(db_, kAnn).value_or(0), kDay);  // the ranges hold, a day deep
+  exec_elsewhere("DELETE FROM shifts WHERE id='real-day'");
+
+  upsert(shift("week-long", kStart - 2 * kDay, kStart + 5 * kDay));  // longer than a day
   upsert(shift("ends-at-a-window", kStart, kStart + kDay / 4 + 17, kBob));
   upsert(shift("same-start-b", kStart + 3 * kDay, kStart + 3 * kDay + 3600, kBob));
   upsert(shift("same-start-a", kStart + 3 * kDay, kStart + 3 * kDay + 7200));
