@@ -382,11 +382,12 @@ class PlainReader {
     skip_space();
     if (take(']')) return true;
     for (;;) {
-      std::string key;
-      std::string location;
-      if (!(peek('{') ? object(key, 3, &location) : value(key, 2))) return false;
-      stored.at_location[location].push_back(stored.entries.size());
-      stored.entries.push_back(std::move(key));
+      // Written into buffers kept from entry to entry, then copied once at their size.
+      entry_.clear();
+      location_.clear();
+      if (!(peek('{') ? object(entry_, 3, &location_) : value(entry_, 2))) return false;
+      stored.at_location[location_].push_back(stored.entries.size());
+      stored.entries.emplace_back(entry_);
       skip_space();
       if (take(',')) {
         skip_space();
@@ -424,6 +425,8 @@ class PlainReader {
   const char* at_;
   const char* end_;
   std::string decoded_;
+  std::string entry_;
+  std::string location_;
   std::array<std::string, kMaxDepth + 1> values_;
   std::array<std::vector<Member>, kMaxDepth + 1> members_;
 };

@@ -192,10 +192,11 @@ class FreshWeek {
     made_ = true;
     settings_ = equality_key(data_.settings);
     employees_ = equality_key(data_.employees);
+    std::string key;  // kept from shift to shift, each key copied out once at its size
     for (const Shift& shift : data_.shifts) {
-      std::string key;
+      key.clear();
       append_shift_equality_key(shift, key);
-      shifts_[shift.location].push_back(std::move(key));
+      shifts_[shift.location].emplace_back(key);
     }
     fill(requirements_, data_.requirements);
   }
