@@ -180,46 +180,50 @@ class FreshWeek {
 
   bool same_lists(const StoredSnapshot& stored, const std::string& name) {
     make();
-    return same_list(stored.shifts, stored.whole_week, shifts_, name) &&
-           same_list(stored.requirements, stored.whole_week, requirements_, name);
+    // A shift's key is made as it is compared, in one buffer: each shift is compared at most once.
+    auto shift_key = [this](const Shift* shift) -> const std::string& {
+      key_.clear();
+      append_shift_equality_key(*shift, key_);
+      return key_;
+    };
+    auto requirement_key = [](const std::string& key) -> const std::string& { return key; };
+    return same_list(stored.shifts, stored.whole_week, shifts_, name, shift_key) &&
+           same_list(stored.requirements, stored.whole_week, requirements_, name, requirement_key);
   }
 
  private:
-  using Buckets = std::unordered_map<std::string_view, std::vector<std::string>>;
+  template <class Entry>
+  using Buckets = std::unordered_map<std::string_view, std::vector<Entry>>;
 
   void make() {
     if (made_) return;
     made_ = true;
     settings_ = equality_key(data_.settings);
     employees_ = equality_key(data_.employees);
-    std::string key;  // kept from shift to shift, each key copied out once at its size
-    for (const Shift& shift : data_.shifts) {
-      key.clear();
-      append_shift_equality_key(shift, key);
-      shifts_[shift.location].emplace_back(key);
-    }
-    fill(requirements_, data_.requirements);
-  }
-
-  static void fill(Buckets& buckets, const Json& list) {
-    if (!list.is_array()) return;
-    for (const Json& entry : list) buckets[location_of(entry)].push_back(equality_key(entry));
+    for (const Shift& shift : data_.shifts) shifts_[shift.location].push_back(&shift);
+    if (!data_.requirements.is_array()) return;
+    for (const Json& entry : data_.requirements) requirements_[location_of(entry)].push_back(equality_key(entry));
   }
 
   // The snapshot's list (its entries at the location, for a whole-week snapshot) against the
   // fresh entries at that location.
-  static bool same_list(const StoredList& stored, bool whole_week, const Buckets& fresh, const std::string& name) {
+  template <class Entry, class KeyOf>
+  static bool same_list(const StoredList& stored, bool whole_week, const Buckets<Entry>& fresh,
+                        const std::string& name, const KeyOf& key_of) {
     if (!stored.is_array) return false;  // the fresh list always is one
-    static const std::vector<std::string> none;
+    static const std::vector<Entry> none;
     auto bucket = fresh.find(name);
-    const std::vector<std::string>& fresh_entries = bucket == fresh.end() ? none : bucket->second;
-    if (!whole_week) return stored.entries == fresh_entries;
+    const std::vector<Entry>& fresh_entries = bucket == fresh.end() ? none : bucket->second;
     static const std::vector<size_t> nowhere;
-    auto at = stored.at_location.find(name);
-    const std::vector<size_t>& indices = at == stored.at_location.end() ? nowhere : at->second;
-    if (indices.size() != fresh_entries.size()) return false;
-    for (size_t i = 0; i < indices.size(); ++i) {
-      if (stored.entries[indices[i]] != fresh_entries[i]) return false;
+    const std::vector<size_t>* indices = nullptr;
+    if (whole_week) {
+      auto at = stored.at_location.find(name);
+      indices = at == stored.at_location.end() ? &nowhere : &at->second;
+    }
+    const size_t count = whole_week ? indices->size() : stored.entries.size();
+    if (count != fresh_entries.size()) return false;
+    for (size_t i = 0; i < count; ++i) {
+      if (stored.entries[whole_week ? (*indices)[i] : i] != key_of(fresh_entries[i])) return false;
     }
     return true;
   }
@@ -228,8 +232,9 @@ class FreshWeek {
   bool made_ = false;
   std::string settings_;
   std::string employees_;
-  Buckets shifts_;
-  Buckets requirements_;
+  Buckets<const Shift*> shifts_;
+  Buckets<std::string> requirements_;
+  std::string key_;
 };
 
 Outcome<std::string> status_of(sqlite::Connection& db, const std::vector<SnapshotRow*>& rows, FreshWeek& fresh,
