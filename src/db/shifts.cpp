@@ -26,19 +26,19 @@ constexpr const char* kEmployeeRangeSql =
 constexpr const char* kExtentSql =
     "SELECT employee_id,max(end_utc-start_utc),max(typeof(end_utc-start_utc)),max(end_utc) FROM shifts GROUP BY "
     "employee_id";
-// A day holds nearly every shift, overnight ones included. When no row lies beyond it, one cheap
-// pass over the index (a comparison a row, no grouping) vouches for a day as every employee's
-// bound, and the employee ids are found by a seek each. Beyond it: a longer shift, or an instant
-// past 2^52 seconds either way (where a length in real numbers is no longer exact) or stored as
-// text or a blob (which compares above every number). The bound kept is two seconds more, for
-// instants stored as real numbers, whose lengths are rounded.
+// A day holds nearly every shift, overnight ones included. When no row ends later than a day after
+// its start, one cheap pass over the index (one sum and one comparison a row, no grouping) vouches
+// for a day as every employee's bound. An end stored as text or a blob compares above every number,
+// so such a row counts as ending later. A start below every window's end is a number: an integer,
+// or a real that is no integer (so within 2^52 seconds of the epoch, where it gains at most half a
+// second in the sum: the bound kept is two seconds more) or lies beyond the integers, which only
+// the earliest start of an employee, found by the seek that finds the employee, can do.
 constexpr int64_t kCommonLongest = 86400;
-constexpr const char* kBeyondCommonSql =
-    "SELECT 1 FROM shifts WHERE end_utc-start_utc>? OR end_utc>4503599627370496 OR start_utc<-4503599627370496 "
-    "LIMIT 1";
-constexpr const char* kFirstEmployeeSql = "SELECT employee_id FROM shifts ORDER BY employee_id LIMIT 1";
+constexpr const char* kBeyondCommonSql = "SELECT 1 FROM shifts WHERE end_utc>start_utc+? LIMIT 1";
+constexpr const char* kFirstEmployeeSql =
+    "SELECT employee_id,start_utc FROM shifts ORDER BY employee_id,start_utc LIMIT 1";
 constexpr const char* kNextEmployeeSql =
-    "SELECT employee_id FROM shifts WHERE employee_id>? ORDER BY employee_id LIMIT 1";
+    "SELECT employee_id,start_utc FROM shifts WHERE employee_id>? ORDER BY employee_id,start_utc LIMIT 1";
 constexpr const char* kByIdSql =
     "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
     "shift_name FROM shifts WHERE id=?";
@@ -221,6 +221,11 @@ sqlite::DbResult<bool> read_common_extent(sqlite::Connection& db, ShiftExtent& e
     if (!row) return std::unexpected(row.error());
     if (!*row) return true;
     if (stmt->column_type(0) != SQLITE_TEXT) return false;  // an id the ranges cannot name
+    const int start_type = stmt->column_type(1);
+    if ((start_type != SQLITE_INTEGER && start_type != SQLITE_FLOAT) ||
+        stmt->real(1) < std::numeric_limits<int64_t>::min()) {
+      return false;
+    }
     last = *stmt->text(0);
     extent.longest.emplace_hint(extent.longest.end(), last, kCommonLongest + 2);
   }

@@ -123,6 +123,8 @@ class Statement {
 
   int column_type(int column) const { return sqlite3_column_type(stmt_, column); }
   bool is_null(int column) const { return column_type(column) == SQLITE_NULL; }
+  // A number column (integer or real) as a real.
+  double real(int column) const { return sqlite3_column_double(stmt_, column); }
   // Typed reads: a value stored with another type is a failure, never a conversion.
   DbResult<std::string> text(int column) const;
   // The same text without a copy, valid until the statement steps again or is reset.

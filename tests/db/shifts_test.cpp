@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace qv {
 namespace {
 
@@ -175,6 +177,14 @@ TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
             shifts_in_range_by_scan(db_, just_before_real_end, just_before_real_end + 1).has_value());
   EXPECT_GE(longest_stored_shift(db_, kAnn).value_or(0), kDay);  // the ranges hold, a day deep
   exec_elsewhere("DELETE FROM shifts WHERE id='real-day'");
+  // A real start below the integers loses a day added to it in rounding: the ranges give way to
+  // the table.
+  const int64_t lowest = std::numeric_limits<int64_t>::min();
+  exec_elsewhere("INSERT INTO shifts VALUES('far-real','" + std::string(kBob) + "',-9223372036854777856.0," +
+                 std::to_string(lowest + 10) + ",'UTC','x','y',0,'','','','')");
+  EXPECT_EQ(shifts_in_range(db_, lowest, lowest + 1).has_value(),
+            shifts_in_range_by_scan(db_, lowest, lowest + 1).has_value());
+  exec_elsewhere("DELETE FROM shifts WHERE id='far-real'");
 
   upsert(shift("week-long", kStart - 2 * kDay, kStart + 5 * kDay));  // longer than a day
   upsert(shift("ends-at-a-window", kStart, kStart + kDay / 4 + 17, kBob));
