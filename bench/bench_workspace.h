@@ -1,6 +1,6 @@
 #pragma once
-// The generated workspaces the benchmarks share, each opened once for the whole run, with the
-// scripted dialogs that answer its save and open dialogs.
+// The generated workspaces the benchmarks run on: private copies made afresh once per run and
+// opened once, each with the scripted dialogs that answer its save and open dialogs.
 
 #include "db/sqlite.h"
 #include "lib/router.h"
@@ -28,18 +28,6 @@ inline std::filesystem::path cache_folder() {
   return configured != nullptr ? configured : "build/bench-data";
 }
 
-inline OpenWorkspace& open_workspace(const WorkspaceSize& size) {
-  static std::map<std::string, OpenWorkspace> open;
-  auto& entry = open[size.name];
-  if (!entry.shared) {
-    entry.shared = std::make_unique<SharedState>(generated_data_folder(cache_folder(), size) / "Quorvale/Schedule",
-                                                 entry.dialogs);
-  }
-  return entry;
-}
-
-inline SharedState& workspace(const WorkspaceSize& size) { return *open_workspace(size).shared; }
-
 inline Json call(SharedState& shared, const char* op, const Json& payload) {
   auto answer = dispatch_command(shared, Json{{"request", {{"op", op}, {"payload", payload}}}});
   if (!answer) throw std::runtime_error(std::string(op) + ": " + answer.error());
@@ -54,12 +42,12 @@ inline const WorkspaceSize& size_of(const benchmark::State& state) {
 
 // A private copy of the generated workspace of `size` for one purpose, made afresh once per run
 // (so that benchmarks which write leave the generated one as it is), then changed by `prepare`.
-inline SharedState& scratch_workspace(const WorkspaceSize& size, const std::string& purpose,
-                                      const std::function<void(SharedState&)>& prepare) {
+inline OpenWorkspace& scratch_copy(const WorkspaceSize& size, const std::string& purpose,
+                                   const std::function<void(SharedState&)>& prepare) {
   static std::map<std::string, OpenWorkspace> open;
   const std::string key = purpose + "-" + size.name;
   OpenWorkspace& entry = open[key];
-  if (entry.shared) return *entry.shared;
+  if (entry.shared) return entry;
   const auto base = generated_data_folder(cache_folder(), size) / "Quorvale/Schedule";
   const auto data = cache_folder() / ("scratch-" + key) / "Quorvale/Schedule";
   std::filesystem::remove_all(data.parent_path().parent_path());
@@ -77,8 +65,22 @@ inline SharedState& scratch_workspace(const WorkspaceSize& size, const std::stri
   // Any operation opens the workspace; this one answers an argument error without reading anything.
   (void)dispatch_command(*entry.shared, Json{{"request", {{"op", "availability_get"}}}});
   prepare(*entry.shared);
-  return *entry.shared;
+  return entry;
 }
+
+inline SharedState& scratch_workspace(const WorkspaceSize& size, const std::string& purpose,
+                                      const std::function<void(SharedState&)>& prepare) {
+  return *scratch_copy(size, purpose, prepare).shared;
+}
+
+// The copy most benchmarks share. Some of them write (shifts, employees, a publish at every
+// iteration), so they share a copy made afresh for each run: every run starts from the workspace
+// as generated.
+inline OpenWorkspace& open_workspace(const WorkspaceSize& size) {
+  return scratch_copy(size, "shared", [](SharedState&) {});
+}
+
+inline SharedState& workspace(const WorkspaceSize& size) { return *open_workspace(size).shared; }
 
 // The workspace database file of a scratch copy.
 inline std::filesystem::path scratch_database(const WorkspaceSize& size, const std::string& purpose) {

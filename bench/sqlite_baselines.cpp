@@ -24,8 +24,7 @@ Baseline& baseline(const WorkspaceSize& size) {
   auto& entry = open[size.name];
   if (!entry) {
     workspace(size);  // generated and opened by the program first, like the operation's run
-    entry = std::make_unique<Baseline>(generated_data_folder(cache_folder(), size) /
-                                       "Quorvale/Schedule/profiles/bench/workspace.sqlite");
+    entry = std::make_unique<Baseline>(scratch_database(size, "shared"));
   }
   return *entry;
 }
