@@ -161,26 +161,31 @@ Json shifts_to_json(const std::vector<Shift>& shifts) {
   return Json(std::move(list));
 }
 
+namespace {
+// Fills `shift` from the twelve columns of the current row, each text copied once straight from
+// the statement; false at the first missing, NULL or mistyped column.
+bool read_shift_columns(const sqlite::Statement& row, Shift& shift) {
+  auto text = [&row](int column, std::string& into) {
+    auto value = row.text_view(column);
+    if (value) into.assign(*value);
+    return value.has_value();
+  };
+  auto integer = [&row](int column, int64_t& into) {
+    if (row.column_type(column) != SQLITE_INTEGER) return false;
+    into = *row.integer(column);
+    return true;
+  };
+  return text(0, shift.id) && text(1, shift.employee_id) && integer(2, shift.start_utc) &&
+         integer(3, shift.end_utc) && text(4, shift.timezone) && text(5, shift.start_local) &&
+         text(6, shift.end_local) && integer(7, shift.break_minutes) && text(8, shift.role) &&
+         text(9, shift.notes) && text(10, shift.location) && text(11, shift.shift_name);
+}
+}  // namespace
+
 sqlite::DbResult<Shift> shift_from_row(const sqlite::Statement& row) {
-  auto id = row.text(0);
-  auto employee_id = row.text(1);
-  auto start_utc = row.integer(2);
-  auto end_utc = row.integer(3);
-  auto timezone = row.text(4);
-  auto start_local = row.text(5);
-  auto end_local = row.text(6);
-  auto break_minutes = row.integer(7);
-  auto role = row.text(8);
-  auto notes = row.text(9);
-  auto location = row.text(10);
-  auto shift_name = row.text(11);
-  if (!id || !employee_id || !start_utc || !end_utc || !timezone || !start_local || !end_local || !break_minutes ||
-      !role || !notes || !location || !shift_name) {
-    return std::unexpected(sqlite::DbError{SQLITE_MISMATCH, "Invalid shift row"});
-  }
-  return Shift{std::move(*id),          std::move(*employee_id), *start_utc,     *end_utc,         std::move(*timezone),
-               std::move(*start_local), std::move(*end_local),   *break_minutes, std::move(*role), std::move(*notes),
-               std::move(*location),    std::move(*shift_name)};
+  Shift shift;
+  if (!read_shift_columns(row, shift)) return std::unexpected(sqlite::DbError{SQLITE_MISMATCH, "Invalid shift row"});
+  return shift;
 }
 
 Outcome<Json> shift_row_to_json(const sqlite::Statement& row) {
@@ -284,14 +289,44 @@ void note_written_shift(sqlite::Connection& db, std::string_view employee_id, in
   }
 }
 
+// Each row is read into its place at the end of `shifts`: no row is built elsewhere and moved.
 Outcome<void> read_rows(sqlite::Statement& stmt, std::vector<Shift>& shifts) {
   for (;;) {
     auto row = stmt.step();
     if (!row) return fail(kLocalDbError);
     if (!*row) return {};
-    auto shift = shift_from_row(stmt);
-    if (!shift) return fail(kLocalDbError);
-    shifts.push_back(std::move(*shift));
+    if (!read_shift_columns(stmt, shifts.emplace_back())) return fail(kLocalDbError);
+  }
+}
+
+// Puts the rows in the order of the whole-table read: start instant, then id as SQLite compares
+// text (bytes). Small keys are sorted, then every row is moved once, within the vector, to its
+// place: a sorted copy would touch a second block of rows as large as the first, and fresh memory
+// is what a large week spends most of its time on.
+void order_by_start_and_id(std::vector<Shift>& shifts) {
+  struct Key {
+    int64_t start;
+    std::string_view id;
+    uint32_t row;
+  };
+  std::vector<Key> keys;
+  keys.reserve(shifts.size());
+  for (uint32_t i = 0; i < shifts.size(); ++i) keys.push_back(Key{shifts[i].start_utc, shifts[i].id, i});
+  std::ranges::sort(keys, [](const Key& a, const Key& b) { return a.start != b.start ? a.start < b.start : a.id < b.id; });
+  // Row keys[k].row belongs at k. Each cycle of that permutation is followed once, holding one row
+  // aside; a place already filled is marked by pointing at itself.
+  for (uint32_t start = 0; start < keys.size(); ++start) {
+    if (keys[start].row == start) continue;
+    Shift held = std::move(shifts[start]);
+    uint32_t at = start;
+    while (keys[at].row != start) {
+      const uint32_t from = keys[at].row;
+      shifts[at] = std::move(shifts[from]);
+      keys[at].row = at;
+      at = from;
+    }
+    shifts[at] = std::move(held);
+    keys[at].row = at;
   }
 }
 }  // namespace
@@ -334,20 +369,9 @@ Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Insta
     stmt->reset();
     if (!read) return std::unexpected(read.error());
   }
-  // The order of the whole-table read: start instant, then id as SQLite compares text (bytes).
-  // Positions are sorted, not the rows, whose many strings are costly to move.
-  std::vector<uint32_t> order(shifts.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::ranges::sort(order, [&shifts](uint32_t a, uint32_t b) {
-    const Shift& left = shifts[a];
-    const Shift& right = shifts[b];
-    return left.start_utc != right.start_utc ? left.start_utc < right.start_utc : left.id < right.id;
-  });
-  std::vector<Shift> sorted;
-  sorted.reserve(shifts.size());
-  for (uint32_t i : order) sorted.push_back(std::move(shifts[i]));
-  extent->rows_last_read = sorted.size();
-  return sorted;
+  order_by_start_and_id(shifts);
+  extent->rows_last_read = shifts.size();
+  return shifts;
 }
 
 Outcome<Shift> read_shift_by_id(sqlite::Connection& db, std::string_view id) {

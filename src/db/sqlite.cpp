@@ -184,16 +184,17 @@ DbResult<void> Statement::run() {
 }
 
 DbResult<std::string> Statement::text(int column) const {
-  if (column_type(column) != SQLITE_TEXT) return std::unexpected(type_error(column));
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  int size = sqlite3_column_bytes(stmt_, column);
-  return std::string(bytes != nullptr ? bytes : "", static_cast<size_t>(size));
+  auto view = text_view(column);
+  if (!view) return std::unexpected(view.error());
+  return std::string(*view);
 }
 
 DbResult<std::string_view> Statement::text_view(int column) const {
-  if (column_type(column) != SQLITE_TEXT) return std::unexpected(type_error(column));
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  int size = sqlite3_column_bytes(stmt_, column);
+  // One look-up of the column's value, not one for each of its type, text and size.
+  sqlite3_value* value = sqlite3_column_value(stmt_, column);
+  if (sqlite3_value_type(value) != SQLITE_TEXT) return std::unexpected(type_error(column));
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  int size = sqlite3_value_bytes(value);
   return bytes != nullptr ? std::string_view(bytes, static_cast<size_t>(size)) : std::string_view();
 }
 
