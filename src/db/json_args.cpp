@@ -1,5 +1,8 @@
 #include "db/json_args.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
 
 
@@ -93,26 +96,38 @@ bool json_equal(const Json& left, const Json& right) {
   }
 }
 
+namespace {
+void append_decimal(int64_t number, std::string& out) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// The bytes dump_json writes as they stand: printable ASCII but the quote and the backslash.
+// A table, because every text of a week's answer is checked byte by byte.
+constexpr std::array<bool, 256> kWrittenAsIs = [] {
+  std::array<bool, 256> as_is{};
+  for (int c = 0x20; c < 0x7F; ++c) as_is[c] = c != '"' && c != '\\';
+  return as_is;
+}();
+}  // namespace
+
 void append_equality_text(std::string_view text, std::string& out) {
   out += 's';
-  out += std::to_string(text.size());
+  append_decimal(static_cast<int64_t>(text.size()), out);
   out += ':';
   out += text;
 }
 
 void append_equality_integer(int64_t number, std::string& out) {
   out += 'i';
-  out += std::to_string(number);
+  append_decimal(number, out);
   out += ';';
 }
 
 void append_json_text(std::string_view text, std::string& out) {
-  for (char c : text) {
-    // Anything that dump_json escapes or checks as UTF-8 goes the long way.
-    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
-      out += dump_json(Json(std::string(text)));
-      return;
-    }
+  if (!std::ranges::all_of(text, [](char c) { return kWrittenAsIs[static_cast<unsigned char>(c)]; })) {
+    out += dump_json(Json(std::string(text)));  // escapes, and checks UTF-8
+    return;
   }
   out += '"';
   out += text;
