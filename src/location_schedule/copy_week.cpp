@@ -27,7 +27,7 @@ std::optional<std::string> moved_local(std::string_view local, int64_t days) {
 
 // The trial writes each copy only so that later copies are checked against it, and then rolls
 // back: the change record (an audit row in a large table, a scan of the week statuses) would be
-// undone unread, so only the copy itself writes it.
+// undone unread, so only an applied copy writes it.
 Outcome<void> write_copy(sqlite::Connection& db, const Json& shift, bool apply) {
   return apply ? upsert_shift(db, shift) : write_shift_row(db, shift);
 }

@@ -85,7 +85,7 @@ std::string glyph_error(char32_t c) {
 
 namespace {
 // Parsing the fonts and making cairo's faces, whose glyph caches live as long as the faces, took
-// about a third of a small document's time; the bundled bytes never change, so the process keeps
+// over a quarter of a small document's processor time; the bundled bytes never change, so the process keeps
 // one copy. A FreeType face must not be used by two threads at once, hence one document at a time.
 struct BundledFonts {
   std::optional<ParsedFont> primary = ParsedFont::parse(primary_font_bytes());
