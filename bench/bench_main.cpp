@@ -3,6 +3,8 @@
 // Medians come from repetitions (scripts/bench asks for them); a run without repetitions shows the
 // single run's time.
 
+#include "platform/process_memory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -128,6 +130,8 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The operations run in a process set up as the programs set theirs up.
+  qv::platform::keep_freed_heap();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TableReporter reporter;

@@ -9,6 +9,7 @@
 #include "platform/crash_points.h"
 #include "platform/data_folder.h"
 #include "platform/instance_lock.h"
+#include "platform/process_memory.h"
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -63,6 +64,7 @@ void install_crash_hook() {
 }  // namespace
 
 int main() {
+  qv::platform::keep_freed_heap();
   auto data_folder = qv::platform::app_data_folder();
   if (!data_folder) {
     std::cerr << "Windows local application data is required: \"" << data_folder.error() << "\"\n";

@@ -25,6 +25,13 @@ std::optional<std::string> moved_local(std::string_view local, int64_t days) {
                                                         minute->minute()));
 }
 
+// The trial writes each copy only so that later copies are checked against it, and then rolls
+// back: the change record (an audit row in a large table, a scan of the week statuses) would be
+// undone unread, so only an applied copy writes it.
+Outcome<void> write_copy(sqlite::Connection& db, const Json& shift, bool apply) {
+  return apply ? upsert_shift(db, shift) : write_shift_row(db, shift);
+}
+
 std::string join(const std::vector<std::string>& texts, std::string_view separator) {
   std::string joined;
   for (const std::string& text : texts) {
@@ -97,7 +104,7 @@ Result copy_week(sqlite::Connection& db, const Json& payload, bool apply) {
       continue;
     }
     warnings.insert(warnings.end(), validation->warnings.begin(), validation->warnings.end());
-    if (auto written = upsert_shift(db, validation->shift); !written) return fail(written.error());
+    if (auto written = write_copy(db, validation->shift, apply); !written) return fail(written.error());
     copies.push_back(std::move(validation->shift));
   }
 

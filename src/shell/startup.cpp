@@ -1,6 +1,5 @@
 #include "shell/startup.h"
 
-#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "lib/app_state.h"
 #include "platform/data_folder.h"
+#include "platform/process_memory.h"
 #include "shell/app_config.h"
 #include "shell/desktop_shell.h"
 #include "shell/main_thread_dialogs.h"
@@ -69,20 +69,10 @@ std::optional<AppConfig> create_context_on_startup_thread(int& status) {
   return std::move(job.config);
 }
 
-// The window's frames reach the toolkit as full-window images, allocated and freed for every frame.
-// With glibc's defaults each one is mapped afresh and faulted in page by page, which costs more
-// than drawing it and makes typing lag behind; kept in the heap, the same blocks are reused. Costs
-// the few frames' worth of memory the heap then holds on to.
-void keep_frame_sized_blocks() {
-  constexpr int kLargestFrame = 32 << 20;
-  mallopt(M_MMAP_THRESHOLD, kLargestFrame);
-  mallopt(M_TRIM_THRESHOLD, kLargestFrame);
-}
-
 }  // namespace
 
 int run(int argc, char** argv) {
-  keep_frame_sized_blocks();
+  platform::keep_freed_heap();
   auto data_folder = platform::app_data_folder();
   if (!data_folder) {
     std::cerr << "Windows local application data is required: \"" << data_folder.error() << "\"\n";

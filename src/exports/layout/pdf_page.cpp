@@ -52,11 +52,13 @@ Outcome<void> text_op(PdfOperations& ops, PdfFonts& fonts, std::string_view text
 
 const PageGeometry& page_geometry(bool landscape) { return landscape ? kLandscape : kPortrait; }
 
-PdfFonts::PdfFonts(ParsedFont primary, int primary_id, ParsedFont fallback, int fallback_id)
+PdfFonts::PdfFonts(ParsedFont primary, int primary_id, ParsedFont fallback, int fallback_id,
+                   std::unique_lock<std::mutex> in_use)
     : primary_(std::move(primary)),
       fallback_(std::move(fallback)),
       primary_id_(primary_id),
-      fallback_id_(fallback_id) {}
+      fallback_id_(fallback_id),
+      in_use_(std::move(in_use)) {}
 
 Outcome<PdfFonts::Choice> PdfFonts::choose(char32_t c) {
   auto cached = cache_.find(c);
@@ -81,14 +83,31 @@ std::string glyph_error(char32_t c) {
   return std::string("PDF font cannot display Unicode U+") + code + ". Use XLSX to preserve this text.";
 }
 
+namespace {
+// Parsing the fonts and making cairo's faces, whose glyph caches live as long as the faces, took
+// over a quarter of a small document's processor time; the bundled bytes never change, so the process keeps
+// one copy. A FreeType face must not be used by two threads at once, hence one document at a time.
+struct BundledFonts {
+  std::optional<ParsedFont> primary = ParsedFont::parse(primary_font_bytes());
+  std::optional<ParsedFont> fallback = ParsedFont::parse(fallback_font_bytes());
+  std::mutex in_use;
+};
+
+BundledFonts& bundled_fonts() {
+  // Never destroyed: an export on another thread may still use them while the process exits.
+  static BundledFonts* fonts = new BundledFonts;
+  return *fonts;
+}
+}  // namespace
+
 Outcome<PdfFonts> load_pdf_fonts(PdfDocument& document) {
-  auto primary = ParsedFont::parse(primary_font_bytes());
-  if (!primary) return fail("Invalid bundled font");
-  auto fallback = ParsedFont::parse(fallback_font_bytes());
-  if (!fallback) return fail("Invalid bundled Unicode font");
-  int primary_id = document.register_font(*primary);
-  int fallback_id = document.register_font(*fallback);
-  return PdfFonts(std::move(*primary), primary_id, std::move(*fallback), fallback_id);
+  BundledFonts& fonts = bundled_fonts();
+  std::unique_lock in_use(fonts.in_use);
+  if (!fonts.primary) return fail("Invalid bundled font");
+  if (!fonts.fallback) return fail("Invalid bundled Unicode font");
+  int primary_id = document.register_font(*fonts.primary);
+  int fallback_id = document.register_font(*fonts.fallback);
+  return PdfFonts(*fonts.primary, primary_id, *fonts.fallback, fallback_id, std::move(in_use));
 }
 
 void pdf_fill_rect(PdfOperations& ops, float x, float y, float width, float height, Rgb fill) {

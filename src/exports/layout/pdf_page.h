@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,9 +44,12 @@ struct PageGeometry {
 const PageGeometry& page_geometry(bool landscape);
 
 // The two fonts of one export, registered with its document, and what each character resolves to.
+// The fonts are the process's one parsed copy of each, which one document uses at a time: while
+// this lives, no other document is laid out or written.
 class PdfFonts {
  public:
-  PdfFonts(ParsedFont primary, int primary_id, ParsedFont fallback, int fallback_id);
+  PdfFonts(ParsedFont primary, int primary_id, ParsedFont fallback, int fallback_id,
+           std::unique_lock<std::mutex> in_use);
 
   struct Choice {
     int font_id = 0;
@@ -61,13 +65,14 @@ class PdfFonts {
   int primary_id_;
   int fallback_id_;
   std::unordered_map<char32_t, std::optional<Choice>> cache_;
+  std::unique_lock<std::mutex> in_use_;
 };
 
 // "PDF font cannot display Unicode U+05D0. Use XLSX to preserve this text."
 std::string glyph_error(char32_t c);
 
-// Parses both fonts ("Invalid bundled font", "Invalid bundled Unicode font") and registers them,
-// primary first.
+// Parses both fonts on the process's first call ("Invalid bundled font", "Invalid bundled Unicode
+// font") and registers them, primary first. Waits while another document holds them.
 Outcome<PdfFonts> load_pdf_fonts(PdfDocument& document);
 
 // A filled rectangle hanging down from its top-left corner (x, y).
