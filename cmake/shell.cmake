@@ -97,6 +97,9 @@ if(QV_SHELL_TEST_SOURCES)
   add_executable(test_shell ${QV_SHELL_TEST_SOURCES})
   target_link_libraries(test_shell PRIVATE quorvale_shell GTest::gtest GTest::gtest_main)
   target_compile_definitions(test_shell PRIVATE QV_WEB_DIST="${QV_WEB_DIST}")
+  # Built like the other suites (cmake/tests.cmake): without optimisation, as one source.
+  target_compile_options(test_shell PRIVATE -O0)
+  set_target_properties(test_shell PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   gtest_discover_tests(test_shell DISCOVERY_TIMEOUT 60)
 endif()
 

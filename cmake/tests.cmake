@@ -12,13 +12,18 @@ target_compile_definitions(quorvale_test_support PUBLIC QV_DISPATCH_BINARY="$<TA
 target_compile_options(quorvale_test_support PUBLIC -O0)
 target_precompile_headers(quorvale_test_support PRIVATE ${QV_COMMON_PCH} <gtest/gtest.h> <gmock/gmock.h>)
 
-# One test binary per folder of tests/, built from every source in it.
+# One test binary per folder of tests/, built from every source in it, compiled together as one
+# source (a unity build): alone, each test source spent most of its compile time on what they all
+# share (the headers' templates, GoogleTest's and the JSON library's instantiations). A name that
+# two sources of one folder both define at namespace scope therefore fails the build; give it
+# one definition in the folder's fixture, or a name of its own.
 foreach(suite base platform rules db staffing location_schedule exports backups lib)
   file(GLOB_RECURSE suite_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${suite}/*.cpp)
   if(suite_sources)
     add_executable(test_${suite} ${suite_sources})
     target_link_libraries(test_${suite} PRIVATE quorvale_test_support GTest::gtest_main)
     target_precompile_headers(test_${suite} REUSE_FROM quorvale_test_support)
+    set_target_properties(test_${suite} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
     # Some tests run the built driver. Only the link waits for it: a target-level dependency
     # would hold back every test source's compilation until all the layers had been built.
     set_property(TARGET test_${suite} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:quorvale-dispatch>)

@@ -21,7 +21,7 @@ Json payload(Json weekly_list, Json exceptions = Json::array(), Json employee = 
   }
   return result;
 }
-const Json kDrop = Json(Json::value_t::discarded);
+using test::kAbsent;
 
 class AvailabilityTest : public test::WorkspaceTest {
  protected:
@@ -52,9 +52,9 @@ TEST_F(AvailabilityTest, RefusalsKeepTheStoredListsWhole) {
   const std::pair<Json, std::string> cases[] = {
       {Json::object(), "Missing employeeId"},
       {payload(ok_week, Json::array(), std::string(37, 'a')), "Invalid employeeId"},
-      {payload(kDrop), "Availability arrays required"},
+      {payload(kAbsent), "Availability arrays required"},
       {payload(Json::object()), "Availability arrays required"},
-      {payload(ok_week, kDrop), "Availability arrays required"},  // after the weekly list was written
+      {payload(ok_week, kAbsent), "Availability arrays required"},  // after the weekly list was written
       {payload(ok_week, nullptr), "Availability arrays required"},
       {payload(Json(std::vector<Json>(731, weekly(0, "09:00", "10:00")))), "Too many availability periods"},
       {payload(Json::array({5})), "Missing start"},

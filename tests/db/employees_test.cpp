@@ -44,7 +44,7 @@ class EmployeesTest : public test::WorkspaceTest {
   }
 };
 
-const Json kDrop = Json(Json::value_t::discarded);
+using test::kAbsent;
 
 TEST_F(EmployeesTest, RefusesInCheckOrderAndLeavesNothingBehind) {
   std::string name200, email322;
@@ -57,9 +57,9 @@ TEST_F(EmployeesTest, RefusesInCheckOrderAndLeavesNothingBehind) {
       {valid({{"name", std::string("A\0n", 3)}}), "Invalid name"},
       {valid({{"name", "\u3000 \t"}}), "Employee name is required"},
       // Without `roles` the single `role` is read (and a new name would be registered).
-      {valid({{"roles", kDrop}, {"active", kDrop}}), "Missing role"},
-      {valid({{"roles", kDrop}, {"role", std::string(101, 'r')}}), "Invalid role"},
-      {valid({{"roles", kDrop}, {"role", "Baker"}, {"active", kDrop}}), "Active status required"},
+      {valid({{"roles", kAbsent}, {"active", kAbsent}}), "Missing role"},
+      {valid({{"roles", kAbsent}, {"role", std::string(101, 'r')}}), "Invalid role"},
+      {valid({{"roles", kAbsent}, {"role", "Baker"}, {"active", kAbsent}}), "Active status required"},
       {valid({{"roles", nullptr}}), "Roles must be an array"},
       {valid({{"roles", "Cook"}}), "Roles must be an array"},
       {valid({{"roles", {"Cook", 5}}}), "Invalid role"},
@@ -83,7 +83,7 @@ TEST_F(EmployeesTest, RefusesInCheckOrderAndLeavesNothingBehind) {
       {valid({{"id", "not-a-uuid"}, {"locations", {"Gone"}}}), "Gone is archived; choose an active locations entry"},
       {valid({{"id", "not-a-uuid"}}), "Invalid employee ID"},
       {valid({{"id", std::string(kId) + "0"}}), "Invalid employee ID"},
-      {valid({{"active", kDrop}}), "Active status required"},
+      {valid({{"active", kAbsent}}), "Active status required"},
       {valid({{"active", "true"}}), "Active status required"},
       {valid({{"targetMinutes", 10081}}), "Weekly hours must be between 0 and 168"},
       {valid({{"targetMinutes", 60.0}}), "Weekly hours must be between 0 and 168"},
@@ -123,11 +123,11 @@ TEST_F(EmployeesTest, SavesCatalogueSpellingsInTheirOrders) {
   EXPECT_EQ(save(valid({{"id", kId}, {"locations", Json::array()}}))["locations"], Json::array());
 
   // Without `roles`, a single new role is registered as an active entry; an empty one means none.
-  Json single = save(valid({{"id", kId}, {"roles", kDrop}, {"role", " Night Porter "}, {"maxMinutes", nullptr}}));
+  Json single = save(valid({{"id", kId}, {"roles", kAbsent}, {"role", " Night Porter "}, {"maxMinutes", nullptr}}));
   EXPECT_EQ(single["roles"], Json::parse(R"(["Night Porter"])"));
   EXPECT_EQ(single["maxMinutes"], nullptr);
   EXPECT_EQ(check_catalog_reference(db_, "roles", "night porter", true).value(), "Night Porter");
-  EXPECT_EQ(save(valid({{"id", kId}, {"roles", kDrop}, {"role", " "}}))["roles"], Json::array());
+  EXPECT_EQ(save(valid({{"id", kId}, {"roles", kAbsent}, {"role", " "}}))["roles"], Json::array());
 
   // Contact limits count bytes; a target above the maximum is allowed.
   std::string email(320, 'e');

@@ -10,12 +10,12 @@
 namespace qv {
 namespace {
 
-constexpr const char* kId = "5f0c2e7a-91b3-4c6d-8e2f-a1b2c3d4e5f6";
-const Json kDrop = Json(Json::value_t::discarded);
+constexpr const char* kTemplateId = "5f0c2e7a-91b3-4c6d-8e2f-a1b2c3d4e5f6";
+using test::kAbsent;
 
 // A night pattern that passes every check; tests change one key at a time.
 Json pattern(Json changes = Json::object()) {
-  return test::changed(Json{{"id", kId},
+  return test::changed(Json{{"id", kTemplateId},
                             {"name", "Night"},
                             {"start", "22:00"},
                             {"end", "06:00"},
@@ -43,22 +43,22 @@ class ShiftTemplatesTest : public test::WorkspaceTest {
 
 TEST_F(ShiftTemplatesTest, RefusesInCheckOrderAndStoresNothing) {
   const std::pair<Json, std::string> cases[] = {
-      {pattern({{"id", "night-shift"}, {"name", kDrop}}), "Invalid shift type ID"},
-      {pattern({{"name", kDrop}}), "Missing name"},
+      {pattern({{"id", "night-shift"}, {"name", kAbsent}}), "Invalid shift type ID"},
+      {pattern({{"name", kAbsent}}), "Missing name"},
       {pattern({{"name", std::string(201, 'n')}}), "Invalid name"},
       {pattern({{"name", " \u3000"}}), "Shift name required"},
-      {pattern({{"start", kDrop}}), "Missing start"},
-      {pattern({{"start", "xx"}, {"end", kDrop}}), "Missing end"},
+      {pattern({{"start", kAbsent}}), "Missing start"},
+      {pattern({{"start", "xx"}, {"end", kAbsent}}), "Missing end"},
       {pattern({{"start", "22:00:00"}}), "Invalid start"},
       {pattern({{"end", "24:00"}}), "Invalid time"},
       {pattern({{"start", "7:00"}}), "Invalid time"},
       {pattern({{"start", "08:00"}, {"end", "08:00"}}), "Shift must have positive duration"},
-      {pattern({{"breakMinutes", kDrop}}), "Invalid break"},
+      {pattern({{"breakMinutes", kAbsent}}), "Invalid break"},
       {pattern({{"breakMinutes", 480}}), "Invalid break"},
       {pattern({{"breakMinutes", -1}}), "Invalid break"},
       {pattern({{"breakMinutes", 30.0}}), "Invalid break"},
       {pattern({{"breakMinutes", "30"}}), "Invalid break"},
-      {pattern({{"role", kDrop}}), "Missing role"},
+      {pattern({{"role", kAbsent}}), "Missing role"},
       {pattern({{"role", std::string(101, 'r')}}), "Invalid role"},
       {pattern({{"location", "GONE"}, {"role", "Brand New"}}), "Gone is archived; choose an active locations entry"},
       {pattern({{"location", "West"}}), kLocalDbError},
@@ -84,7 +84,7 @@ TEST_F(ShiftTemplatesTest, SavesOvernightPatternsAsSent) {
   EXPECT_EQ(query_count("SELECT count(*) FROM schedule_weeks WHERE status='Published'"), 1);
 
   // Same id updates; an absent, null or numeric location means none; "00:00" as end is midnight.
-  for (Json location : {kDrop, Json(nullptr), Json(3)}) {
+  for (Json location : {kAbsent, Json(nullptr), Json(3)}) {
     Json updated = save(pattern({{"start", "18:00"}, {"end", "00:00"}, {"breakMinutes", 119}, {"location", location}}));
     EXPECT_EQ(updated["location"], "");
     EXPECT_EQ(updated["end"], "00:00");
@@ -93,7 +93,7 @@ TEST_F(ShiftTemplatesTest, SavesOvernightPatternsAsSent) {
 }
 
 TEST_F(ShiftTemplatesTest, IdsListingAndDeletion) {
-  std::string upper = kId;
+  std::string upper = kTemplateId;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   save(pattern({{"name", "alpha"}}));
   save(pattern({{"id", upper}, {"name", "Zulu"}}));

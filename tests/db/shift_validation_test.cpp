@@ -55,16 +55,16 @@ class ShiftValidationTest : public test::WorkspaceTest {
   }
 };
 
-const Json& kDrop = test::kAbsent;
+using test::kAbsent;
 
 TEST_F(ShiftValidationTest, HardErrorsInCheckOrder) {
   const std::pair<Json, std::string> cases[] = {
-      {request({{"employeeId", kDrop}, {"startLocal", kDrop}}), "Missing employeeId"},
+      {request({{"employeeId", kAbsent}, {"startLocal", kAbsent}}), "Missing employeeId"},
       {request({{"employeeId", std::string(37, 'a')}}), "Invalid employeeId"},
       {request({{"employeeId", "00000000-0000-4000-8000-00000000dead"}}), "Local database operation failed"},
       {request({{"employeeId", kBob}}), "Archived employees cannot receive new shifts"},
       {request({{"employeeId", kBob}, {"id", kStored}}), "Archived employees cannot receive new shifts"},
-      {request({{"startLocal", kDrop}}), "Missing startLocal"},
+      {request({{"startLocal", kAbsent}}), "Missing startLocal"},
       {request({{"endLocal", "2024-05-07T17:00:00"}}), "Invalid endLocal"},
       {request({{"startLocal", "2024-10-27T02:30"}, {"endLocal", "2024-10-27T09:00"}}),
        rules::kRepeatedTimeError},
@@ -79,9 +79,9 @@ TEST_F(ShiftValidationTest, HardErrorsInCheckOrder) {
        "Break must be nonnegative and shorter than shift"},
       {request({{"breakMinutes", 30.0}}), "Break must be nonnegative and shorter than shift"},
       {request({{"breakMinutes", -1}}), "Break must be nonnegative and shorter than shift"},
-      {request({{"breakMinutes", kDrop}}), "Break must be nonnegative and shorter than shift"},
+      {request({{"breakMinutes", kAbsent}}), "Break must be nonnegative and shorter than shift"},
       {request({{"id", "not-a-uuid"}}), "Invalid shift ID"},
-      {request({{"role", kDrop}}), "Missing role"},
+      {request({{"role", kAbsent}}), "Missing role"},
       {request({{"notes", std::string(2001, 'n')}}), "Invalid notes"},
       {request({{"location", "Old"}}), "Old is archived; choose an active locations entry"},
       {request({{"location", "Nowhere"}}), "Local database operation failed"},

@@ -9,10 +9,10 @@
 namespace qv {
 namespace {
 
-constexpr const char* kAnn = "0b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60";
-constexpr const char* kBob = "1b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60";
+constexpr const char* kAnnId = "0b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60";
+constexpr const char* kBobId = "1b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60";
 
-Json shift(const std::string& id, int64_t start, int64_t end, const char* employee = kAnn) {
+Json shift(const std::string& id, int64_t start, int64_t end, const char* employee = kAnnId) {
   return Json{{"id", id},
               {"employeeId", employee},
               {"startUtc", start},
@@ -54,7 +54,7 @@ class ShiftsTest : public test::WorkspaceTest {
 TEST_F(ShiftsTest, RangeIsHalfOpenAndOrderedByStart) {
   upsert(shift("ends-at-from", 400, 1000));
   upsert(shift("starts-at-to", 2000, 2600));
-  upsert(shift("covers", 500, 2500, kBob));
+  upsert(shift("covers", 500, 2500, kBobId));
   upsert(shift("last-minute", 1999, 2100));
   upsert(shift("first-second", 900, 1001));
   EXPECT_EQ(ids_in(1000, 2000), (std::vector<std::string>{"covers", "first-second", "last-minute"}));
@@ -66,7 +66,7 @@ TEST_F(ShiftsTest, UpsertReplacesEveryColumnAndRecordsEachTime) {
   Json first = shift("{A1B2C3D4-0000-4000-8000-000000000001}", 3600, 7200);
   upsert(first);
   Json second{{"id", first["id"]},
-              {"employeeId", kBob},
+              {"employeeId", kBobId},
               {"startUtc", 7200},
               {"endUtc", 14400},
               {"timezone", "Europe/Berlin"},
@@ -167,54 +167,54 @@ TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
   // Nothing longer than a day: one bound for every employee. A shift of a whole day, and instants
   // stored as real numbers (whose lengths are rounded), stay within it.
   upsert(shift("overnight", kStart + kDay - 7200, kStart + kDay + 6 * 3600));
-  upsert(shift("whole-day", kStart + 6 * kDay + 1, kStart + 7 * kDay + 1, kBob));
-  exec_elsewhere("INSERT INTO shifts VALUES('real-day','" + std::string(kAnn) + "'," +
+  upsert(shift("whole-day", kStart + 6 * kDay + 1, kStart + 7 * kDay + 1, kBobId));
+  exec_elsewhere("INSERT INTO shifts VALUES('real-day','" + std::string(kAnnId) + "'," +
                  std::to_string(kStart + 8 * kDay) + ".75," + std::to_string(kStart + 9 * kDay) +
                  ".5,'UTC','x','y',0,'','','','')");
   expect_same_answers("shifts of a day at most");
   const int64_t just_before_real_end = kStart + 9 * kDay;  // the real row starts 86399.25 s before
   EXPECT_EQ(shifts_in_range(db_, just_before_real_end, just_before_real_end + 1).has_value(),
             shifts_in_range_by_scan(db_, just_before_real_end, just_before_real_end + 1).has_value());
-  EXPECT_GE(longest_stored_shift(db_, kAnn).value_or(0), kDay);  // the ranges hold, a day deep
+  EXPECT_GE(longest_stored_shift(db_, kAnnId).value_or(0), kDay);  // the ranges hold, a day deep
   exec_elsewhere("DELETE FROM shifts WHERE id='real-day'");
   // A real start below the integers loses a day added to it in rounding: the ranges give way to
   // the table.
   const int64_t lowest = std::numeric_limits<int64_t>::min();
-  exec_elsewhere("INSERT INTO shifts VALUES('far-real','" + std::string(kBob) + "',-9223372036854777856.0," +
+  exec_elsewhere("INSERT INTO shifts VALUES('far-real','" + std::string(kBobId) + "',-9223372036854777856.0," +
                  std::to_string(lowest + 10) + ",'UTC','x','y',0,'','','','')");
   EXPECT_EQ(shifts_in_range(db_, lowest, lowest + 1).has_value(),
             shifts_in_range_by_scan(db_, lowest, lowest + 1).has_value());
   exec_elsewhere("DELETE FROM shifts WHERE id='far-real'");
 
   upsert(shift("week-long", kStart - 2 * kDay, kStart + 5 * kDay));  // longer than a day
-  upsert(shift("ends-at-a-window", kStart, kStart + kDay / 4 + 17, kBob));
-  upsert(shift("same-start-b", kStart + 3 * kDay, kStart + 3 * kDay + 3600, kBob));
+  upsert(shift("ends-at-a-window", kStart, kStart + kDay / 4 + 17, kBobId));
+  upsert(shift("same-start-b", kStart + 3 * kDay, kStart + 3 * kDay + 3600, kBobId));
   upsert(shift("same-start-a", kStart + 3 * kDay, kStart + 3 * kDay + 7200));
   upsert(shift("\xC3\xA9-after-ascii", kStart + 3 * kDay, kStart + 3 * kDay + 60));
-  upsert(shift("Z-before-lower-case", kStart + 3 * kDay, kStart + 3 * kDay + 60, kBob));
+  upsert(shift("Z-before-lower-case", kStart + 3 * kDay, kStart + 3 * kDay + 60, kBobId));
   for (int i = 0; i < 40; ++i) {
-    upsert(shift("short-" + std::to_string(i), kStart + i * 7000, kStart + i * 7000 + 3600, i % 2 ? kAnn : kBob));
+    upsert(shift("short-" + std::to_string(i), kStart + i * 7000, kStart + i * 7000 + 3600, i % 2 ? kAnnId : kBobId));
   }
   // As older versions and hand edits left them: an employee that is gone, a shift of no length.
   exec("PRAGMA foreign_keys=OFF");
   exec("PRAGMA ignore_check_constraints=ON");
   exec("INSERT INTO shifts VALUES('orphan','gone-employee'," + std::to_string(kStart + kDay) + "," +
        std::to_string(kStart + 4 * kDay) + ",'UTC','x','y',0,'','','','')");
-  exec("INSERT INTO shifts VALUES('no-length','" + std::string(kAnn) + "'," + std::to_string(kStart + 2 * kDay) + "," +
+  exec("INSERT INTO shifts VALUES('no-length','" + std::string(kAnnId) + "'," + std::to_string(kStart + 2 * kDay) + "," +
        std::to_string(kStart + 2 * kDay) + ",'UTC','x','y',0,'','','','')");
   exec("PRAGMA ignore_check_constraints=OFF");
   exec("PRAGMA foreign_keys=ON");
   expect_same_answers("fixture");
 
   // Written through this connection after the ranges were read: a longer shift than any before.
-  upsert(shift("ten-days", kStart - 4 * kDay, kStart + 6 * kDay, kBob));
+  upsert(shift("ten-days", kStart - 4 * kDay, kStart + 6 * kDay, kBobId));
   expect_same_answers("after a longer shift of this connection");
 
   // Written by another connection: found out through the data version.
   {
     auto other = sqlite::Connection::open((folder_.path() / "workspace.sqlite").string(), kWorkspaceOpenFlags);
     ASSERT_TRUE(other.has_value());
-    ASSERT_TRUE(other->exec(("INSERT INTO shifts VALUES('other-connection','" + std::string(kAnn) + "'," +
+    ASSERT_TRUE(other->exec(("INSERT INTO shifts VALUES('other-connection','" + std::string(kAnnId) + "'," +
                              std::to_string(kStart - 9 * kDay) + "," + std::to_string(kStart + 9 * kDay) +
                              ",'UTC','x','y',0,'','','','')")
                                 .c_str()));
@@ -225,24 +225,24 @@ TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
   // still hold. A real instant stretches no integer length, so the ranges give way to the table
   // (and the windows that meet the row fail alike).
   // (Written by another connection, so that this one reads what it keeps afresh.)
-  exec_elsewhere("PRAGMA ignore_check_constraints=ON; INSERT INTO shifts VALUES('text-start','" + std::string(kAnn) +
+  exec_elsewhere("PRAGMA ignore_check_constraints=ON; INSERT INTO shifts VALUES('text-start','" + std::string(kAnnId) +
                  "','soon'," + std::to_string(kStart + 2 * kDay) + ",'UTC','x','y',0,'','','','')");
   expect_same_answers("with a start stored as text");
-  EXPECT_TRUE(longest_stored_shift(db_, kAnn).has_value());
-  exec_elsewhere("INSERT INTO shifts VALUES('real-start','" + std::string(kAnn) + "'," +
+  EXPECT_TRUE(longest_stored_shift(db_, kAnnId).has_value());
+  exec_elsewhere("INSERT INTO shifts VALUES('real-start','" + std::string(kAnnId) + "'," +
                  std::to_string(kStart + 4 * kDay) + ".5," + std::to_string(kStart + 4 * kDay + 3600) +
                  ",'UTC','x','y',0,'','','','')");
   expect_same_answers("with an instant stored as a real");
-  EXPECT_FALSE(longest_stored_shift(db_, kAnn).has_value());
+  EXPECT_FALSE(longest_stored_shift(db_, kAnnId).has_value());
   exec_elsewhere("DELETE FROM shifts WHERE id='real-start'");
 
   // An instant stored as text compares unlike a number (and cannot be read as one): the ranges
   // give way to the table, so the windows that meet the row fail as they did.
-  exec_elsewhere("INSERT INTO shifts VALUES('text-end','" + std::string(kAnn) + "'," +
+  exec_elsewhere("INSERT INTO shifts VALUES('text-end','" + std::string(kAnnId) + "'," +
                  std::to_string(kStart + 5 * kDay) + ",'" + std::to_string(kStart + 6 * kDay) +
                  "x','UTC','x','y',0,'','','','')");
   expect_same_answers("with an instant stored as text");
-  EXPECT_FALSE(longest_stored_shift(db_, kAnn).has_value());
+  EXPECT_FALSE(longest_stored_shift(db_, kAnnId).has_value());
 }
 
 }  // namespace

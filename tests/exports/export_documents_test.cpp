@@ -12,7 +12,7 @@ namespace {
 
 using test::ExportTest;
 
-constexpr const char* kWeek = test::WeekFixture::kWeek;
+using test::kWeek;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

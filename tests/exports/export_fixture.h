@@ -17,6 +17,9 @@
 
 namespace qv::test {
 
+// The planned week every export test writes out.
+inline constexpr const char* kWeek = WeekFixture::kWeek;
+
 class ExportTest : public WeekFixture {
  public:
   std::filesystem::path out(const std::string& name) const { return output_.path() / name; }

@@ -11,7 +11,7 @@ namespace {
 
 using test::ExportTest;
 
-constexpr const char* kWeek = test::WeekFixture::kWeek;
+using test::kWeek;
 
 TEST_F(ExportTest, ArgumentsAreRefusedBeforeTheDialogOpens) {
   set_up_company();

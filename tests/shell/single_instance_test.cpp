@@ -50,8 +50,6 @@ struct Inbox {
   }
 };
 
-}  // namespace
-
 TEST_F(GuardTest, SecondLaunchHandsItsArgumentsAndFolderToTheFirst) {
   InstanceGuard first(folder_);
   ASSERT_EQ(first.acquire({}), InstanceGuard::Outcome::primary);
@@ -162,3 +160,5 @@ TEST_F(GuardTest, AnEndingInstanceKeepsTheDataFolderUntilItLetsGo) {
   EXPECT_EQ(next.acquire({}, std::chrono::seconds(5)), InstanceGuard::Outcome::primary);
   ending.join();
 }
+
+}  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 class RequirementIntervalTest : public test::RequirementTest {};
 
-Json with(Json object, const char* key, Json value) { return test::changed(std::move(object), {{key, value}}); }
+using test::with;
 using test::kAbsent;
 
 TEST_F(RequirementIntervalTest, RefusesInTheOrderOfTheChecks) {

@@ -13,6 +13,12 @@
 
 namespace qv::test {
 
+// The text every failed database step answers.
+inline constexpr const char* kDbError = "Local database operation failed";
+
+// `object` with `key` set to `value`, or removed where `value` is kAbsent.
+inline Json with(Json object, const char* key, Json value) { return changed(std::move(object), {{key, value}}); }
+
 // Helpers are public so that tables of cases can hold lambdas that call them.
 class RequirementTest : public WorkspaceTest {
  public:

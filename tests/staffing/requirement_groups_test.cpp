@@ -11,7 +11,7 @@
 namespace qv {
 namespace {
 
-constexpr const char* kDbError = "Local database operation failed";
+using test::kDbError;
 constexpr const char* kFormChanged = "Shift requirements changed. Close and reopen this form.";
 constexpr const char* kGroupExists = "A requirement already exists for this shift. Edit its roles instead.";
 

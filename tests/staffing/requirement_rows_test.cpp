@@ -9,7 +9,8 @@
 namespace qv {
 namespace {
 
-constexpr const char* kDbError = "Local database operation failed";
+using test::kDbError;
+using test::with;
 
 class RequirementRowsTest : public test::RequirementTest {
  protected:
@@ -20,10 +21,6 @@ class RequirementRowsTest : public test::RequirementTest {
   std::string column(const std::string& sql) { return sqlite::query_text(db_, sql).value(); }
 };
 
-Json with(Json object, const char* key, Json value) {
-  object[key] = std::move(value);
-  return object;
-}
 Json without(Json object, const char* key) {
   object.erase(key);
   return object;
