@@ -77,6 +77,7 @@ add_library(quorvale_shell STATIC
   src/shell/window_probe.cpp
   src/shell/worker_pool.cpp)
 target_link_libraries(quorvale_shell PUBLIC quorvale_lib quorvale_web_files PkgConfig::QV_DESKTOP)
+set_target_properties(quorvale_shell PROPERTIES UNITY_BUILD ${QV_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 0)
 
 add_executable(quorvale-schedule src/app/main.cpp)
 target_link_libraries(quorvale-schedule PRIVATE quorvale_shell)
@@ -99,7 +100,7 @@ if(QV_SHELL_TEST_SOURCES)
   target_compile_definitions(test_shell PRIVATE QV_WEB_DIST="${QV_WEB_DIST}")
   # Built like the other suites (cmake/tests.cmake): without optimisation, as one source.
   target_compile_options(test_shell PRIVATE -O0)
-  set_target_properties(test_shell PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  set_target_properties(test_shell PROPERTIES UNITY_BUILD ${QV_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 0)
   gtest_discover_tests(test_shell DISCOVERY_TIMEOUT 60)
 endif()
 

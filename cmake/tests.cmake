@@ -23,7 +23,7 @@ foreach(suite base platform rules db staffing location_schedule exports backups 
     add_executable(test_${suite} ${suite_sources})
     target_link_libraries(test_${suite} PRIVATE quorvale_test_support GTest::gtest_main)
     target_precompile_headers(test_${suite} REUSE_FROM quorvale_test_support)
-    set_target_properties(test_${suite} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    set_target_properties(test_${suite} PROPERTIES UNITY_BUILD ${QV_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 0)
     # Some tests run the built driver. Only the link waits for it: a target-level dependency
     # would hold back every test source's compilation until all the layers had been built.
     set_property(TARGET test_${suite} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:quorvale-dispatch>)

@@ -20,6 +20,16 @@ std::optional<std::string_view> text_key(const Json& payload, std::string_view k
   return std::string_view(value->get_ref<const std::string&>());
 }
 
+const Json& value_or_null(const Json& payload, std::string_view key) {
+  static const Json null_value;
+  const Json* value = find_key(payload, key);
+  return value == nullptr ? null_value : *value;
+}
+
+std::optional<std::string> optional_string(std::optional<std::string_view> text) {
+  return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
+}
+
 std::optional<int64_t> json_integer(const Json& value) {
   if (value.is_number_unsigned()) {
     auto number = value.get<uint64_t>();

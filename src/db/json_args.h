@@ -19,6 +19,10 @@ namespace qv {
 const Json* find_key(const Json& payload, std::string_view key);
 // The text under `key`; a key holding another JSON type counts as absent.
 std::optional<std::string_view> text_key(const Json& payload, std::string_view key);
+// The value under `key`, or null (a value that lives as long as the program) when absent.
+const Json& value_or_null(const Json& payload, std::string_view key);
+// `text_key`'s answer as a string of its own.
+std::optional<std::string> optional_string(std::optional<std::string_view> text);
 // The integer under `key`. Only JSON integers count (30.0 is not 30), and only those that fit in
 // 64 signed bits.
 std::optional<int64_t> integer_key(const Json& payload, std::string_view key);

@@ -463,4 +463,13 @@ std::optional<rules::Instant> ValidationCache::earliest_start_reaching(const std
   return std::optional<rules::Instant>(floor);
 }
 
+std::string join_warnings(const std::vector<std::string>& warnings) {
+  std::string joined;
+  for (const std::string& warning : warnings) {
+    if (!joined.empty()) joined += "; ";
+    joined += warning;
+  }
+  return joined;
+}
+
 }  // namespace qv

@@ -66,6 +66,9 @@ class ValidationCache {
   std::unordered_map<std::string, Outcome<std::vector<std::string>>> locations_;
 };
 
+// The warnings as one text, separated by "; ".
+std::string join_warnings(const std::vector<std::string>& warnings);
+
 // The normalised shift with its warnings, or the first hard error's text in check order (employee,
 // settings, local times, duration, break, id, role, notes, location, overlap, shift name);
 // database failures answer "Local database operation failed". Writes nothing.

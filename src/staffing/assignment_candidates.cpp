@@ -42,15 +42,6 @@ bool overlaps_any(const std::vector<Shift>& shifts, std::string_view edited_id, 
     return shift.id != edited_id && shift.start_utc < end && shift.end_utc > start;
   });
 }
-
-std::string join_warnings(const std::vector<std::string>& warnings) {
-  std::string joined;
-  for (const std::string& warning : warnings) {
-    if (!joined.empty()) joined += "; ";
-    joined += warning;
-  }
-  return joined;
-}
 }  // namespace
 
 Json candidate_to_json(const AssignmentCandidate& candidate) {

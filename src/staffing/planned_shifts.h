@@ -17,6 +17,10 @@
 
 namespace qv {
 
+// How far past a week the shifts read for it must reach: requirements dated inside the week end
+// at most a day and a local day after it.
+inline constexpr rules::Instant kSpanBeyondWeek = 2 * 86400;
+
 class PlannedShifts {
  public:
   // Every shift overlapping `span` (which must hold every period the run asks about); minutes are

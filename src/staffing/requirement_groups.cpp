@@ -16,16 +16,6 @@ namespace qv {
 namespace {
 constexpr const char* kFormChanged = "Shift requirements changed. Close and reopen this form.";
 
-std::optional<std::string> optional_string(std::optional<std::string_view> text) {
-  return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
-}
-
-const Json& value_or_null(const Json& object, std::string_view key) {
-  static const Json null_value;
-  const Json* value = find_key(object, key);
-  return value == nullptr ? null_value : *value;
-}
-
 struct StoredRequirement {
   Json fields;  // the keys the form compares, as a StaffingRequirement writes them
   std::string shift_name;

@@ -8,12 +8,6 @@
 
 namespace qv {
 
-namespace {
-sqlite::DbResult<void> bind_text_or_null(sqlite::Statement& stmt, int index, std::optional<std::string_view> text) {
-  return text ? stmt.bind(index, *text) : stmt.bind(index, std::nullopt);
-}
-}  // namespace
-
 Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const Json& request) {
   if (auto interval = requirement_interval(db, request); !interval) return fail(interval.error());
   auto role = check_catalog_reference(db, Catalog::roles, text_key(request, "role").value_or(""), true);
@@ -29,7 +23,7 @@ Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const
 
   auto date = text_key(request, "date");
   auto per_date = db.cached("SELECT count(*) FROM staffing_requirements WHERE date=? AND id<>?");
-  if (!per_date || !bind_text_or_null(*per_date, 1, date) || !per_date->bind(2, id)) return fail(kLocalDbError);
+  if (!per_date || !per_date->bind(1, date) || !per_date->bind(2, id)) return fail(kLocalDbError);
   auto counted = per_date->step();
   if (!counted || !*counted) return fail(kLocalDbError);
   auto rows_on_date = per_date->integer(0);
@@ -46,13 +40,13 @@ Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const
       "date=excluded.date,start=excluded.start,end=excluded.end,break_minutes=excluded.break_minutes,"
       "role=excluded.role,location=excluded.location,headcount=excluded.headcount,start_fold=excluded.start_fold,"
       "end_fold=excluded.end_fold,shift_name=excluded.shift_name");
-  if (!insert || !insert->bind(1, id) || !bind_text_or_null(*insert, 2, date) ||
-      !bind_text_or_null(*insert, 3, text_key(request, "start")) ||
-      !bind_text_or_null(*insert, 4, text_key(request, "end")) ||
+  if (!insert || !insert->bind(1, id) || !insert->bind(2, date) ||
+      !insert->bind(3, text_key(request, "start")) ||
+      !insert->bind(4, text_key(request, "end")) ||
       !insert->bind(5, integer_key(request, "breakMinutes")) || !insert->bind(6, *role) ||
       !insert->bind(7, *location) || !insert->bind(8, *headcount) ||
-      !bind_text_or_null(*insert, 9, text_key(request, "startFold")) ||
-      !bind_text_or_null(*insert, 10, text_key(request, "endFold")) || !insert->bind(11, *shift_name) ||
+      !insert->bind(9, text_key(request, "startFold")) ||
+      !insert->bind(10, text_key(request, "endFold")) || !insert->bind(11, *shift_name) ||
       !insert->run()) {
     return fail(kLocalDbError);
   }

@@ -37,14 +37,6 @@ constexpr const char* kOverlappingShiftsSql =
     "SELECT employee_id,start_utc,end_utc,shift_name,start_local,role,location FROM shifts "
     "WHERE start_utc<? AND end_utc>?";
 
-sqlite::DbResult<void> bind_text_or_null(sqlite::Statement& stmt, int index, std::optional<std::string_view> text) {
-  return text ? stmt.bind(index, *text) : stmt.bind(index, std::nullopt);
-}
-
-std::optional<std::string> optional_string(std::optional<std::string_view> text) {
-  return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
-}
-
 // The workplace zone, read at most once per call: nothing between two requirements of one call can
 // change the settings row.
 class ZoneSource {
@@ -74,11 +66,6 @@ struct Interval {
   rules::Instant start_utc = 0;
   rules::Instant end_utc = 0;
 };
-
-Json value_or_null(const Json& object, std::string_view key) {
-  const Json* value = find_key(object, key);
-  return value == nullptr ? Json() : *value;
-}
 
 Outcome<Interval> resolve_interval(const Json& requirement, ZoneSource& zone_source) {
   auto date = read_text_arg(requirement, "date", 10);
@@ -128,7 +115,7 @@ Outcome<Interval> resolve_interval(const Json& requirement, ZoneSource& zone_sou
 std::string shift_type_name(sqlite::Connection& db, std::string_view start, std::string_view end,
                             std::optional<std::string_view> location) {
   auto stmt = db.cached(kShiftTypeNameSql);
-  if (!stmt || !stmt->bind(1, start) || !stmt->bind(2, end) || !bind_text_or_null(*stmt, 3, location)) return {};
+  if (!stmt || !stmt->bind(1, start) || !stmt->bind(2, end) || !stmt->bind(3, location)) return {};
   auto row = stmt->step();
   if (!row || !*row) return {};
   auto name = stmt->text(0);
@@ -187,8 +174,8 @@ Outcome<uint64_t> count_with_sql(sqlite::Connection& db, const CoverageQuery& qu
   std::optional<std::string_view> location = query.location;
   if (!stmt->bind(1, query.start_utc) || !stmt->bind(2, query.end_utc) || !stmt->bind(3, query.shift_name) ||
       !stmt->bind(4, query.date) || !stmt->bind(5, query.end_utc) || !stmt->bind(6, query.start_utc) ||
-      !bind_text_or_null(*stmt, 7, role) || !bind_text_or_null(*stmt, 8, role) ||
-      !bind_text_or_null(*stmt, 9, location)) {
+      !stmt->bind(7, role) || !stmt->bind(8, role) ||
+      !stmt->bind(9, location)) {
     return fail(kLocalDbError);
   }
   uint64_t count = 0;

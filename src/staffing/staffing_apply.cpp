@@ -18,23 +18,6 @@ namespace qv {
 namespace {
 constexpr const char* kStaleRevision = "Schedule or staffing settings changed. Generate a new recommendation.";
 constexpr const char* kShiftExists = "Proposed shift already exists";
-// Requirements dated inside the week end at most a day and a local day after it.
-constexpr rules::Instant kSpanBeyondWeek = 2 * 86400;
-
-const Json& value_or_null(const Json& object, std::string_view key) {
-  static const Json null;
-  const Json* value = find_key(object, key);
-  return value == nullptr ? null : *value;
-}
-
-std::string join_warnings(const std::vector<std::string>& warnings) {
-  std::string joined;
-  for (const std::string& warning : warnings) {
-    if (!joined.empty()) joined += "; ";
-    joined += warning;
-  }
-  return joined;
-}
 
 // Every check a proposal must pass before it is written, in their order.
 class ProposalChecks {

@@ -19,8 +19,6 @@ namespace qv {
 
 namespace {
 constexpr size_t kMaxProposals = 1000;
-// Requirements dated inside the week end at most a day and a local day after it.
-constexpr rules::Instant kSpanBeyondWeek = 2 * 86400;
 
 // A key that is not a text sorts before every text.
 int compare_text_keys(const Json& left, const Json& right, std::string_view key) {

@@ -22,7 +22,7 @@ constexpr float kRowSize = 8.0f;
 constexpr float kMessageSize = 9.0f;
 
 std::string_view date_part(std::string_view local) { return local.substr(0, std::min<size_t>(local.size(), 10)); }
-std::string_view time_part(std::string_view local) { return local.size() > 11 ? local.substr(11, 5) : std::string_view(); }
+std::string_view clock_time(std::string_view local) { return local.size() > 11 ? local.substr(11, 5) : std::string_view(); }
 
 std::string or_word(const std::string& text, const char* word) { return text.empty() ? word : text; }
 
@@ -58,9 +58,9 @@ bool touches(const ExportShift& shift, const GridDay& day) {
 std::string grid_times(const ExportShift& shift, const GridDay& day) {
   std::string text;
   if (date_part(shift.local_start) < day.date) text += "< ";
-  text += time_part(shift.local_start);
+  text += clock_time(shift.local_start);
   text += " - ";
-  text += time_part(shift.local_end);
+  text += clock_time(shift.local_end);
   if (date_part(shift.local_end) > day.date) text += " +1";
   return text;
 }
@@ -240,7 +240,7 @@ ShiftTimes shift_local_times(const std::vector<ShiftPattern>& patterns, const Ex
       return {pattern.start, pattern.end, shift.shift_name};
     }
   }
-  return {std::string(time_part(shift.local_start)), std::string(time_part(shift.local_end)), shift.shift_name};
+  return {std::string(clock_time(shift.local_start)), std::string(clock_time(shift.local_end)), shift.shift_name};
 }
 
 std::vector<absl::CivilDay> week_dates(absl::CivilDay start, int first, int past_last) {
