@@ -107,10 +107,11 @@ endif()
 add_test(NAME e2e_window
   COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/window-smoke.sh $<TARGET_FILE:quorvale-schedule>
           ${CMAKE_CURRENT_BINARY_DIR}/e2e-window)
-set_tests_properties(e2e_window PROPERTIES TIMEOUT 300)
+# Both end-to-end tests are among the longest: they start first (see cmake/test_costs.cmake).
+set_tests_properties(e2e_window PROPERTIES TIMEOUT 300 COST 40)
 if(QV_NODE)
   add_test(NAME e2e_browser COMMAND ${QV_NODE} --test ${CMAKE_SOURCE_DIR}/tests/e2e/browser.test.mjs
     ${CMAKE_SOURCE_DIR}/tests/e2e/schedule.test.mjs ${CMAKE_SOURCE_DIR}/tests/e2e/screens.test.mjs)
-  set_tests_properties(e2e_browser PROPERTIES TIMEOUT 300
+  set_tests_properties(e2e_browser PROPERTIES TIMEOUT 300 COST 50
     ENVIRONMENT "QV_DISPATCH_BINARY=$<TARGET_FILE:quorvale-dispatch>;QV_WEB_DIST=${QV_WEB_DIST}")
 endif()

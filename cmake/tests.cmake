@@ -7,10 +7,10 @@ include(GoogleTest)
 file(GLOB QV_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(quorvale_test_support STATIC ${QV_TEST_SUPPORT})
 target_include_directories(quorvale_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(quorvale_test_support PUBLIC quorvale_lib GTest::gtest GTest::gmock)
+target_link_libraries(quorvale_test_support PUBLIC quorvale_lib GTest::gtest)
 target_compile_definitions(quorvale_test_support PUBLIC QV_DISPATCH_BINARY="$<TARGET_FILE:quorvale-dispatch>")
 target_compile_options(quorvale_test_support PUBLIC -O0)
-target_precompile_headers(quorvale_test_support PRIVATE ${QV_COMMON_PCH} <gtest/gtest.h> <gmock/gmock.h>)
+target_precompile_headers(quorvale_test_support PRIVATE ${QV_COMMON_PCH} <gtest/gtest.h>)
 
 # One test binary per folder of tests/, built from every source in it, compiled together as one
 # source (a unity build): alone, each test source spent most of its compile time on what they all
@@ -30,3 +30,6 @@ foreach(suite base platform rules db staffing location_schedule exports backups 
     gtest_discover_tests(test_${suite} DISCOVERY_TIMEOUT 60)
   endif()
 endforeach()
+
+# The longest tests start first (cmake/test_costs.cmake).
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_SOURCE_DIR}/cmake/test_costs.cmake)
