@@ -13,16 +13,6 @@ function(qv_layer_root name variable)
   set(${variable} ${root} PARENT_SCOPE)
 endfunction()
 
-# The headers nearly every source includes. The tests parse them once into a precompiled header
-# (parsing them took about half of a small test's compile time). The optimised layers do without:
-# through a precompiled header, GCC 12 loses track of which code comes from system headers and
-# reports its own false -Warray-bounds findings in them.
-set(QV_COMMON_PCH
-  <nlohmann/json.hpp> <absl/time/civil_time.h> <absl/time/time.h> <sqlite3.h>
-  <algorithm> <array> <chrono> <cstdint> <expected> <filesystem> <functional> <map> <memory>
-  <optional> <set> <span> <string> <string_view> <tuple> <unordered_map> <utility> <variant>
-  <vector>)
-
 # qv_layer(<name> [LINKS <targets>...]): the library quorvale_<name> from every source under
 # src/<name>/ (an interface library while the folder has none).
 function(qv_layer name)

@@ -76,11 +76,20 @@ add_library(quorvale_shell STATIC
   src/shell/web_resources.cpp
   src/shell/window_probe.cpp
   src/shell/worker_pool.cpp)
-target_link_libraries(quorvale_shell PUBLIC quorvale_lib quorvale_web_files PkgConfig::QV_DESKTOP)
+target_include_directories(quorvale_shell PUBLIC ${QV_SHELL_ROOT})
+target_link_libraries(quorvale_shell PUBLIC quorvale_lib PkgConfig::QV_DESKTOP PkgConfig::QV_BROTLI_DEC)
+# The embedded table comes in only where a program is linked (qv_link_web_files): a library
+# dependency would hold back the compilation of the shell and of its tests until the page, its
+# embedder and the table had all been built, the longest chain of the build.
+function(qv_link_web_files target)
+  target_link_libraries(${target} PRIVATE $<TARGET_FILE:quorvale_web_files> PkgConfig::QV_BROTLI_DEC)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:quorvale_web_files>)
+endfunction()
 set_target_properties(quorvale_shell PROPERTIES UNITY_BUILD ${QV_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 0)
 
 add_executable(quorvale-schedule src/app/main.cpp)
 target_link_libraries(quorvale-schedule PRIVATE quorvale_shell)
+qv_link_web_files(quorvale-schedule)
 
 include(GNUInstallDirs)
 install(TARGETS quorvale-schedule RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -97,6 +106,7 @@ file(GLOB QV_SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/shel
 if(QV_SHELL_TEST_SOURCES)
   add_executable(test_shell ${QV_SHELL_TEST_SOURCES})
   target_link_libraries(test_shell PRIVATE quorvale_shell GTest::gtest GTest::gtest_main)
+  qv_link_web_files(test_shell)
   target_compile_definitions(test_shell PRIVATE QV_WEB_DIST="${QV_WEB_DIST}")
   # Built like the other suites (cmake/tests.cmake): without optimisation, as one source.
   target_compile_options(test_shell PRIVATE -O0)

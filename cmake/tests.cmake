@@ -1,6 +1,16 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The headers nearly every source includes. The tests parse them once into a precompiled header
+# (parsing them took about half of a small test's compile time). The optimised layers do without:
+# through a precompiled header, GCC 12 loses track of which code comes from system headers and
+# reports its own false -Warray-bounds findings in them.
+set(QV_COMMON_PCH
+  <nlohmann/json.hpp> <absl/time/civil_time.h> <absl/time/time.h> <sqlite3.h>
+  <algorithm> <array> <chrono> <cstdint> <expected> <filesystem> <functional> <map> <memory>
+  <optional> <set> <span> <string> <string_view> <tuple> <unordered_map> <utility> <variant>
+  <vector>)
+
 # The helpers every suite shares, compiled once. Test code itself is built without optimisation:
 # the code under test keeps its own, and the tests' tables of JSON literals cost far more to
 # optimise than they ever cost to run.
