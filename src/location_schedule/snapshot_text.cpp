@@ -13,8 +13,6 @@ const Json& member(const Json& object, const char* key) {
   return found == object.end() ? null_value : *found;
 }
 
-std::string_view location_of(const Json& entry) { return text_key(entry, "location").value_or(""); }
-
 StoredList stored_list(const Json& list) {
   StoredList stored;
   stored.is_array = list.is_array();
@@ -27,6 +25,8 @@ StoredList stored_list(const Json& list) {
   return stored;
 }
 }  // namespace
+
+std::string_view location_of(const Json& entry) { return text_key(entry, "location").value_or(""); }
 
 StoredSnapshot stored_snapshot(const Json& document) {
   StoredSnapshot content;

@@ -38,6 +38,9 @@ struct StoredSnapshot {
 // kind (which names no location), or not JSON at all.
 enum class SnapshotPlace { whole_week, at_location, other_location_value, unreadable };
 
+// The location an entry (a shift or a requirement) names; empty when it names none.
+std::string_view location_of(const Json& entry);
+
 // What the statuses need of a parsed snapshot document (an object).
 StoredSnapshot stored_snapshot(const Json& document);
 

@@ -36,8 +36,6 @@ struct SnapshotCache {
   std::unordered_map<int64_t, SnapshotRow> rows;
 };
 
-std::string_view location_of(const Json& entry) { return text_key(entry, "location").value_or(""); }
-
 Outcome<SnapshotCache*> snapshot_cache(sqlite::Connection& db) {
   auto& cache = db.attachment<SnapshotCache>();
   auto version = db.data_version();
