@@ -60,16 +60,30 @@ export XDG_CONFIG_HOME="$env_root/config" XDG_STATE_HOME="$env_root/state" XDG_R
 export LOCALAPPDATA="$env_root/local"
 export QV_TEST_REPORT_FILE="$out/report.json"
 
-"$program" >"$out/program.log" 2>&1 &
-pid=$!
-trap 'kill -KILL $pid 2>/dev/null || true' EXIT
+# Starts the program (pid in $pid, killed if the test fails) and waits for its page's report.
+# Usage: launch REPORT_FILE LOG_FILE WHEN (WHEN prefixes the failure texts: "" or "launched again, ").
+launch() {
+  QV_TEST_REPORT_FILE="$1" "$program" >"$2" 2>&1 &
+  pid=$!
+  trap 'kill -KILL $pid 2>/dev/null || true' EXIT
+  for _ in $(seq 1 1200); do
+    [ -f "$1" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "${3}the program ended before the page had loaded"
+    sleep 0.1
+  done
+  fail "${3}no report from the page within 120 s"
+}
 
-for _ in $(seq 1 1200); do
-  [ -f "$QV_TEST_REPORT_FILE" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended before the page had loaded"
-  sleep 0.1
-done
-[ -f "$QV_TEST_REPORT_FILE" ] || fail "no report from the page within 120 s"
+# Waits for the program to end; its exit status in $status.
+wait_for_exit() {
+  set +e
+  wait "$pid"
+  status=$?
+  set -e
+  trap - EXIT
+}
+
+launch "$QV_TEST_REPORT_FILE" "$out/program.log" ""
 
 node "$here/check-window-report.mjs" "$QV_TEST_REPORT_FILE" || fail "the page did not load as it should"
 
@@ -95,33 +109,18 @@ grep -q '"presented":true' "$QV_TEST_REPORT_FILE.handover" 2>/dev/null || fail "
 echo "window-smoke: second launch handed over (status 0), still one window"
 
 kill -TERM "$pid"
-set +e
-wait "$pid"
-status=$?
-set -e
-trap - EXIT
+wait_for_exit
 [ "$status" -eq 0 ] || fail "after SIGTERM the program ended with status $status"
 echo "window-smoke: closed with status 0"
 
-QV_TEST_REPORT_FILE="$out/report-again.json" "$program" >"$out/program-again.log" 2>&1 &
-pid=$!
-trap 'kill -KILL $pid 2>/dev/null || true' EXIT
-for _ in $(seq 1 1200); do
-  [ -f "$out/report-again.json" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "launched again, the program ended before the page had loaded"
-  sleep 0.1
-done
+launch "$out/report-again.json" "$out/program-again.log" "launched again, "
 python3 "$here/close-window.py" "Quorvale Schedule" || fail "launched again, the window could not be asked to close"
 for _ in $(seq 1 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
 kill -0 "$pid" 2>/dev/null && fail "the program kept running after its window was closed"
-set +e
-wait "$pid"
-status=$?
-set -e
-trap - EXIT
+wait_for_exit
 [ "$status" -eq 0 ] || fail "after its window was closed the program ended with status $status"
 echo "window-smoke: launched again, closing the window ended it with status 0"
 echo "window-smoke: passed"
