@@ -33,6 +33,11 @@ Outcome<void> configure_connection(WorkspaceDb& db) {
   if (!db.exec("PRAGMA foreign_keys=ON")) return fail(kLocalDbError);
   auto mode = switch_to_wal(db);
   if (!mode || *mode != "wal") return fail(kLocalDbError);
+  // A week of the largest workspaces touches about 14 MB of the shifts table and its index, and the
+  // longer the history, the more index pages a week's entries are spread over. With SQLite's
+  // default of 2 MB every load read most of them from the file again, so a week cost more the
+  // longer the history. The cache grows only with the pages actually read.
+  if (!db.exec("PRAGMA cache_size=-16384")) return fail(kLocalDbError);
   // No mapped reads: a week is read through index ranges, and the one pass over the shifts index
   // per connection would otherwise stay mapped, and counted against the process, for its lifetime.
   return {};
