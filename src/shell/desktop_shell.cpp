@@ -111,6 +111,39 @@ bool has_render_node() {
   return false;
 }
 
+// True when a session bus is there to be reached; GIO would otherwise start one of its own, which
+// outlives the program.
+bool has_session_bus() {
+  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return true;
+  const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+  std::error_code failure;
+  return runtime != nullptr && *runtime != '\0' && std::filesystem::exists(std::filesystem::path(runtime) / "bus", failure);
+}
+
+// Two services of the session are started on the way to the first screen whatever this program
+// does: the accessibility bus, which the toolkit asks for while it builds the window, and the
+// desktop portal, which the web process asks for (GLib's power profile monitor inside the sandbox)
+// before its page may load, waiting for the portal and its back ends to come up. When they are not
+// running yet (the first program of a session) each takes from a few tens to several hundred
+// milliseconds to start. Asked for here, without waiting for an answer, they start while the
+// toolkit and the web process start, instead of each in turn holding up the first screen.
+void start_session_services() {
+  if (!has_session_bus()) return;
+  static GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) return;
+  std::vector<const char*> names{"org.freedesktop.portal.Desktop"};
+  // The toolkit leaves the accessibility bus alone when told to.
+  if (g_strcmp0(g_getenv("GTK_A11Y"), "none") != 0) names.push_back("org.a11y.Bus");
+  for (const char* name : names) {
+    g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "StartServiceByName", g_variant_new("(su)", name, 0u), G_VARIANT_TYPE("(u)"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  }
+  // The reference is kept: the connection is the process's shared one, which the toolkit uses
+  // later, and dropping the last reference now would close it before the requests are written.
+}
+
 }  // namespace
 
 void DesktopShell::choose_rendering() {
@@ -139,6 +172,7 @@ void DesktopShell::choose_rendering() {
 
 int DesktopShell::run(std::string& error) {
   choose_rendering();
+  start_session_services();
   // The window's class and the desktop entry's StartupWMClass.
   g_set_prgname(config_.package_name.c_str());
   if (!gtk_init_check()) {
