@@ -4,6 +4,9 @@ import { createRoot } from "react-dom/client";
 import "./styles/tokens.css";
 import "./styles/base.css";
 import { PageRoot } from "./frame/PageRoot";
+import { startEarlyLoad } from "./frame/useShownWeek";
+
+startEarlyLoad();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -6,6 +6,7 @@ import type { ScreenProps } from "../screens/screenProps";
 import { browserPreviewMessage } from "../native";
 import { installFakeShell } from "../testing/fakeShell";
 import { PageRoot } from "./PageRoot";
+import { startEarlyLoad } from "./useShownWeek";
 
 // The screen of every tab is replaced by a probe that shows what the frame handed it and lets the
 // tests act as a screen would.
@@ -49,6 +50,7 @@ function loadResult(week: string, settings: CompanySettings | null): LoadResult 
 }
 
 let shell: ReturnType<typeof installFakeShell>;
+type FakeLoad = ReturnType<typeof shell.held<"load">>[number];
 const loadedWeeks = () => shell.of("load").map((call) => call.payload.week);
 const screenText = () => screen.getByTestId("screen").textContent;
 const props = () => probe.props!;
@@ -205,6 +207,38 @@ describe("loading the week", () => {
     expect(screenText()).toBe("Schedule screen, week 2024-06-10, data of 2024-06-10");
     expect(errorBanner()).toBeNull();
     expect(noticeBanner()).toBe("Workspace loaded.");
+  });
+
+  it.each([
+    ["answered before the first render", true, (call: FakeLoad) => call.resolve(loadResult("2024-06-10", company()))],
+    ["failed after the first render", false, (call: FakeLoad) => call.reject("Workspace is locked")],
+  ])("takes the start-up week's load asked for early, %s, without asking again", async (_, before, settle) => {
+    shell.answer("load", null);
+    startEarlyLoad();
+    expect(loadedWeeks()).toEqual(["2024-06-10"]);
+    if (before) await settle(shell.held("load")[0]);
+    render(<PageRoot />);
+    if (!before) {
+      expect(screen.getByText("Loading workspace…")).toBeTruthy();
+      await settle(shell.held("load")[0]);
+    }
+    if (before) expect(await screen.findByTestId("screen")).toBeTruthy();
+    else expect(await screen.findByText("Your workspace could not be loaded.")).toBeTruthy();
+    expect(loadedWeeks()).toEqual(["2024-06-10"]);
+    expect(errorBanner()).toBe(before ? null : "Workspace is locked");
+  });
+
+  it("asks for its own week when the week turned after the early load, and drops the early answer", async () => {
+    shell.answer("load", (payload) => loadResult(payload.week as string, company()));
+    startEarlyLoad();
+    vi.setSystemTime(new Date("2024-06-17T19:00:00Z"));
+    await openWorkspace();
+    expect(loadedWeeks()).toEqual(["2024-06-10", "2024-06-17"]);
+    expect(screenText()).toBe("Schedule screen, week 2024-06-17, data of 2024-06-17");
+    // the early answer is used once at most: the next load of its week asks again
+    act(() => props().setWeek("2024-06-10"));
+    await screen.findByText("Schedule screen, week 2024-06-10, data of 2024-06-10");
+    expect(loadedWeeks()).toEqual(["2024-06-10", "2024-06-17", "2024-06-10"]);
   });
 
   it("outside the desktop shell fails the first load with the preview message", async () => {

@@ -7,9 +7,32 @@ import type { LoadResult } from "../types";
 import { callNative, errorText } from "../native";
 import { DEFAULT_ZONE, todayInZone, weekStartOf } from "../shared/calendar";
 
+// The workplace zone arrives only with the first load, so the first week is counted in the default zone.
+const startWeek = () => weekStartOf(todayInZone(DEFAULT_ZONE), 0);
+
+// The start-up week's load when it was asked for before the page first rendered, until it is taken.
+let earlyLoad: { week: string; answer: Promise<LoadResult> } | null = null;
+
+// Asks for the start-up week before React has rendered anything, so that the native side reads the
+// workspace while the page builds and paints its first frame instead of after it. The frame's first
+// load of that week takes this answer in place of asking again.
+export function startEarlyLoad(): void {
+  const week = startWeek();
+  const answer = callNative("load", { week });
+  // Its failure is handled where the answer is taken; until then it is not an unhandled rejection.
+  answer.catch(() => undefined);
+  earlyLoad = { week, answer };
+}
+
+function requestLoad(week: string): Promise<LoadResult> {
+  const early = earlyLoad;
+  earlyLoad = null;
+  if (early !== null && early.week === week) return early.answer;
+  return callNative("load", { week });
+}
+
 export function useShownWeek(showError: (text: string) => void) {
-  // The workplace zone arrives only with the first load, so the first week is counted in the default zone.
-  const [week, setWeekState] = useState(() => weekStartOf(todayInZone(DEFAULT_ZONE), 0));
+  const [week, setWeekState] = useState(startWeek);
   const [data, setData] = useState<LoadResult | null>(null);
   // The week whose load last settled; while it differs from the shown week, a load is outstanding.
   const [settledWeek, setSettledWeek] = useState<string | null>(null);
@@ -36,7 +59,7 @@ export function useShownWeek(showError: (text: string) => void) {
   // A failure passes to the caller.
   const loadWeek = useCallback(
     async (requested: string, current: () => boolean, keepWhenMoved: boolean) => {
-      const answer = await callNative("load", { week: requested });
+      const answer = await requestLoad(requested);
       if (!current()) return false;
       const start = weekStartOf(requested, answer.settings?.weekStart ?? 0);
       if (start === requested || keepWhenMoved) setData(answer);
