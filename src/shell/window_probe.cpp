@@ -66,7 +66,9 @@ constexpr const char* kReportFunction = R"JS(
 const probe = globalThis.__quorvaleProbe;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const deadline = Date.now() + 60000;
-while (probe.replies.length === 0 && Date.now() < deadline) await sleep(10);
+// Until the first reply has been painted: when it comes before the page's first frames, these
+// take long enough for a fixed wait to end before it is painted.
+while ((probe.replies.length === 0 || probe.answerPaintedMs === 0) && Date.now() < deadline) await sleep(10);
 // Let the page render what it was answered.
 await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 await sleep(100);
