@@ -272,12 +272,14 @@ struct GreyPage {
   }
 };
 
-GreyPage painted(const std::string& pdf) {
+GreyPage painted(const std::string& pdf, int number = 1) {
   auto root = std::filesystem::temp_directory_path() / ("qv-paint-" + std::to_string(::getpid()));
   auto file = root.string() + ".pdf", image = root.string() + ".pgm";
   std::ofstream(file, std::ios::binary) << pdf;
   GreyPage page;
-  int status = std::system(("pdftoppm -r 72 -gray -singlefile '" + file + "' '" + root.string() + "'").c_str());
+  std::string pages = " -f " + std::to_string(number) + " -l " + std::to_string(number);
+  int status =
+      std::system(("pdftoppm -r 72 -gray -singlefile" + pages + " '" + file + "' '" + root.string() + "'").c_str());
   std::ifstream in(image, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove(file);
@@ -311,6 +313,40 @@ TEST_F(PdfLayoutTest, EachFillCoversTheTextDrawnBeforeItAndLiesUnderTheTextDrawn
   auto [band, text] = page.range(20.0f, 157.0f, 50.0f, 7.0f);     // the white text shows on the band
   EXPECT_LT(band, 128);
   EXPECT_GT(text, 230);
+}
+
+// A block that stands alike on several pages is written once and painted where it stands: over the
+// text drawn before it, under the text drawn after it, the same on every page.
+TEST_F(PdfLayoutTest, ARepeatedBlockIsWrittenOnceAndPaintedInItsPlaceOnEveryPage) {
+  for (int p = 0; p < 3; ++p) {
+    PdfOperations ops;
+    ASSERT_TRUE(pdf_text_op(ops, *fonts_, U"Covered", 20.0f, 250.0f, 20.0f, colour::ink));
+    ops.emplace_back(pdf_op::BeginRepeated{});
+    pdf_fill_rect(ops, 15.0f, 260.0f, 60.0f, 16.0f, colour::white);
+    pdf_fill_rect(ops, 15.0f, 160.0f, 60.0f, 16.0f, colour::accent);
+    ops.emplace_back(pdf_op::EndRepeated{});
+    ASSERT_TRUE(pdf_text_op(ops, *fonts_, U"On band", 20.0f, 150.0f, 20.0f, colour::white));
+    ASSERT_TRUE(pdf_text_op(ops, *fonts_, std::u32string(static_cast<size_t>(p + 1), U'I'), 20.0f, 200.0f, 20.0f,
+                            colour::ink));
+    document_.add_page(PdfPage{std::move(ops), 210.0f * kPointsPerMm, 297.0f * kPointsPerMm});
+  }
+  auto bytes = document_.serialise();
+  ASSERT_TRUE(bytes.has_value());
+  size_t forms = 0;
+  for (size_t at = bytes->find("/Subtype /Form"); at != std::string::npos; at = bytes->find("/Subtype /Form", at + 1)) {
+    ++forms;
+  }
+  EXPECT_EQ(forms, 1u);
+
+  for (int p = 1; p <= 3; ++p) {
+    GreyPage page = painted(*bytes, p);
+    ASSERT_GT(page.width, 0) << "pdftoppm gave no page " << p;
+    EXPECT_EQ(page.range(16.0f, 259.0f, 58.0f, 14.0f).first, 255) << p;  // the block covers the text before it
+    auto [band, text] = page.range(20.0f, 157.0f, 50.0f, 7.0f);            // and lies under the text after it
+    EXPECT_LT(band, 128) << p;
+    EXPECT_GT(text, 230) << p;
+    EXPECT_LT(page.range(20.0f, 207.0f, 55.0f, 10.0f).first, 128) << p;  // the page's own text shows
+  }
 }
 
 TEST(FormatMinutes, HoursAndTwoDigitMinutes) {

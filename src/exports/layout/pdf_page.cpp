@@ -215,6 +215,7 @@ Outcome<void> build_page_header(PdfTable& table) {
   const ExportData& data = *table.data;
   PdfFonts& fonts = *table.fonts;
   PdfOperations ops;
+  ops.emplace_back(pdf_op::BeginRepeated{});
   float m = g.margin;
   float cw = g.content_width;
   float h = g.height;
@@ -275,6 +276,7 @@ Outcome<void> build_page_header(PdfTable& table) {
       return drawn;
     }
   }
+  ops.emplace_back(pdf_op::EndRepeated{});
   table.header_operations = std::move(ops);
   table.rows_top_y = y_header - 10.0f;
   return {};
@@ -392,11 +394,16 @@ Outcome<std::vector<PdfPage>> add_page_footers(std::vector<PdfOperations> pages,
   finished.reserve(pages.size());
   for (size_t p = 0; p < pages.size(); ++p) {
     PdfOperations& ops = pages[p];
+    ops.emplace_back(pdf_op::BeginRepeated{});
     pdf_fill_rect(ops, g.margin, 19.0f, g.content_width, 0.3f, colour::rule);
-    for (auto [text, x, y] : {std::tuple<std::string, float, float>{g.footer_note, g.margin, 14.5f},
-                              {generated, g.margin, 10.0f},
-                              {"Page " + std::to_string(p + 1) + " / " + count, g.page_number_x, 10.0f}}) {
+    for (auto [text, x, y] : {std::tuple<std::string_view, float, float>{g.footer_note, g.margin, 14.5f},
+                              {generated, g.margin, 10.0f}}) {
       if (auto drawn = text_op(ops, fonts, text, x, y, 7.0f, colour::muted); !drawn) return fail(drawn.error());
+    }
+    ops.emplace_back(pdf_op::EndRepeated{});
+    std::string number = "Page " + std::to_string(p + 1) + " / " + count;
+    if (auto drawn = text_op(ops, fonts, number, g.page_number_x, 10.0f, 7.0f, colour::muted); !drawn) {
+      return fail(drawn.error());
     }
     finished.push_back(PdfPage{std::move(ops), g.width * kPointsPerMm, g.height_points});
   }

@@ -10,8 +10,11 @@
 #include FT_ADVANCES_H
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
 #include <limits>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
 namespace qv::exports {
@@ -119,6 +122,13 @@ struct GlyphMetrics {
 
 bool same_colour(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
+// Where drawing stands between two operations: the fill colour and the text position (cairo's
+// coordinates).
+struct Pen {
+  Rgb fill;
+  double x = 0, y = 0;
+};
+
 // Draws the operations of one page; `cursor` carries the text position from run to run. Runs in
 // one font, size and colour are handed to cairo together until another font or colour comes, or a
 // fill that reaches the waiting text: each call costs cairo a recorded command and two replays,
@@ -126,13 +136,26 @@ bool same_colour(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g &
 // the waiting text paints the same pixels before it as after it, so the page is the same.
 class PageRenderer {
  public:
-  PageRenderer(cairo_t* cr, const std::vector<ParsedFont>& fonts, std::vector<cairo_font_face_t*> faces)
-      : cr_(cr), fonts_(fonts), faces_(std::move(faces)), metrics_(fonts.size()) {}
+  PageRenderer(const std::vector<ParsedFont>& fonts, std::vector<cairo_font_face_t*> faces)
+      : fonts_(fonts), faces_(std::move(faces)), metrics_(fonts.size()) {}
 
-  void draw(const PdfPage& page) {
-    height_ = page.height;
-    for (const auto& operation : page.operations) std::visit(*this, operation);
+  // Draws on `cr` from here on, `height` points high, from `pen`: nothing carries over from the
+  // page before.
+  void start(cairo_t* cr, double height, const Pen& pen = {}) {
+    cr_ = cr;
+    height_ = height;
+    fill_ = pen.fill;
+    x_ = pen.x;
+    y_ = pen.y;
+    applied_.reset();
+  }
+  void draw(std::span<const PdfOperation> operations) {
+    for (const auto& operation : operations) std::visit(*this, operation);
+  }
+  // Hands the waiting text to cairo; where the pen stands then.
+  Pen finish() {
     flush_text();
+    return Pen{fill_, x_, y_};
   }
 
   void operator()(const pdf_op::SetFill& op) { fill_ = op.colour; }
@@ -150,6 +173,12 @@ class PageRenderer {
     y_ = height_ - op.at.y;
   }
   void operator()(const pdf_op::EndText&) {}
+  // A repeated block is drawn as if it began a page, so that it looks the same wherever it stands.
+  void operator()(const pdf_op::BeginRepeated&) {
+    fill_ = Rgb{};
+    x_ = y_ = 0;
+  }
+  void operator()(const pdf_op::EndRepeated&) {}
   void operator()(const pdf_op::WriteText& op) {
     if (op.text.empty() || op.font < 0 || static_cast<size_t>(op.font) >= fonts_.size()) return;
     if (!glyphs_.empty() && (op.font != text_font_ || op.size != text_size_ || !same_colour(fill_, text_colour_))) {
@@ -225,7 +254,7 @@ class PageRenderer {
     return metrics;
   }
 
-  cairo_t* cr_;
+  cairo_t* cr_ = nullptr;
   const std::vector<ParsedFont>& fonts_;
   std::vector<cairo_font_face_t*> faces_;
   std::vector<std::unordered_map<char32_t, GlyphMetrics>> metrics_;
@@ -245,25 +274,126 @@ class PageRenderer {
 };
 }  // namespace
 
-std::optional<std::string> PdfDocument::serialise() const {
-  std::string bytes;
-  float width = pages_.empty() ? 595.27563f : pages_.front().width;
-  float height = pages_.empty() ? 841.88983f : pages_.front().height;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, width, height);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, replace_invalid_utf8(title_).c_str());
+namespace {
+cairo_t* create_context(cairo_surface_t* surface) {
   cairo_t* cr = cairo_create(surface);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
+  return cr;
+}
+
+// Where a repeated block starts and ends in a page's operations (the markers excluded).
+struct Block {
+  size_t begin = 0, end = 0;
+};
+
+std::optional<Block> next_block(std::span<const PdfOperation> operations, size_t from) {
+  for (size_t i = from; i < operations.size(); ++i) {
+    if (!std::holds_alternative<pdf_op::BeginRepeated>(operations[i])) continue;
+    for (size_t j = i + 1; j < operations.size(); ++j) {
+      if (std::holds_alternative<pdf_op::EndRepeated>(operations[j])) return Block{i + 1, j};
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Repeated blocks drawn once each into a recording surface that the pages paint: cairo writes such
+// a surface into the file once, as a form the pages refer to, where it would otherwise lay out,
+// number and compress the same text again on every page. A block that stands on one page only is
+// drawn in place.
+class Forms {
+ public:
+  explicit Forms(const std::vector<PdfPage>& pages) {
+    for (const auto& page : pages) {
+      std::span<const PdfOperation> operations = page.operations;
+      for (auto block = next_block(operations, 0); block; block = next_block(operations, block->end)) {
+        auto content = operations.subspan(block->begin, block->end - block->begin);
+        auto known = std::ranges::find_if(uses_, [&](const auto& use) { return std::ranges::equal(use.first, content); });
+        if (known == uses_.end()) {
+          uses_.emplace_back(content, 1);
+        } else {
+          ++known->second;
+        }
+      }
+    }
+  }
+  Forms(const Forms&) = delete;
+  Forms& operator=(const Forms&) = delete;
+  ~Forms() {
+    for (auto& form : forms_) cairo_surface_destroy(form.surface);
+  }
+
+  bool repeats(std::span<const PdfOperation> content) const {
+    auto known = std::ranges::find_if(uses_, [&](const auto& use) { return std::ranges::equal(use.first, content); });
+    return known != uses_.end() && known->second > 1;
+  }
+
+  struct Form {
+    std::span<const PdfOperation> content;
+    double width = 0, height = 0;
+    cairo_surface_t* surface = nullptr;
+    Pen exit;  // where the block leaves the pen
+  };
+  // The block drawn on a page of that size, made on first use.
+  const Form& form(std::span<const PdfOperation> content, double width, double height, PageRenderer& renderer) {
+    for (const auto& form : forms_) {
+      if (form.width == width && form.height == height && std::ranges::equal(form.content, content)) return form;
+    }
+    Form made{content, width, height, nullptr, {}};
+    cairo_rectangle_t bounds{0, 0, std::ceil(width), std::ceil(height)};
+    made.surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &bounds);
+    cairo_t* cr = create_context(made.surface);
+    renderer.start(cr, height);
+    renderer.draw(content);
+    made.exit = renderer.finish();
+    cairo_destroy(cr);
+    return forms_.emplace_back(made);
+  }
+
+ private:
+  std::vector<std::pair<std::span<const PdfOperation>, int>> uses_;
+  std::deque<Form> forms_;
+};
+
+void draw_page(cairo_t* cr, const PdfPage& page, PageRenderer& renderer, Forms& forms) {
+  std::span<const PdfOperation> operations = page.operations;
+  renderer.start(cr, page.height);
+  size_t drawn = 0;
+  for (auto block = next_block(operations, 0); block; block = next_block(operations, block->end)) {
+    auto content = operations.subspan(block->begin, block->end - block->begin);
+    if (!forms.repeats(content)) continue;
+    renderer.draw(operations.subspan(drawn, block->begin - drawn));
+    renderer.finish();
+    const auto& form = forms.form(content, page.width, page.height, renderer);
+    cairo_set_source_surface(cr, form.surface, 0, 0);
+    cairo_paint(cr);
+    renderer.start(cr, page.height, form.exit);
+    drawn = block->end;
+  }
+  renderer.draw(operations.subspan(drawn));
+  renderer.finish();
+}
+}  // namespace
+
+std::optional<std::string> PdfDocument::serialise() const {
+  std::string bytes;
+  float width = pages_.empty() ? 595.27563f : pages_.front().width;
+  float height = pages_.empty() ? 841.88983f : pages_.front().height;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, width, height);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, replace_invalid_utf8(title_).c_str());
+  cairo_t* cr = create_context(surface);
 
   std::vector<cairo_font_face_t*> faces;
   for (const auto& font : fonts_) faces.push_back(font.face_->cairo);
-  PageRenderer renderer(cr, fonts_, std::move(faces));
+  PageRenderer renderer(fonts_, std::move(faces));
+  Forms forms(pages_);
   for (const auto& page : pages_) {
     cairo_pdf_surface_set_size(surface, page.width, page.height);
-    renderer.draw(page);
+    draw_page(cr, page, renderer, forms);
     cairo_show_page(cr);
   }
   cairo_status_t status = cairo_status(cr);

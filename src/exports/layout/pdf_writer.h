@@ -18,36 +18,54 @@ namespace qv::exports {
 
 struct Rgb {
   float r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
 };
 
 // Points, origin at the page's bottom-left corner, y upwards.
 struct PdfPoint {
   float x = 0, y = 0;
+  bool operator==(const PdfPoint&) const = default;
 };
 
 namespace pdf_op {
 struct SetFill {
   Rgb colour;
+  bool operator==(const SetFill&) const = default;
 };
 struct FillPolygon {
   std::array<PdfPoint, 4> corners;
+  bool operator==(const FillPolygon&) const = default;
 };
-struct BeginText {};
+struct BeginText {
+  bool operator==(const BeginText&) const = default;
+};
 struct SetCursor {
   PdfPoint at;
+  bool operator==(const SetCursor&) const = default;
 };
 // One run of text in one font; runs of a text section follow one another on its baseline.
 struct WriteText {
   std::u32string text;
   int font = 0;
   float size = 0;
+  bool operator==(const WriteText&) const = default;
 };
-struct EndText {};
+struct EndText {
+  bool operator==(const EndText&) const = default;
+};
+// The operations between these two stand alike on other pages of the document (a table's header,
+// the fixed part of the footer): the writer draws them once and has each page refer to that.
+struct BeginRepeated {
+  bool operator==(const BeginRepeated&) const = default;
+};
+struct EndRepeated {
+  bool operator==(const EndRepeated&) const = default;
+};
 }  // namespace pdf_op
 
 using PdfOperation =
     std::variant<pdf_op::SetFill, pdf_op::FillPolygon, pdf_op::BeginText, pdf_op::SetCursor, pdf_op::WriteText,
-                 pdf_op::EndText>;
+                 pdf_op::EndText, pdf_op::BeginRepeated, pdf_op::EndRepeated>;
 using PdfOperations = std::vector<PdfOperation>;
 
 struct PdfPage {

@@ -1,7 +1,6 @@
 #include "exports/layout/schedule_pdf.h"
 
 #include "base/text.h"
-#include "base/text.h"
 #include "exports/layout/pdf_page.h"
 #include "platform/files.h"
 #include "rules/time_model.h"
@@ -272,8 +271,11 @@ Outcome<std::vector<PdfOperations>> draw_schedule_pages(const ExportData& data, 
   return employee_grid(data, fonts);
 }
 
-Outcome<void> write_schedule_pdf(const ExportData& data, const std::filesystem::path& path, PdfKind kind,
-                                 std::chrono::system_clock::time_point now) {
+namespace {
+// The whole file. The fonts stay taken from the layout to the end of the serialisation and no
+// longer: writing the file needs none of them.
+Outcome<std::string> schedule_pdf_bytes(const ExportData& data, PdfKind kind,
+                                        std::chrono::system_clock::time_point now) {
   PdfDocument document(document_title(kind));
   auto fonts = load_pdf_fonts(document);
   if (!fonts) return fail(fonts.error());
@@ -284,6 +286,14 @@ Outcome<void> write_schedule_pdf(const ExportData& data, const std::filesystem::
   for (auto& page : *finished) document.add_page(std::move(page));
   auto bytes = document.serialise();
   if (!bytes) return fail(kPdfSaveError);
+  return std::move(*bytes);
+}
+}  // namespace
+
+Outcome<void> write_schedule_pdf(const ExportData& data, const std::filesystem::path& path, PdfKind kind,
+                                 std::chrono::system_clock::time_point now) {
+  auto bytes = schedule_pdf_bytes(data, kind, now);
+  if (!bytes) return fail(bytes.error());
   std::span<const char> whole(bytes->data(), bytes->size());
   if (!platform::write_file_synced(path, std::span(&whole, 1), platform::kSharedFileMode)) return fail(kPdfSaveError);
   return {};
