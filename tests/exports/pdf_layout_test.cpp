@@ -315,6 +315,33 @@ TEST_F(PdfLayoutTest, EachFillCoversTheTextDrawnBeforeItAndLiesUnderTheTextDrawn
   EXPECT_GT(text, 230);
 }
 
+// A fill that a later one covers whole leaves no mark, so the writer may leave it out; one that a
+// later fill covers in part, or that lies in the box of a later shape without being covered by it,
+// still shows.
+TEST_F(PdfLayoutTest, OnlyAFillCoveredWholeByALaterOneLeavesNoMark) {
+  PdfOperations ops;
+  pdf_fill_rect(ops, 20.0f, 260.0f, 40.0f, 20.0f, colour::ink);  // covered whole
+  pdf_fill_rect(ops, 15.0f, 265.0f, 50.0f, 30.0f, colour::white);
+  pdf_fill_rect(ops, 20.0f, 200.0f, 40.0f, 20.0f, colour::ink);  // covered on its left half
+  pdf_fill_rect(ops, 15.0f, 205.0f, 25.0f, 30.0f, colour::white);
+  pdf_fill_rect(ops, 20.0f, 140.0f, 40.0f, 20.0f, colour::ink);  // in the box of a bow tie
+  auto point = [](float x, float y) { return PdfPoint{x * kPointsPerMm, y * kPointsPerMm}; };
+  ops.emplace_back(pdf_op::SetFill{colour::white});
+  ops.emplace_back(pdf_op::FillPolygon{{point(15, 145), point(65, 115), point(65, 145), point(15, 115)}});
+  document_.add_page(PdfPage{std::move(ops), 210.0f * kPointsPerMm, 297.0f * kPointsPerMm});
+  auto bytes = document_.serialise();
+  ASSERT_TRUE(bytes.has_value());
+
+  GreyPage page = painted(*bytes);
+  ASSERT_GT(page.width, 0) << "pdftoppm gave no page";
+  EXPECT_EQ(page.range(16.0f, 264.0f, 48.0f, 28.0f).first, 255);
+  EXPECT_EQ(page.range(16.0f, 204.0f, 23.0f, 28.0f).first, 255);
+  EXPECT_LT(page.range(42.0f, 198.0f, 16.0f, 16.0f).second, 128);
+  // The bow tie's triangles meet in the middle: above and below that the fill stays dark.
+  EXPECT_LT(page.range(38.0f, 139.0f, 4.0f, 3.0f).second, 128);
+  EXPECT_LT(page.range(38.0f, 124.0f, 4.0f, 3.0f).second, 128);
+}
+
 // A block that stands alike on several pages is written once and painted where it stands: over the
 // text drawn before it, under the text drawn after it, the same on every page.
 TEST_F(PdfLayoutTest, ARepeatedBlockIsWrittenOnceAndPaintedInItsPlaceOnEveryPage) {

@@ -61,20 +61,19 @@ PdfFonts::PdfFonts(ParsedFont primary, int primary_id, ParsedFont fallback, int 
       in_use_(std::move(in_use)) {}
 
 Outcome<PdfFonts::Choice> PdfFonts::choose(char32_t c) {
-  auto cached = cache_.find(c);
-  if (cached == cache_.end()) {
-    std::optional<Choice> choice;
+  const auto& choice = cache_.get(c, [this](char32_t c) -> std::optional<Choice> {
     if (auto glyph = primary_.glyph_index(c)) {
-      choice = Choice{primary_id_, static_cast<float>(primary_.advance_units(*glyph)) /
-                                       static_cast<float>(primary_.units_per_em())};
-    } else if (auto fallback_glyph = fallback_.glyph_index(c)) {
-      choice = Choice{fallback_id_, static_cast<float>(fallback_.advance_units(*fallback_glyph)) /
-                                        static_cast<float>(fallback_.units_per_em())};
+      return Choice{primary_id_,
+                    static_cast<float>(primary_.advance_units(*glyph)) / static_cast<float>(primary_.units_per_em())};
     }
-    cached = cache_.emplace(c, choice).first;
-  }
-  if (!cached->second) return fail(glyph_error(c));
-  return *cached->second;
+    if (auto glyph = fallback_.glyph_index(c)) {
+      return Choice{fallback_id_,
+                    static_cast<float>(fallback_.advance_units(*glyph)) / static_cast<float>(fallback_.units_per_em())};
+    }
+    return std::nullopt;
+  });
+  if (!choice) return fail(glyph_error(c));
+  return *choice;
 }
 
 std::string glyph_error(char32_t c) {
@@ -133,37 +132,51 @@ Outcome<void> place_pdf_text(PdfOperations& ops, PdfFonts& fonts, std::u32string
                              float size) {
   ops.emplace_back(pdf_op::BeginText{});
   ops.emplace_back(pdf_op::SetCursor{PdfPoint{x * kPointsPerMm, y * kPointsPerMm}});
-  std::u32string run;
+  size_t run_start = 0;
   int run_font = -1;
-  for (char32_t c : text) {
-    auto choice = fonts.choose(c);
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto choice = fonts.choose(text[i]);
     if (!choice) return fail(choice.error());
-    if (!run.empty() && choice->font_id != run_font) {
-      ops.emplace_back(pdf_op::WriteText{std::move(run), run_font, size});
-      run.clear();
+    if (i > run_start && choice->font_id != run_font) {
+      ops.emplace_back(pdf_op::WriteText{std::u32string(text.substr(run_start, i - run_start)), run_font, size});
+      run_start = i;
     }
     run_font = choice->font_id;
-    run.push_back(c);
   }
-  if (!run.empty()) ops.emplace_back(pdf_op::WriteText{std::move(run), run_font, size});
+  if (text.size() > run_start) {
+    ops.emplace_back(pdf_op::WriteText{std::u32string(text.substr(run_start)), run_font, size});
+  }
   ops.emplace_back(pdf_op::EndText{});
   return {};
 }
 
-Outcome<std::vector<std::u32string>> wrap_pdf_text(PdfFonts& fonts, std::u32string_view text, float size,
-                                                   float max_width) {
-  std::vector<std::u32string> lines;
+namespace {
+// Breaks one line of the text (no line feed in it) into `lines`; its last piece only when
+// `keep_last_empty` or not empty.
+Outcome<void> wrap_line(PdfFonts& fonts, std::u32string_view text, float size, float max_width,
+                        std::vector<std::u32string>& lines, bool keep_last_empty) {
+  // Most lines fit, and the pass below breaks none that does: its width only grows, by the same
+  // sums.
+  float total = 0;
+  bool plain = true;
+  for (char32_t c : text) {
+    if (is_dropped_control(c)) {
+      plain = false;
+      break;
+    }
+    auto choice = fonts.choose(c);
+    if (!choice) return fail(choice.error());
+    total += choice->advance_em * size;
+  }
+  if (plain && total <= max_width) {
+    if (keep_last_empty || !text.empty()) lines.emplace_back(text);
+    return {};
+  }
+
   std::u32string line;
   std::vector<float> advances;  // of the characters of `line`
   float width = 0;
   for (char32_t c : text) {
-    if (c == U'\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      advances.clear();
-      width = 0;
-      continue;
-    }
     if (is_dropped_control(c)) continue;
     auto choice = fonts.choose(c);
     if (!choice) return fail(choice.error());
@@ -195,7 +208,23 @@ Outcome<std::vector<std::u32string>> wrap_pdf_text(PdfFonts& fonts, std::u32stri
     advances.push_back(advance);
     width += advance;
   }
-  if (!line.empty()) lines.push_back(std::move(line));
+  if (keep_last_empty || !line.empty()) lines.push_back(std::move(line));
+  return {};
+}
+}  // namespace
+
+Outcome<std::vector<std::u32string>> wrap_pdf_text(PdfFonts& fonts, std::u32string_view text, float size,
+                                                   float max_width) {
+  std::vector<std::u32string> lines;
+  for (;;) {
+    size_t feed = text.find(U'\n');
+    bool last = feed == std::u32string_view::npos;
+    if (auto wrapped = wrap_line(fonts, text.substr(0, feed), size, max_width, lines, !last); !wrapped) {
+      return fail(wrapped.error());
+    }
+    if (last) break;
+    text.remove_prefix(feed + 1);
+  }
   if (lines.empty()) lines.emplace_back();
   return lines;
 }

@@ -6,6 +6,7 @@
 
 #include "db/json_args.h"
 #include "exports/export_data.h"
+#include "exports/layout/char_table.h"
 #include "exports/layout/pdf_writer.h"
 
 #include <chrono>
@@ -64,7 +65,7 @@ class PdfFonts {
   ParsedFont fallback_;
   int primary_id_;
   int fallback_id_;
-  std::unordered_map<char32_t, std::optional<Choice>> cache_;
+  CharTable<std::optional<Choice>> cache_;
   std::unique_lock<std::mutex> in_use_;
 };
 

@@ -1,6 +1,7 @@
 #include "exports/layout/pdf_writer.h"
 
 #include "base/text.h"
+#include "exports/layout/char_table.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -122,6 +123,62 @@ struct GlyphMetrics {
 
 bool same_colour(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
+struct Box {
+  float left = 0, right = 0, bottom = 0, top = 0;
+};
+
+Box box_of(const pdf_op::FillPolygon& polygon) {
+  Box box{polygon.corners[0].x, polygon.corners[0].x, polygon.corners[0].y, polygon.corners[0].y};
+  for (const auto& corner : polygon.corners) {
+    box.left = std::min(box.left, corner.x);
+    box.right = std::max(box.right, corner.x);
+    box.bottom = std::min(box.bottom, corner.y);
+    box.top = std::max(box.top, corner.y);
+  }
+  return box;
+}
+
+// Whether the polygon fills its whole box: its corners go round the box, one side at a time.
+bool is_rectangle(const pdf_op::FillPolygon& polygon, const Box& box) {
+  for (size_t i = 0; i < polygon.corners.size(); ++i) {
+    const PdfPoint& a = polygon.corners[i];
+    const PdfPoint& b = polygon.corners[(i + 1) % polygon.corners.size()];
+    if ((a.x != box.left && a.x != box.right) || (a.y != box.bottom && a.y != box.top)) return false;
+    if ((a.x == b.x) == (a.y == b.y)) return false;
+  }
+  return true;
+}
+
+// Every fill is opaque, so a fill that a later fill of the same drawing covers whole leaves no mark:
+// cairo need not record, replay and write it. Row bands cover the rule under the row before.
+std::vector<bool> hidden_fills(std::span<const PdfOperation> operations) {
+  std::vector<bool> hidden(operations.size(), false);
+  struct Fill {
+    size_t index;
+    Box box;
+    bool rectangle;
+  };
+  std::vector<Fill> fills;
+  for (size_t i = 0; i < operations.size(); ++i) {
+    if (const auto* polygon = std::get_if<pdf_op::FillPolygon>(&operations[i])) {
+      Box box = box_of(*polygon);
+      fills.push_back(Fill{i, box, is_rectangle(*polygon, box)});
+    }
+  }
+  for (size_t a = 0; a < fills.size(); ++a) {
+    const Box& inner = fills[a].box;
+    for (size_t b = a + 1; b < fills.size(); ++b) {
+      const Box& outer = fills[b].box;
+      if (fills[b].rectangle && outer.left <= inner.left && outer.right >= inner.right &&
+          outer.bottom <= inner.bottom && outer.top >= inner.top) {
+        hidden[fills[a].index] = true;
+        break;
+      }
+    }
+  }
+  return hidden;
+}
+
 // Where drawing stands between two operations: the fill colour and the text position (cairo's
 // coordinates).
 struct Pen {
@@ -150,7 +207,10 @@ class PageRenderer {
     applied_.reset();
   }
   void draw(std::span<const PdfOperation> operations) {
-    for (const auto& operation : operations) std::visit(*this, operation);
+    std::vector<bool> hidden = hidden_fills(operations);
+    for (size_t i = 0; i < operations.size(); ++i) {
+      if (!hidden[i]) std::visit(*this, operations[i]);
+    }
   }
   // Hands the waiting text to cairo; where the pen stands then.
   Pen finish() {
@@ -244,20 +304,18 @@ class PageRenderer {
   }
 
   GlyphMetrics lookup(size_t font, char32_t c) {
-    auto& cache = metrics_[font];
-    auto found = cache.find(c);
-    if (found != cache.end()) return found->second;
-    GlyphMetrics metrics;
-    metrics.glyph = fonts_[font].glyph_index(c).value_or(0);
-    metrics.advance = fonts_[font].advance_units(metrics.glyph);
-    cache.emplace(c, metrics);
-    return metrics;
+    return metrics_[font].get(c, [&](char32_t c) {
+      GlyphMetrics metrics;
+      metrics.glyph = fonts_[font].glyph_index(c).value_or(0);
+      metrics.advance = fonts_[font].advance_units(metrics.glyph);
+      return metrics;
+    });
   }
 
   cairo_t* cr_ = nullptr;
   const std::vector<ParsedFont>& fonts_;
   std::vector<cairo_font_face_t*> faces_;
-  std::vector<std::unordered_map<char32_t, GlyphMetrics>> metrics_;
+  std::vector<CharTable<GlyphMetrics>> metrics_;
   double height_ = 0;
   double x_ = 0;
   double y_ = 0;
