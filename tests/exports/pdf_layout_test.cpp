@@ -342,6 +342,27 @@ TEST_F(PdfLayoutTest, OnlyAFillCoveredWholeByALaterOneLeavesNoMark) {
   EXPECT_LT(page.range(38.0f, 124.0f, 4.0f, 3.0f).second, 128);
 }
 
+// Fills of one colour may be handed over together, but where two fills meet the later one stays on
+// top.
+TEST_F(PdfLayoutTest, WhereTwoFillsMeetTheLaterOneLiesOnTop) {
+  PdfOperations ops;
+  pdf_fill_rect(ops, 20.0f, 260.0f, 40.0f, 20.0f, colour::ink);
+  pdf_fill_rect(ops, 40.0f, 250.0f, 40.0f, 20.0f, colour::white);   // over the right of the first
+  pdf_fill_rect(ops, 120.0f, 260.0f, 20.0f, 20.0f, colour::ink);    // clear of both
+  pdf_fill_rect(ops, 70.0f, 240.0f, 40.0f, 20.0f, colour::ink);     // over the right of the white
+  document_.add_page(PdfPage{std::move(ops), 210.0f * kPointsPerMm, 297.0f * kPointsPerMm});
+  auto bytes = document_.serialise();
+  ASSERT_TRUE(bytes.has_value());
+
+  GreyPage page = painted(*bytes);
+  ASSERT_GT(page.width, 0) << "pdftoppm gave no page";
+  EXPECT_LT(page.range(22.0f, 258.0f, 16.0f, 16.0f).second, 128);  // the first alone
+  EXPECT_EQ(page.range(42.0f, 248.0f, 16.0f, 6.0f).first, 255);    // the white over the first
+  EXPECT_EQ(page.range(42.0f, 238.0f, 26.0f, 6.0f).first, 255);    // the white alone
+  EXPECT_LT(page.range(72.0f, 238.0f, 6.0f, 6.0f).second, 128);    // the last over the white
+  EXPECT_LT(page.range(122.0f, 258.0f, 16.0f, 16.0f).second, 128);
+}
+
 // A block that stands alike on several pages is written once and painted where it stands: over the
 // text drawn before it, under the text drawn after it, the same on every page.
 TEST_F(PdfLayoutTest, ARepeatedBlockIsWrittenOnceAndPaintedInItsPlaceOnEveryPage) {

@@ -221,11 +221,7 @@ class PageRenderer {
   void operator()(const pdf_op::SetFill& op) { fill_ = op.colour; }
   void operator()(const pdf_op::FillPolygon& op) {
     if (overlaps_text(op)) flush_text();
-    apply_colour(fill_);
-    cairo_move_to(cr_, op.corners[0].x, height_ - op.corners[0].y);
-    for (size_t i = 1; i < op.corners.size(); ++i) cairo_line_to(cr_, op.corners[i].x, height_ - op.corners[i].y);
-    cairo_close_path(cr_);
-    cairo_fill(cr_);
+    add_fill(op);
   }
   void operator()(const pdf_op::BeginText&) {}
   void operator()(const pdf_op::SetCursor& op) {
@@ -284,13 +280,53 @@ class PageRenderer {
     return left <= text_right_ && right >= text_left_ && top <= text_bottom_ && bottom >= text_top_;
   }
 
+  // Fills wait in groups of one colour, painted group after group: a fill joins the last group of
+  // its colour unless it meets a fill of a later group, which it would then pass. Fills that do
+  // not meet may be painted in either order, so the page is the same, and cairo writes a colour
+  // once for a group instead of once for each band and rule as they alternate down a table.
+  void add_fill(const pdf_op::FillPolygon& op) {
+    PendingFill fill{op, box_of(op)};
+    for (size_t k = groups_.size(); k-- > 0;) {
+      if (same_colour(groups_[k].colour, fill_)) {
+        groups_[k].fills.push_back(fill);
+        return;
+      }
+      if (std::ranges::any_of(groups_[k].fills, [&](const PendingFill& f) { return near(f.box, fill.box); })) break;
+    }
+    groups_.push_back(FillGroup{fill_, {fill}});
+  }
+
+  // Whether two boxes come within two points of each other: closer than that, a renderer may blend
+  // them into the same pixels.
+  static bool near(const Box& a, const Box& b) {
+    constexpr float kGap = 2.0f;
+    return a.left - kGap <= b.right && b.left - kGap <= a.right && a.bottom - kGap <= b.top && b.bottom - kGap <= a.top;
+  }
+
+  void paint_fills() {
+    for (const auto& group : groups_) {
+      apply_colour(group.colour);
+      for (const auto& fill : group.fills) {
+        const auto& corners = fill.polygon.corners;
+        cairo_move_to(cr_, corners[0].x, height_ - corners[0].y);
+        for (size_t i = 1; i < corners.size(); ++i) cairo_line_to(cr_, corners[i].x, height_ - corners[i].y);
+        cairo_close_path(cr_);
+        cairo_fill(cr_);
+      }
+    }
+    groups_.clear();
+  }
+
   void apply_colour(const Rgb& colour) {
     if (applied_ && same_colour(*applied_, colour)) return;
     cairo_set_source_rgb(cr_, colour.r, colour.g, colour.b);
     applied_ = colour;
   }
 
+  // Paints what waits: the fills first, as every fill that came before the text and meets it must
+  // be under it, and no fill that came after it meets it.
   void flush_text() {
+    paint_fills();
     if (glyphs_.empty()) return;
     apply_colour(text_colour_);
     cairo_set_font_face(cr_, faces_[static_cast<size_t>(text_font_)]);
@@ -321,6 +357,15 @@ class PageRenderer {
   double y_ = 0;
   Rgb fill_;
   std::optional<Rgb> applied_;  // the source cairo holds
+  struct PendingFill {
+    pdf_op::FillPolygon polygon;
+    Box box;
+  };
+  struct FillGroup {
+    Rgb colour;
+    std::vector<PendingFill> fills;
+  };
+  std::vector<FillGroup> groups_;
   // The text waiting to be shown, all in one font, size and colour.
   int text_font_ = 0;
   float text_size_ = 0;
