@@ -10,6 +10,7 @@
 #include "staffing/requirements.h"
 
 #include <algorithm>
+#include <numeric>
 #include <unordered_set>
 
 namespace qv::exports {
@@ -156,16 +157,19 @@ Outcome<ExportData> read_export_data(sqlite::Connection& db, std::string_view we
   auto shifts = shifts_in_range(db, data.window.from, data.window.to);
   if (!shifts) return fail(shifts.error());
   // The range reader orders by start instant, then id; a stable sort by employee keeps that within
-  // each employee, which is the order every document lists shifts in.
-  std::ranges::stable_sort(*shifts, {}, &Shift::employee_id);
+  // each employee, which is the order every document lists shifts in. The sort moves positions,
+  // not whole shifts.
+  std::vector<size_t> order(shifts->size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::ranges::stable_sort(order, {}, [&](size_t i) -> const std::string& { return (*shifts)[i].employee_id; });
 
   auto patterns = read_patterns(db, week, *shifts, data.window);
   if (!patterns) return fail(patterns.error());
   data.patterns = std::move(*patterns);
 
   data.shifts.reserve(shifts->size());
-  for (auto& shift : *shifts) {
-    ExportShift named = export_shift(std::move(shift));
+  for (size_t i : order) {
+    ExportShift named = export_shift(std::move((*shifts)[i]));
     if (named.shift_name.empty()) {
       auto start = time_part(named.local_start);
       auto end = time_part(named.local_end);
