@@ -60,7 +60,7 @@ PdfFonts::PdfFonts(ParsedFont primary, int primary_id, ParsedFont fallback, int 
       fallback_id_(fallback_id),
       in_use_(std::move(in_use)) {}
 
-Outcome<PdfFonts::Choice> PdfFonts::choose(char32_t c) {
+const PdfFonts::Choice* PdfFonts::find(char32_t c) {
   const auto& choice = cache_.get(c, [this](char32_t c) -> std::optional<Choice> {
     if (auto glyph = primary_.glyph_index(c)) {
       return Choice{primary_id_,
@@ -72,7 +72,12 @@ Outcome<PdfFonts::Choice> PdfFonts::choose(char32_t c) {
     }
     return std::nullopt;
   });
-  if (!choice) return fail(glyph_error(c));
+  return choice ? &*choice : nullptr;
+}
+
+Outcome<PdfFonts::Choice> PdfFonts::choose(char32_t c) {
+  const Choice* choice = find(c);
+  if (choice == nullptr) return fail(glyph_error(c));
   return *choice;
 }
 
@@ -135,8 +140,8 @@ Outcome<void> place_pdf_text(PdfOperations& ops, PdfFonts& fonts, std::u32string
   size_t run_start = 0;
   int run_font = -1;
   for (size_t i = 0; i < text.size(); ++i) {
-    auto choice = fonts.choose(text[i]);
-    if (!choice) return fail(choice.error());
+    const auto* choice = fonts.find(text[i]);
+    if (choice == nullptr) return fail(glyph_error(text[i]));
     if (i > run_start && choice->font_id != run_font) {
       ops.emplace_back(pdf_op::WriteText{std::u32string(text.substr(run_start, i - run_start)), run_font, size});
       run_start = i;
@@ -164,8 +169,8 @@ Outcome<void> wrap_line(PdfFonts& fonts, std::u32string_view text, float size, f
       plain = false;
       break;
     }
-    auto choice = fonts.choose(c);
-    if (!choice) return fail(choice.error());
+    const auto* choice = fonts.find(c);
+    if (choice == nullptr) return fail(glyph_error(c));
     total += choice->advance_em * size;
   }
   if (plain && total <= max_width) {
@@ -178,8 +183,8 @@ Outcome<void> wrap_line(PdfFonts& fonts, std::u32string_view text, float size, f
   float width = 0;
   for (char32_t c : text) {
     if (is_dropped_control(c)) continue;
-    auto choice = fonts.choose(c);
-    if (!choice) return fail(choice.error());
+    const auto* choice = fonts.find(c);
+    if (choice == nullptr) return fail(glyph_error(c));
     float advance = choice->advance_em * size;
     if (!line.empty() && width + advance > max_width) {
       size_t space = line.size();

@@ -59,6 +59,8 @@ class PdfFonts {
   // The primary font when its character map has the character, else the fallback; otherwise the
   // glyph error naming the code point.
   Outcome<Choice> choose(char32_t c);
+  // The same without the message: null when neither font has the character.
+  const Choice* find(char32_t c);
 
  private:
   ParsedFont primary_;

@@ -186,11 +186,12 @@ struct Pen {
   double x = 0, y = 0;
 };
 
-// Draws the operations of one page; `cursor` carries the text position from run to run. Runs in
-// one font, size and colour are handed to cairo together until another font or colour comes, or a
-// fill that reaches the waiting text: each call costs cairo a recorded command and two replays,
-// whatever its length. The glyphs keep their own positions and their order, and a fill clear of
-// the waiting text paints the same pixels before it as after it, so the page is the same.
+// Draws the operations of a page; the pen carries the colour and the text position from one
+// operation to the next. Runs in one font, size and colour are handed to cairo together until
+// another font or colour comes, or a fill that reaches the waiting text: each call costs cairo a
+// recorded command and two replays, whatever its length. The glyphs keep their own positions and
+// their order, and a fill clear of the waiting text paints the same pixels before it as after it,
+// so the page is the same.
 class PageRenderer {
  public:
   PageRenderer(const std::vector<ParsedFont>& fonts, std::vector<cairo_font_face_t*> faces)
@@ -258,7 +259,11 @@ class PageRenderer {
       GlyphMetrics metrics = lookup(static_cast<size_t>(op.font), c);
       glyphs_.push_back(cairo_glyph_t{metrics.glyph, x, y_});
       size_t before = utf8_.size();
-      append_utf8(utf8_, c);
+      if (c < 0x80) {
+        utf8_.push_back(static_cast<char>(c));
+      } else {
+        append_utf8(utf8_, c);
+      }
       clusters_.push_back(cairo_text_cluster_t{static_cast<int>(utf8_.size() - before), 1});
       x += static_cast<float>(metrics.advance) * scale;
     }
