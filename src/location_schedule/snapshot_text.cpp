@@ -80,13 +80,9 @@ class PlainReader {
           read = value(ignored, 1);
         }
         if (!read) return std::nullopt;
-        skip_space();
-        if (take(',')) {
-          skip_space();
-          continue;
-        }
-        if (take('}')) break;
-        return std::nullopt;
+        auto more = another_item('}');
+        if (!more) return std::nullopt;
+        if (!*more) break;
       }
     }
     skip_space();
@@ -109,6 +105,17 @@ class PlainReader {
   }
   void skip_space() {
     while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+  }
+  // After an item of an object or a list: true when a separator says another follows, false when
+  // `close` ends it, nothing when neither stands there.
+  std::optional<bool> another_item(char close) {
+    skip_space();
+    if (take(',')) {
+      skip_space();
+      return true;
+    }
+    if (take(close)) return false;
+    return std::nullopt;
   }
   unsigned byte(size_t ahead) const {
     return static_cast<size_t>(end_ - at_) > ahead ? static_cast<unsigned char>(at_[ahead]) : 0;
@@ -328,13 +335,9 @@ class PlainReader {
         }
         entry.end = values.size();
         members.push_back(entry);
-        skip_space();
-        if (take(',')) {
-          skip_space();
-          continue;
-        }
-        if (take('}')) break;
-        return false;
+        auto more = another_item('}');
+        if (!more) return false;
+        if (!*more) break;
       }
     }
     std::ranges::sort(members, {}, &Member::name);
@@ -358,13 +361,9 @@ class PlainReader {
     if (!take(']')) {
       for (;;) {
         if (!value(out, depth)) return false;
-        skip_space();
-        if (take(',')) {
-          skip_space();
-          continue;
-        }
-        if (take(']')) break;
-        return false;
+        auto more = another_item(']');
+        if (!more) return false;
+        if (!*more) break;
       }
     }
     out += ']';
@@ -388,13 +387,9 @@ class PlainReader {
       if (!(peek('{') ? object(entry_, 3, &location_) : value(entry_, 2))) return false;
       stored.at_location[location_].push_back(stored.entries.size());
       stored.entries.emplace_back(entry_);
-      skip_space();
-      if (take(',')) {
-        skip_space();
-        continue;
-      }
-      if (take(']')) return true;
-      return false;
+      auto more = another_item(']');
+      if (!more) return false;
+      if (!*more) return true;
     }
   }
 
