@@ -20,14 +20,4 @@ Outcome<void> record_change(sqlite::Connection& db, std::string_view event) {
   return {};
 }
 
-Outcome<std::optional<int64_t>> read_weekly_minutes_arg(const Json& payload, std::string_view key) {
-  const Json* value = find_key(payload, key);
-  if (value == nullptr || value->is_null()) return std::optional<int64_t>();
-  auto minutes = json_integer(*value);
-  if (!minutes || *minutes < 0 || *minutes > 10080) {
-    return std::unexpected(std::string("Weekly hours must be between 0 and 168"));
-  }
-  return std::optional<int64_t>(*minutes);
-}
-
 }  // namespace qv

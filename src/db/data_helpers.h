@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers every data operation shares: record identifiers, the change record and the
-// transaction that ends with it, weekly minutes.
+// transaction that ends with it.
 
 #include "db/errors.h"
 #include "db/json_args.h"
@@ -53,9 +53,5 @@ Result transact(sqlite::Connection& db, std::string_view event, Body&& body) {
   if (!transaction->commit()) return fail(kLocalDbError);
   return value;
 }
-
-// Absent or null: no value; an integer 0..10080: that value; anything else:
-// "Weekly hours must be between 0 and 168".
-Outcome<std::optional<int64_t>> read_weekly_minutes_arg(const Json& payload, std::string_view key);
 
 }  // namespace qv

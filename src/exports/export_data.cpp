@@ -1,12 +1,12 @@
 #include "exports/export_data.h"
 
 #include "base/text.h"
-#include "db/catalog_rows.h"
-#include "db/company_settings.h"
 #include "db/errors.h"
-#include "db/shift_templates.h"
-#include "db/shifts.h"
 #include "location_schedule/week_status.h"
+#include "records/catalog_rows.h"
+#include "records/company_settings.h"
+#include "records/shift_templates.h"
+#include "records/shifts.h"
 #include "staffing/requirements.h"
 
 #include <algorithm>

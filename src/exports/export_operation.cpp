@@ -1,11 +1,11 @@
 #include "exports/export_operation.h"
 
-#include "db/employees.h"
 #include "exports/export_data.h"
 #include "exports/layout/schedule_pdf.h"
 #include "exports/schedule_workbook.h"
 #include "platform/files.h"
 #include "platform/uuid.h"
+#include "records/employees.h"
 
 #include <algorithm>
 

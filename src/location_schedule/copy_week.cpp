@@ -1,13 +1,13 @@
 #include "location_schedule/copy_week.h"
 
 #include "db/bulk_requests.h"
-#include "db/catalog_rows.h"
-#include "db/company_settings.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
-#include "db/shift_validation.h"
-#include "db/shifts.h"
 #include "location_schedule/week_document.h"
+#include "records/catalog_rows.h"
+#include "records/company_settings.h"
+#include "records/shift_validation.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 
 namespace qv {

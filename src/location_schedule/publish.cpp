@@ -1,10 +1,10 @@
 #include "location_schedule/publish.h"
 
-#include "db/catalog_rows.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "location_schedule/week_document.h"
 #include "platform/clock.h"
+#include "records/catalog_rows.h"
 #include "rules/time_model.h"
 
 namespace qv {

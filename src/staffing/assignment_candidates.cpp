@@ -1,9 +1,9 @@
 #include "staffing/assignment_candidates.h"
 
-#include "db/company_settings.h"
-#include "db/employees.h"
 #include "db/errors.h"
-#include "db/shift_validation.h"
+#include "records/company_settings.h"
+#include "records/employees.h"
+#include "records/shift_validation.h"
 #include "rules/timezones.h"
 
 #include <absl/time/time.h>

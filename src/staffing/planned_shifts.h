@@ -4,8 +4,8 @@
 // proposals without reading the shifts table again for every place.
 
 #include "db/json_args.h"
-#include "db/shifts.h"
 #include "db/sqlite.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "staffing/requirement_groups.h"
 
-#include "db/catalog_rows.h"
-#include "db/company_settings.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "platform/uuid.h"
+#include "records/catalog_rows.h"
+#include "records/company_settings.h"
 #include "rules/time_model.h"
 #include "staffing/requirement_rows.h"
 

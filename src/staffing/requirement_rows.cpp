@@ -1,9 +1,9 @@
 #include "staffing/requirement_rows.h"
 
-#include "db/catalog_rows.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "platform/uuid.h"
+#include "records/catalog_rows.h"
 #include "staffing/requirements.h"
 
 namespace qv {

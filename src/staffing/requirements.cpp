@@ -1,8 +1,8 @@
 #include "staffing/requirements.h"
 
-#include "db/catalog_rows.h"
-#include "db/company_settings.h"
 #include "db/errors.h"
+#include "records/catalog_rows.h"
+#include "records/company_settings.h"
 #include "rules/time_model.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // many employees already cover it.
 
 #include "db/json_args.h"
-#include "db/shifts.h"
 #include "db/sqlite.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // One planned week reached through the operation table on an open workspace, so that a test can
 // both drive operations by name and plant rows the operations would never write.
 
-#include "lib/app_state.h"
+#include "lib/shared_state.h"
 #include "lib/operation_table.h"
 #include "support/workspace_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "db/company_settings.h"
+#include "records/company_settings.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
 #include "support/workspace_fixture.h"

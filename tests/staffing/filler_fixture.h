@@ -2,7 +2,7 @@
 // A workspace for candidates and the automatic filler: people with roles, work locations, weekly
 // minutes and availability written with plain SQL, and the operations reached by name.
 
-#include "lib/app_state.h"
+#include "lib/shared_state.h"
 #include "lib/operation_table.h"
 #include "requirement_fixture.h"
 

@@ -1,12 +1,12 @@
 #include "staffing/staffing_preview.h"
 
-#include "db/catalog_rows.h"
-#include "db/company_settings.h"
-#include "db/employees.h"
-#include "db/entry_filters.h"
-#include "db/shift_validation.h"
 #include "filler_fixture.h"
 #include "platform/uuid.h"
+#include "records/catalog_rows.h"
+#include "records/company_settings.h"
+#include "records/employees.h"
+#include "records/entry_filters.h"
+#include "records/shift_validation.h"
 #include "staffing/requirements.h"
 #include "staffing/schedule_revision.h"
 

@@ -1,8 +1,8 @@
 #include "support/workspace_fixture.h"
 
-#include "db/company_settings.h"
 #include "db/schema.h"
 #include "platform/uuid.h"
+#include "records/company_settings.h"
 
 namespace qv::test {
 

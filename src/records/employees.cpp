@@ -1,15 +1,25 @@
-#include "db/employees.h"
+#include "records/employees.h"
 
-#include "db/catalog_rows.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "platform/uuid.h"
+#include "records/catalog_rows.h"
 
 #include <algorithm>
 #include <set>
 #include <vector>
 
 namespace qv {
+
+Outcome<std::optional<int64_t>> read_weekly_minutes_arg(const Json& payload, std::string_view key) {
+  const Json* value = find_key(payload, key);
+  if (value == nullptr || value->is_null()) return std::optional<int64_t>();
+  auto minutes = json_integer(*value);
+  if (!minutes || *minutes < 0 || *minutes > 10080) {
+    return std::unexpected(std::string("Weekly hours must be between 0 and 168"));
+  }
+  return std::optional<int64_t>(*minutes);
+}
 
 namespace {
 constexpr const char* kEmployeeColumns = "id,name,role,email,phone,target_minutes,max_minutes,active";

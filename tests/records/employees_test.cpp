@@ -1,5 +1,5 @@
-#include "db/employees.h"
 #include "db/errors.h"
+#include "records/employees.h"
 #include "staffing/catalog.h"
 #include "support/workspace_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "db/shifts.h"
+#include "records/shifts.h"
 
 #include "db/data_helpers.h"
 #include "db/errors.h"

@@ -1,5 +1,5 @@
-#include "db/shift_validation.h"
-#include "db/shifts.h"
+#include "records/shift_validation.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
 #include "support/workspace_fixture.h"

@@ -1,5 +1,5 @@
 #include "db/errors.h"
-#include "db/shift_templates.h"
+#include "records/shift_templates.h"
 #include "staffing/catalog.h"
 #include "support/workspace_fixture.h"
 

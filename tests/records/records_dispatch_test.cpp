@@ -1,6 +1,6 @@
 // The scheduling-record operations as the page reaches them through the router.
 
-#include "lib/app_state.h"
+#include "lib/shared_state.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "db/errors.h"
-#include "db/shifts.h"
+#include "records/shifts.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "db/shift_templates.h"
+#include "records/shift_templates.h"
 
-#include "db/catalog_rows.h"
 #include "db/data_helpers.h"
-#include "db/employees.h"
 #include "db/errors.h"
 #include "platform/uuid.h"
+#include "records/catalog_rows.h"
+#include "records/employees.h"
 #include "rules/time_model.h"
 
 namespace qv {

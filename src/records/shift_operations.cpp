@@ -1,9 +1,9 @@
-#include "db/shift_operations.h"
+#include "records/shift_operations.h"
 
 #include "db/data_helpers.h"
 #include "db/errors.h"
-#include "db/shift_validation.h"
-#include "db/shifts.h"
+#include "records/shift_validation.h"
+#include "records/shifts.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
-#include "db/availability.h"
+#include "records/availability.h"
 
-#include "db/company_settings.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
+#include "records/company_settings.h"
 #include "rules/time_model.h"
 
 namespace qv {

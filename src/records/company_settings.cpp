@@ -1,4 +1,4 @@
-#include "db/company_settings.h"
+#include "records/company_settings.h"
 
 #include "db/data_helpers.h"
 #include "db/errors.h"

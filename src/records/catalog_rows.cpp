@@ -1,4 +1,4 @@
-#include "db/catalog_rows.h"
+#include "records/catalog_rows.h"
 
 #include "db/errors.h"
 

@@ -3,9 +3,9 @@
 // caller's connection, inside the caller's transaction, so rows written earlier in the same
 // transaction count like stored ones.
 
-#include "db/availability.h"
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "records/availability.h"
 #include "rules/time_model.h"
 
 #include <cstdint>

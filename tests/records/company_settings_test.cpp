@@ -1,5 +1,6 @@
-#include "db/company_settings.h"
 #include "db/data_helpers.h"
+#include "records/company_settings.h"
+#include "records/employees.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>
