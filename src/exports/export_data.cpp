@@ -90,7 +90,7 @@ Outcome<std::vector<ShiftPattern>> read_patterns(sqlite::Connection& db, std::st
 
 Outcome<void> keep_location(sqlite::Connection& db, ExportData& data, const std::string& location) {
   // An archived location is still a place whose past weeks can be printed.
-  if (auto checked = check_catalog_reference(db, Catalog::locations, location, false); !checked) {
+  if (auto checked = check_catalog_reference(db, Catalog::locations, location, ArchivedEntries::accepted); !checked) {
     return fail(checked.error());
   }
   std::erase_if(data.shifts, [&](const ExportShift& shift) { return !equal_ignoring_ascii_case(shift.location, location); });

@@ -28,7 +28,7 @@ std::optional<std::string> moved_local(std::string_view local, int64_t days) {
 // The trial writes each copy only so that later copies are checked against it, and then rolls
 // back: the change record (an audit row in a large table, a scan of the week statuses) would be
 // undone unread, so only an applied copy writes it.
-Outcome<void> write_copy(sqlite::Connection& db, const Json& shift, bool apply) {
+Outcome<void> write_copy(sqlite::Connection& db, const Shift& shift, bool apply) {
   return apply ? upsert_shift(db, shift) : write_shift_row(db, shift);
 }
 
@@ -59,7 +59,7 @@ Result copy_week(sqlite::Connection& db, const Json& payload, bool apply) {
 
   auto location = text_key(payload, "location");
   if (location) {
-    if (auto checked = check_catalog_reference(db, Catalog::locations, *location, false); !checked) {
+    if (auto checked = check_catalog_reference(db, Catalog::locations, *location, ArchivedEntries::accepted); !checked) {
       return fail(checked.error());
     }
   }
@@ -98,14 +98,14 @@ Result copy_week(sqlite::Connection& db, const Json& payload, bool apply) {
     copy["endFold"] = "earliest";
     // Each accepted copy is written before the next is checked, so copies are checked against
     // each other as well as against the target week.
-    auto validation = validate_shift(db, copy, facts);
+    auto validation = validate_shift(db, read_shift_request(copy), facts);
     if (!validation) {
       conflicts.push_back(std::move(validation.error()));
       continue;
     }
     warnings.insert(warnings.end(), validation->warnings.begin(), validation->warnings.end());
     if (auto written = write_copy(db, validation->shift, apply); !written) return fail(written.error());
-    copies.push_back(std::move(validation->shift));
+    copies.push_back(shift_to_json(validation->shift));
   }
 
   if (!apply) {

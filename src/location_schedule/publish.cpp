@@ -15,7 +15,7 @@ Result publish(WorkspaceDb& db, const Json& payload) {
   std::optional<std::string> location;
   if (auto text = text_key(payload, "location")) {
     // Only validates: the request's own spelling is what gets published and filtered on.
-    auto known = check_catalog_reference(db, Catalog::locations, *text, false);
+    auto known = check_catalog_reference(db, Catalog::locations, *text, ArchivedEntries::accepted);
     if (!known) return fail(known.error());
     location = std::string(*text);
   }

@@ -73,6 +73,19 @@ Result load_company_settings(sqlite::Connection& db) {
               {"timeFormat", std::move((*settings)->time_format)}};
 }
 
+Outcome<CompanySettings> read_company_setup(sqlite::Connection& db) {
+  auto settings = read_company_settings(db);
+  if (!settings) return fail(settings.error());
+  if (!*settings) return fail("Complete company setup first");
+  return std::move(**settings);
+}
+
+Outcome<std::string> read_company_zone(sqlite::Connection& db) {
+  auto settings = read_company_setup(db);
+  if (!settings) return fail(settings.error());
+  return std::move(settings->timezone);
+}
+
 Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view week) {
   auto settings = read_company_settings(db);
   if (!settings || !*settings) return fail("Complete company setup first");

@@ -88,8 +88,9 @@ Outcome<std::vector<std::string>> final_roles(sqlite::Connection& db, const std:
   std::vector<std::string> roles;
   for (const std::string& role : requested) {
     if (trim_unicode(role).empty()) return fail("Choose a named role");
-    bool held_before = contains_ignoring_ascii_case(held, role);
-    auto spelling = check_catalog_reference(db, Catalog::roles, role, !held_before);
+    // An archived entry stays only where the employee already holds it.
+    auto archived = contains_ignoring_ascii_case(held, role) ? ArchivedEntries::accepted : ArchivedEntries::refused;
+    auto spelling = check_catalog_reference(db, Catalog::roles, role, archived);
     if (!spelling) return fail(spelling.error());
     if (std::ranges::find(roles, *spelling) == roles.end()) roles.push_back(std::move(*spelling));
   }
@@ -108,8 +109,9 @@ Outcome<std::vector<std::string>> final_locations(sqlite::Connection& db, const 
       return fail("Choose a named work location");
     }
     const std::string& name = location.get_ref<const std::string&>();
-    bool held_before = contains_ignoring_ascii_case(held, name);
-    auto spelling = check_catalog_reference(db, Catalog::locations, name, !held_before);
+    // An archived entry stays only where the employee already holds it.
+    auto archived = contains_ignoring_ascii_case(held, name) ? ArchivedEntries::accepted : ArchivedEntries::refused;
+    auto spelling = check_catalog_reference(db, Catalog::locations, name, archived);
     if (!spelling) return fail(spelling.error());
     chosen.insert(std::move(*spelling));
   }

@@ -27,8 +27,8 @@ class PlannedShifts {
   // summed per employee over `week`.
   static Outcome<PlannedShifts> read(sqlite::Connection& db, rules::Window span, rules::Window week);
 
-  // A normalised Shift object the run has just written.
-  void add(const Json& shift);
+  // A shift the run has just written.
+  void add(Shift shift);
 
   // True when the employee has a shift overlapping [start, end).
   bool overlaps(std::string_view employee_id, rules::Instant start, rules::Instant end) const;

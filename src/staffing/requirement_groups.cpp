@@ -181,7 +181,7 @@ Result save_requirement_group(sqlite::Connection& db, const Json& payload) {
   for (const Json& element : *roles) {
     auto role = read_text_arg(element, "role", 100);
     if (!role) return fail(role.error());
-    auto spelling = check_catalog_reference(db, Catalog::roles, *role, true);
+    auto spelling = check_catalog_reference(db, Catalog::roles, *role, ArchivedEntries::refused);
     if (!spelling) return fail(spelling.error());
     std::string lower = lower_case_text(*spelling);
     if (std::ranges::find(seen, lower) != seen.end()) return fail("Choose a different role for each row");

@@ -37,37 +37,13 @@ constexpr const char* kOverlappingShiftsSql =
     "SELECT employee_id,start_utc,end_utc,shift_name,start_local,role,location FROM shifts "
     "WHERE start_utc<? AND end_utc>?";
 
-// The workplace zone, read at most once per call: nothing between two requirements of one call can
-// change the settings row.
-class ZoneSource {
- public:
-  explicit ZoneSource(sqlite::Connection& db) : db_(db) {}
-
-  Outcome<std::string> get() {
-    if (!zone_) zone_ = read();
-    return *zone_;
-  }
-
- private:
-  Outcome<std::string> read() {
-    auto settings = load_company_settings(db_);
-    if (!settings) return fail(settings.error());
-    auto zone = text_key(*settings, "timezone");
-    if (!zone) return fail("Complete company setup first");
-    return std::string(*zone);
-  }
-
-  sqlite::Connection& db_;
-  std::optional<Outcome<std::string>> zone_;
-};
-
 struct Interval {
   Json value;
   rules::Instant start_utc = 0;
   rules::Instant end_utc = 0;
 };
 
-Outcome<Interval> resolve_interval(const Json& requirement, ZoneSource& zone_source) {
+Outcome<Interval> resolve_interval(const Json& requirement, CompanyZoneOnce& zone_source) {
   auto date = read_text_arg(requirement, "date", 10);
   if (!date) return fail(date.error());
   auto day = rules::parse_date(*date);
@@ -87,7 +63,7 @@ Outcome<Interval> resolve_interval(const Json& requirement, ZoneSource& zone_sou
   auto end_date = end_day ? rules::format_date(*end_day) : std::nullopt;
   if (!end_date) return fail("Invalid date");
 
-  auto zone = zone_source.get();
+  const auto& zone = zone_source.get();
   if (!zone) return fail(zone.error());
   std::string start_local = std::string(*date) + "T" + std::string(*start);
   std::string end_local = *end_date + "T" + std::string(*end);
@@ -135,7 +111,7 @@ struct CoverageQuery {
 // The name lookups of one call, kept per (start, end, location).
 using NameCache = std::map<std::tuple<std::string, std::string, std::optional<std::string>>, std::string>;
 
-Outcome<CoverageQuery> coverage_query(sqlite::Connection& db, const Json& requirement, ZoneSource& zone,
+Outcome<CoverageQuery> coverage_query(sqlite::Connection& db, const Json& requirement, CompanyZoneOnce& zone,
                                       NameCache* names) {
   auto interval = resolve_interval(requirement, zone);
   if (!interval) return fail(interval.error());
@@ -345,14 +321,14 @@ Result requirements_in_week(sqlite::Connection& db, std::string_view week) {
 }
 
 Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requirement) {
-  ZoneSource zone(db);
+  CompanyZoneOnce zone(db);
   auto interval = resolve_interval(requirement, zone);
   if (!interval) return fail(interval.error());
   return std::move(interval->value);
 }
 
 Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requirement) {
-  ZoneSource zone(db);
+  CompanyZoneOnce zone(db);
   auto query = coverage_query(db, requirement, zone, nullptr);
   if (!query) return fail(query.error());
   return count_with_sql(db, *query);
@@ -362,7 +338,7 @@ Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, con
                                                      const KnownShifts* known) {
   std::vector<CoverageQuery> queries;
   if (requirements.is_array()) {
-    ZoneSource zone(db);
+    CompanyZoneOnce zone(db);
     NameCache names;
     queries.reserve(requirements.size());
     for (const Json& requirement : requirements) {

@@ -52,15 +52,15 @@ class ProposalChecks {
     auto exists = shift_id_exists(db_, *id);
     if (!exists) return fail(kLocalDbError);
     if (*exists) return fail(kShiftExists);
-    auto validation = validate_shift(db_, proposal, facts_);
+    auto validation = validate_shift(db_, read_shift_request(proposal), facts_);
     if (!validation) return fail(validation.error());
-    auto role = check_catalog_reference(db_, Catalog::roles, text_key(proposal, "role").value_or(""), true);
+    auto role = check_catalog_reference(db_, Catalog::roles, text_key(proposal, "role").value_or(""), ArchivedEntries::refused);
     if (!role) return fail(role.error());
     if (!validation->warnings.empty()) {
       return fail("Recommendation no longer eligible: " + join_warnings(validation->warnings));
     }
     if (auto written = upsert_shift(db_, validation->shift); !written) return fail(written.error());
-    planned_->add(validation->shift);
+    planned_->add(std::move(validation->shift));
     return {};
   }
 

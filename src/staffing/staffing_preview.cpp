@@ -73,7 +73,7 @@ class RoleTest {
     if (role.empty()) return true;
     auto known = active_.find(role);
     if (known == active_.end()) {
-      bool active = check_catalog_reference(db_, Catalog::roles, role, true).has_value();
+      bool active = check_catalog_reference(db_, Catalog::roles, role, ArchivedEntries::refused).has_value();
       known = active_.emplace(std::string(role), active).first;
     }
     return known->second && contains_ignoring_ascii_case(employee.roles, role);
@@ -151,7 +151,7 @@ class FillRun {
             verdict.state = Verdict::State::cannot_qualify;
           } else {
             verdict.state = Verdict::State::validated;
-            verdict.validation = validate_shift(db_, proposal_for(base, employee), facts_);
+            verdict.validation = validate_shift(db_, read_shift_request(proposal_for(base, employee)), facts_);
           }
         }
         // Its reasons are only needed when the requirement stays unfilled; they are gathered then.
@@ -181,7 +181,7 @@ class FillRun {
       if (auto written = upsert_shift(db_, chosen.shift); !written) return fail(written.error());
       planned_->add(chosen.shift);
       verdicts[index] = Verdict{};
-      chosen.proposal["id"] = chosen.shift["id"];
+      chosen.proposal["id"] = chosen.shift.id;
       chosen.proposal["requirementId"] = requirement.value("id", Json());
       chosen.proposal["employeeName"] = chosen.name;
       proposals_.push_back(std::move(chosen.proposal));
@@ -223,7 +223,7 @@ class FillRun {
                               std::set<std::string>& reasons) {
     for (size_t i = 0; i < roster_.size(); ++i) {
       if (verdicts[i].state != Verdict::State::cannot_qualify) continue;
-      add_reasons(reasons, validate_shift(db_, proposal_for(base, roster_[i]), facts_));
+      add_reasons(reasons, validate_shift(db_, read_shift_request(proposal_for(base, roster_[i])), facts_));
     }
   }
 

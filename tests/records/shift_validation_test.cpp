@@ -12,6 +12,24 @@
 namespace qv {
 namespace {
 
+// A validation of a request as it arrives, with the shift in the JSON form that answers carry.
+struct CheckedShift {
+  Json shift;
+  std::vector<std::string> warnings;
+};
+
+Outcome<CheckedShift> validate_shift(sqlite::Connection& db, const Json& request, ValidationCache& facts) {
+  auto checked = qv::validate_shift(db, read_shift_request(request), facts);
+  if (!checked) return fail(checked.error());
+  return CheckedShift{shift_to_json(checked->shift), std::move(checked->warnings)};
+}
+
+// As the shift editor's save validates: one shift, on facts read for it alone.
+Outcome<CheckedShift> validate_shift(sqlite::Connection& db, const Json& request) {
+  ValidationCache facts(db, ValidationCache::Employees::one_shift);
+  return validate_shift(db, request, facts);
+}
+
 constexpr const char* kAnn = "00000000-0000-4000-8000-000000000001";    // Cook at North, max 2400
 constexpr const char* kBob = "00000000-0000-4000-8000-000000000002";    // archived
 constexpr const char* kCarl = "00000000-0000-4000-8000-000000000003";   // anywhere, no roles
@@ -246,7 +264,7 @@ TEST_F(ShiftValidationTest, AvailabilityAgreesWithTheMinuteByMinuteRuleAcrossClo
   }
 }
 
-void expect_same(const Outcome<ShiftValidation>& lone, const Outcome<ShiftValidation>& shared, const Json& request) {
+void expect_same(const Outcome<CheckedShift>& lone, const Outcome<CheckedShift>& shared, const Json& request) {
   ASSERT_EQ(lone.has_value(), shared.has_value()) << request.dump();
   if (!lone) {
     EXPECT_EQ(lone.error(), shared.error()) << request.dump();

@@ -129,7 +129,7 @@ TEST_F(CatalogTest, CheckReferenceAnswers) {
       {"locations", "Cook", false, kLocalDbError},
   };
   for (const auto& [catalog, name, require_active, answer] : cases) {
-    auto checked = check_catalog_reference(db_, catalog, name, require_active);
+    auto checked = check_catalog_reference(db_, catalog, name, require_active ? ArchivedEntries::refused : ArchivedEntries::accepted);
     EXPECT_EQ(checked.has_value() ? *checked : checked.error(), answer) << catalog << " " << name;
   }
 }

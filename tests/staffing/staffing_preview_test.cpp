@@ -85,7 +85,8 @@ Result literal_staffing_preview(sqlite::Connection& db, const Json& payload) {
         proposal["employeeId"] = id;
         for (const char* key : {"role", "location", "shiftName"}) proposal[key] = requirement[key];
         proposal["notes"] = "";
-        auto validation = validate_shift(db, proposal);
+        ValidationCache facts(db, ValidationCache::Employees::one_shift);
+        auto validation = validate_shift(db, read_shift_request(proposal), facts);
         if (!validation) {
           reasons.insert(validation.error());
           continue;
@@ -110,7 +111,7 @@ Result literal_staffing_preview(sqlite::Connection& db, const Json& payload) {
       }
       FillCandidate& chosen = candidates.front();
       if (auto written = upsert_shift(db, chosen.shift); !written) return fail(written.error());
-      chosen.proposal["id"] = chosen.shift["id"];
+      chosen.proposal["id"] = chosen.shift.id;
       chosen.proposal["requirementId"] = requirement["id"];
       chosen.proposal["employeeName"] = chosen.name;
       proposals.push_back(chosen.proposal);
