@@ -550,6 +550,29 @@ describe("the week's actions", () => {
     expect(loads()).toBe(1);
   });
 
+  it("prints for all employees when the employee chosen at another location is not offered at this one", async () => {
+    data = {
+      ...data,
+      employees: [{ ...ana, locations: ["Main"] }, ben],
+      locations: [...locations, { name: "Annex", active: true, address: "" }],
+    };
+    shell.answer("export", () => ({ saved: false }));
+    await openSchedule();
+    const who = () => within(dialog("Print schedule PDF")).getByRole("combobox", { name: "Employee to print" }) as HTMLSelectElement;
+    fireEvent.click(button("Print schedule PDF"));
+    fireEvent.change(screen.getByRole("combobox", { name: "Print layout" }), { target: { value: "schedule" } });
+    fireEvent.change(who(), { target: { value: "ana" } });
+    fireEvent.click(button("Cancel", dialog("Print schedule PDF")));
+
+    fireEvent.change(screen.getByRole("combobox", { name: "Schedule location" }), { target: { value: "Annex" } });
+    fireEvent.click(button("Print schedule PDF"));
+    expect([...who().options].map((option) => option.textContent)).toEqual(["All employees", "Ben Kim"]);
+    expect(who().value).toBe("");
+    fireEvent.click(button("Save PDF", dialog("Print schedule PDF")));
+    await settle();
+    expect(shell.of("export")[0].payload).toEqual({ week: WEEK, format: "pdf", layout: "schedule", location: "Annex" });
+  });
+
   it("publishes after confirmation; Published disables it, Changed makes it Republish", async () => {
     shell.answer("publish", () => {
       data = { ...data, locationStatuses: { Main: "Published" } };
