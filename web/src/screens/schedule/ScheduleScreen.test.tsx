@@ -289,6 +289,25 @@ describe("moving cards", () => {
   });
 });
 
+describe("the employee grid", () => {
+  it("keeps its search and role filter across a switch to the board and back", async () => {
+    await openSchedule();
+    fireEvent.click(button("By employee"));
+    const shownRows = () => screen.getAllByRole("rowheader").map((heading) => heading.querySelector("strong")!.textContent);
+    expect(shownRows()).toEqual(["Ana Ortiz", "Ben Kim"]);
+    fireEvent.change(screen.getByRole("searchbox", { name: "Search employees" }), { target: { value: "KIM" } });
+    fireEvent.change(screen.getByRole("combobox", { name: "Filter role" }), { target: { value: "Host" } });
+    expect(shownRows()).toEqual(["Ben Kim"]);
+
+    fireEvent.click(button("By Weekly"));
+    fireEvent.click(button("By employee"));
+    expect((screen.getByRole("searchbox", { name: "Search employees" }) as HTMLInputElement).value).toBe("KIM");
+    expect((screen.getByRole("combobox", { name: "Filter role" }) as HTMLSelectElement).value).toBe("Host");
+    expect(shownRows()).toEqual(["Ben Kim"]);
+    expect(screen.getByText(/employees · scheduled hours$/).textContent).toBe("1 employees · scheduled hours");
+  });
+});
+
 describe("the requirements dialog", () => {
   const cooks = [
     requirement("r-cook", "2024-06-13", "22:00", "06:00", { role: "Cook", headcount: 2, filled: 1, location: "Main" }),

@@ -28,6 +28,7 @@ import {
   movedShift,
   newShiftValue,
   storedShiftValue,
+  type GridFilters,
   type ShiftValue,
 } from "./week";
 import "./schedule.css";
@@ -44,6 +45,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
   const settings = data.settings!;
   const [view, setView] = useState<"week" | "employee">("week");
   const [chosenLocation, setChosenLocation] = useState<string | null>(null);
+  const [gridFilters, setGridFilters] = useState<GridFilters>({ search: "", role: "" });
   const [edited, setEdited] = useState<ShiftValue | null>(null);
   const [request, setRequest] = useState<RequirementsRequest | null>(null);
   const [fillResult, setFillResult] = useState<FillResult | null>(null);
@@ -262,6 +264,8 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
           location={location}
           today={today}
           busy={busy}
+          filters={gridFilters}
+          onFilters={setGridFilters}
           onAdd={(employee, date) => setEdited(newShiftValue(employee, date, location))}
           onEdit={openEditor}
           onMove={moveOnGrid}
