@@ -52,4 +52,13 @@ Outcome<uint64_t> PlannedShifts::coverage(sqlite::Connection& db, const Json& re
   return counts->front();
 }
 
+Outcome<uint64_t> PlannedWeek::coverage(const Json& requirement) {
+  if (!planned_) {
+    auto planned = PlannedShifts::read(db_, rules::Window{week_.from, week_.to + kSpanBeyondWeek}, week_);
+    if (!planned) return fail(planned.error());
+    planned_.emplace(std::move(*planned));
+  }
+  return planned_->coverage(db_, requirement);
+}
+
 }  // namespace qv

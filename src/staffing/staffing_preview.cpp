@@ -1,5 +1,6 @@
 #include "staffing/staffing_preview.h"
 
+#include "db/data_helpers.h"
 #include "db/errors.h"
 #include "records/catalog_rows.h"
 #include "records/company_settings.h"
@@ -106,7 +107,8 @@ void add_reasons(std::set<std::string>& reasons, const Outcome<ShiftValidation>&
 class FillRun {
  public:
   FillRun(sqlite::Connection& db, rules::Window week, std::vector<RosterEntry> roster, bool least_hours)
-      : db_(db), week_(week), roster_(std::move(roster)), least_hours_(least_hours), roles_(db), facts_(db) {}
+      : db_(db), week_(week), roster_(std::move(roster)), least_hours_(least_hours), roles_(db), facts_(db),
+        planned_(db, week) {}
 
   RoleTest& roles() { return roles_; }
   const std::vector<RosterEntry>& roster() const { return roster_; }
@@ -115,7 +117,7 @@ class FillRun {
     auto interval = requirement_interval(db_, requirement);
     if (!interval) return fail(interval.error());
     int64_t headcount = integer_key(requirement, "headcount").value_or(0);
-    auto filled = coverage(requirement);
+    auto filled = planned_.coverage(requirement);
     if (!filled) return fail(filled.error());
 
     std::string_view role = text_key(requirement, "role").value_or("");
@@ -185,7 +187,7 @@ class FillRun {
       chosen.proposal["requirementId"] = requirement.value("id", Json());
       chosen.proposal["employeeName"] = chosen.name;
       proposals_.push_back(std::move(chosen.proposal));
-      filled = coverage(requirement);
+      filled = planned_.coverage(requirement);
       if (!filled) return fail(filled.error());
     }
     return {};
@@ -227,23 +229,13 @@ class FillRun {
     }
   }
 
-  // The shifts are read once, when the first coverage is asked for.
-  Outcome<uint64_t> coverage(const Json& requirement) {
-    if (!planned_) {
-      auto planned = PlannedShifts::read(db_, rules::Window{week_.from, week_.to + kSpanBeyondWeek}, week_);
-      if (!planned) return fail(planned.error());
-      planned_.emplace(std::move(*planned));
-    }
-    return planned_->coverage(db_, requirement);
-  }
-
   sqlite::Connection& db_;
   rules::Window week_;
   std::vector<RosterEntry> roster_;
   bool least_hours_;
   RoleTest roles_;
   ValidationCache facts_;
-  std::optional<PlannedShifts> planned_;
+  PlannedWeek planned_;
   Json proposals_ = Json::array();
   Json unfilled_ = Json::array();
 };
@@ -303,17 +295,15 @@ Result staffing_preview(sqlite::Connection& db, const Json& payload) {
   std::ranges::stable_sort(order, dated_entry_order);
 
   // Proposals are written for real, so that every later check sees them, and never kept.
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  for (const auto& [eligible, requirement] : order) {
-    if (auto worked = run.work(requirement); !worked) return fail(worked.error());
-  }
-  Json answer{{"proposals", run.proposals()},
-              {"revision", std::move(*revision)},
-              {"unfilled", run.unfilled()},
-              {"week", std::string(*week)}};
-  transaction->rollback();
-  return answer;
+  return transact_trial(db, [&]() -> Result {
+    for (const auto& [eligible, requirement] : order) {
+      if (auto worked = run.work(requirement); !worked) return fail(worked.error());
+    }
+    return Json{{"proposals", run.proposals()},
+                {"revision", std::move(*revision)},
+                {"unfilled", run.unfilled()},
+                {"week", std::string(*week)}};
+  });
 }
 
 }  // namespace qv
