@@ -1,7 +1,6 @@
 #include "exports/export_operation.h"
 
 #include "exports/export_data.h"
-#include "exports/layout/schedule_pdf.h"
 #include "exports/schedule_workbook.h"
 #include "platform/files.h"
 #include "platform/uuid.h"
@@ -37,22 +36,39 @@ Outcome<void> keep_employee(sqlite::Connection& db, ExportData& data, const std:
 }
 }  // namespace
 
-Outcome<void> run_export(sqlite::Connection& db, std::string_view week, std::string_view format,
-                         std::string_view layout, const std::optional<std::string>& location,
+// The layout named by the request: "report" (also when absent), "schedule" (by employee) or
+// "schedule_weekly".
+Outcome<PdfKind> read_layout(const Json& payload) {
+  std::string_view layout = text_key(payload, "layout").value_or("report");
+  if (layout == "report") return PdfKind::report;
+  if (layout == "schedule") return PdfKind::employee;
+  if (layout == "schedule_weekly") return PdfKind::weekly;
+  return fail("Unsupported export layout");
+}
+
+Outcome<ExportFormat> read_format(const Json& payload) {
+  auto format = read_text_arg(payload, "format", 4);
+  if (!format) return fail(format.error());
+  if (*format == "pdf") return ExportFormat::pdf;
+  if (*format == "xlsx") return ExportFormat::xlsx;
+  return fail("Unsupported export format");
+}
+
+std::string_view format_name(ExportFormat format) { return format == ExportFormat::pdf ? "pdf" : "xlsx"; }
+
+Outcome<void> run_export(sqlite::Connection& db, std::string_view week, ExportFormat format, PdfKind layout,
+                         const std::optional<std::string>& location,
                          const std::optional<std::string>& employee_id, const std::filesystem::path& output) {
   auto data = read_export_data(db, week, location);
   if (!data) return fail(data.error());
-  if (layout != "schedule_weekly" && layout != "schedule" && layout != "report") return fail("Unsupported PDF layout");
   if (employee_id) {
-    if (layout != "schedule" || format != "pdf") return fail("An employee filter requires the By employee PDF layout");
+    if (layout != PdfKind::employee || format != ExportFormat::pdf) {
+      return fail("An employee filter requires the By employee PDF layout");
+    }
     if (auto kept = keep_employee(db, *data, *employee_id); !kept) return kept;
   }
-  if (format == "xlsx") return write_schedule_workbook(*data, output);
-  if (format == "pdf") {
-    if (layout == "schedule_weekly") return write_schedule_pdf(*data, output, PdfKind::weekly);
-    return write_pdf_for_layout(*data, output, layout == "schedule");
-  }
-  return fail("Unsupported export format.");
+  if (format == ExportFormat::xlsx) return write_schedule_workbook(*data, output);
+  return write_schedule_pdf(*data, output, layout);
 }
 
 }  // namespace qv::exports
@@ -63,21 +79,19 @@ Result export_(OperationContext& context) {
   const Json& payload = context.payload;
   auto week = read_text_arg(payload, "week", 10);
   if (!week) return fail(week.error());
-  auto format = read_text_arg(payload, "format", 4);
+  auto format = exports::read_format(payload);
   if (!format) return fail(format.error());
-  if (*format != "pdf" && *format != "xlsx") return fail("Unsupported export format");
-  std::string_view layout = text_key(payload, "layout").value_or("report");
-  if (layout != "report" && layout != "schedule" && layout != "schedule_weekly") {
-    return fail("Unsupported export layout");
-  }
-  std::string_view stem = layout == "report" ? "Report" : "Schedule";
+  auto layout = exports::read_layout(payload);
+  if (!layout) return fail(layout.error());
+  std::string_view stem = *layout == exports::PdfKind::report ? "Report" : "Schedule";
+  std::string_view extension = exports::format_name(*format);
 
-  auto destination = context.dialogs.save_file(exports::default_file_name(stem, *week, *format),
-                                       FileFilter{"Schedule", {std::string(*format)}});
+  auto destination = context.dialogs.save_file(exports::default_file_name(stem, *week, extension),
+                                               FileFilter{"Schedule", {std::string(extension)}});
   if (!destination) return Json{{"saved", false}};
 
   std::filesystem::path pending = destination->parent_path() / (platform::new_uuid_v4() + ".pending");
-  auto written = exports::run_export(context.db, *week, *format, layout, exports::optional_text(payload, "location"),
+  auto written = exports::run_export(context.db, *week, *format, *layout, exports::optional_text(payload, "location"),
                                      exports::optional_text(payload, "employeeId"), pending);
   if (!written) {
     platform::remove_quietly(pending);
@@ -86,7 +100,7 @@ Result export_(OperationContext& context) {
   if (!platform::commit_file_replace(pending, *destination)) {
     // Nothing refers to the finished file under its temporary name; it would only litter the folder.
     platform::remove_quietly(pending);
-    return fail(*format == "pdf" ? exports::kPdfSaveError : exports::kWorkbookSaveError);
+    return fail(*format == exports::ExportFormat::pdf ? exports::kPdfSaveError : exports::kWorkbookSaveError);
   }
   return Json{{"path", platform::path_text(*destination)}, {"saved", true}};
 }

@@ -16,9 +16,8 @@
 namespace qv {
 
 namespace {
-constexpr const char* kWeekRequirementsSql =
-    "SELECT id,date,start,end,break_minutes,role,location,headcount,start_fold,end_fold,shift_name "
-    "FROM staffing_requirements WHERE date>=? AND date<? ORDER BY date,start,id";
+const std::string kWeekRequirementsSql = std::string("SELECT ") + kRequirementColumns +
+                                         " FROM staffing_requirements WHERE date>=? AND date<? ORDER BY date,start,id";
 
 // A shift type with the requirement's times at its location wins over one without a location; ties go
 // to the smallest name.
@@ -271,34 +270,31 @@ uint64_t count_in_memory(const ShiftsByLocation& week, const CoverageQuery& quer
 }
 }  // namespace
 
+Outcome<RequirementRow> read_requirement_row(const sqlite::Statement& row) {
+  auto columns = row.columns<std::string, std::string, std::string, std::string, int64_t, std::string, std::string,
+                             int64_t, std::optional<std::string>, std::optional<std::string>, std::string>();
+  if (!columns) return fail(kLocalDbError);
+  auto& [id, date, start, end, break_minutes, role, location, headcount, start_fold, end_fold, shift_name] = *columns;
+  return RequirementRow{std::move(id),       std::move(date),     std::move(start),      std::move(end),
+                        break_minutes,       std::move(role),     std::move(location),   headcount,
+                        std::move(start_fold), std::move(end_fold), std::move(shift_name)};
+}
+
 Outcome<Json> map_requirement_row(const sqlite::Statement& row) {
-  auto id = row.text(0);
-  auto date = row.text(1);
-  auto start = row.text(2);
-  auto end = row.text(3);
-  auto break_minutes = row.integer(4);
-  auto role = row.text(5);
-  auto location = row.text(6);
-  auto headcount = row.integer(7);
-  auto start_fold = row.optional_text(8);
-  auto end_fold = row.optional_text(9);
-  auto shift_name = row.text(10);
-  if (!id || !date || !start || !end || !break_minutes || !role || !location || !headcount || !start_fold ||
-      !end_fold || !shift_name) {
-    return fail(kLocalDbError);
-  }
+  auto read = read_requirement_row(row);
+  if (!read) return fail(read.error());
   auto fold = [](std::optional<std::string>& text) { return text ? Json(std::move(*text)) : Json(); };
-  return Json{{"breakMinutes", *break_minutes},
-              {"date", std::move(*date)},
-              {"end", std::move(*end)},
-              {"endFold", fold(*end_fold)},
-              {"headcount", *headcount},
-              {"id", std::move(*id)},
-              {"location", std::move(*location)},
-              {"role", std::move(*role)},
-              {"shiftName", std::move(*shift_name)},
-              {"start", std::move(*start)},
-              {"startFold", fold(*start_fold)}};
+  return Json{{"breakMinutes", read->break_minutes},
+              {"date", std::move(read->date)},
+              {"end", std::move(read->end)},
+              {"endFold", fold(read->end_fold)},
+              {"headcount", read->headcount},
+              {"id", std::move(read->id)},
+              {"location", std::move(read->location)},
+              {"role", std::move(read->role)},
+              {"shiftName", std::move(read->shift_name)},
+              {"start", std::move(read->start)},
+              {"startFold", fold(read->start_fold)}};
 }
 
 Result requirements_in_week(sqlite::Connection& db, std::string_view week) {
