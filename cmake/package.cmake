@@ -22,7 +22,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION office)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# zstd: a third of the time xz takes over the program, which dpkg reads since Debian 12.
+# zstd compresses the program in a third of the time xz takes; dpkg reads it since Debian 12.
 set(CPACK_DEBIAN_COMPRESSION_TYPE zstd)
 include(CPack)
 
