@@ -21,7 +21,6 @@ using test::kAbsent;
 class CompanySettingsTest : public test::WorkspaceTest {
  protected:
   int64_t count(const char* sql) { return sqlite::query_integer(db_, sql).value(); }
-  void exec(const char* sql) { ASSERT_TRUE(db_.exec(sql).has_value()) << sql; }
 };
 
 TEST_F(CompanySettingsTest, RefusesInTheOrderOfTheChecks) {

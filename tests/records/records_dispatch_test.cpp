@@ -8,14 +8,7 @@
 namespace qv {
 namespace {
 
-class RecordsDispatchTest : public test::DispatchTest {
- protected:
-  Json ok(std::string_view op, const Json& payload) {
-    auto answer = call(op, payload);
-    EXPECT_TRUE(answer.has_value()) << op << ": " << answer.error();
-    return answer.value_or(Json());
-  }
-};
+class RecordsDispatchTest : public test::DispatchTest {};
 
 TEST_F(RecordsDispatchTest, OperationsAreWired) {
   EXPECT_EQ(ok("role_save", Json{{"name", "Cook"}, {"active", true}}), ok_result());

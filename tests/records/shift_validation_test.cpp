@@ -49,7 +49,6 @@ class ShiftValidationTest : public test::WorkspaceTest {
     store_shift(kStored, kAnn, "2024-05-06T08:00", "2024-05-06T12:00", "North");
   }
 
-  void exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql.c_str()).has_value()) << sql; }
 
   void store_shift(const std::string& id, const std::string& employee, const std::string& start,
                    const std::string& end, const std::string& location, int break_minutes = 0) {

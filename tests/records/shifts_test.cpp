@@ -155,7 +155,6 @@ class ShiftRangeReadTest : public ShiftsTest {
       }
     }
   }
-  void exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql.c_str()).has_value()) << sql; }
   void exec_elsewhere(const std::string& sql) {
     auto other = sqlite::Connection::open((folder_.path() / "workspace.sqlite").string(), kWorkspaceOpenFlags);
     ASSERT_TRUE(other.has_value());

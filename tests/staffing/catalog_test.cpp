@@ -37,7 +37,6 @@ class CatalogTest : public test::WorkspaceTest {
     EXPECT_TRUE(listed.has_value()) << listed.error();
     return listed.value_or(Json());
   }
-  void exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql.c_str()).has_value()) << sql; }
   // An employee row with the given roles, written directly.
   void employee_with_roles(const std::string& id, const std::vector<std::string>& roles) {
     exec("INSERT INTO employees VALUES('" + id + "','E','','','',NULL,NULL,1)");
