@@ -33,7 +33,7 @@ constexpr std::array kOperations = std::to_array<Entry>({
     {"availability_get", availability_get},
     {"backup", backup},
     {"copy_preview", copy_preview},
-    {"copy_week", OperationHandler::OnWorkspace(copy_week)},
+    {"copy_week", copy_week},
     {"employee_availability", employee_availability},
     {"employee_save", employee_save},
     {"export", export_},
