@@ -50,9 +50,7 @@ class TrialScope {
  private:
   TrialMark& mark_;
 };
-}  // namespace detail
 
-namespace detail {
 // The body's answer as a BodyAnswer, whichever of the two forms it returned.
 template <class Answer>
 BodyAnswer body_answer(Answer&& answer) {

@@ -87,9 +87,12 @@ Outcome<std::string> read_company_zone(sqlite::Connection& db) {
 }
 
 Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view week) {
-  auto settings = read_company_settings(db);
-  if (!settings || !*settings) return fail("Complete company setup first");
-  return rules::week_window((*settings)->timezone, (*settings)->week_start, week);
+  return company_week_window(read_company_setup(db), week);
+}
+
+Outcome<rules::Window> company_week_window(const Outcome<CompanySettings>& settings, std::string_view week) {
+  if (!settings) return fail("Complete company setup first");
+  return rules::week_window(settings->timezone, settings->week_start, week);
 }
 
 Result settings_save(WorkspaceDb& db, const Json& payload) {

@@ -54,6 +54,8 @@ class CompanyZoneOnce {
 // first weekday. Settings that are missing or cannot be read answer "Complete company setup first"
 // before the week text is looked at; then `rules::week_window` decides.
 Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view week);
+// The same from settings read before (`read_company_setup`).
+Outcome<rules::Window> company_week_window(const Outcome<CompanySettings>& settings, std::string_view week);
 
 // Operation `settings_save`: {"ok": true}, or the first failed check's message.
 Result settings_save(WorkspaceDb& db, const Json& payload);

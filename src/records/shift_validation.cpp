@@ -44,13 +44,6 @@ Outcome<void> check_employee_active(sqlite::Connection& db, std::string_view emp
   return {};
 }
 
-// The cached settings object, which the weekly maximum reads its week start from.
-Outcome<const Json*> company_settings(ValidationCache& facts) {
-  const Outcome<Json>& loaded = facts.settings();
-  if (!loaded) return fail(loaded.error());
-  if (!text_key(*loaded, "timezone")) return fail("Complete company setup first");
-  return &*loaded;
-}
 
 // The earliest start that a shift of the employee reaching past `instant` can have, when the cache
 // knows one: with it the employee/time index is read from there on instead of from the employee's
@@ -169,14 +162,13 @@ Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, ValidationCache
 
 // One warning per week the shift touches whose total passes the employee's maximum.
 Outcome<void> check_weekly_maximum(sqlite::Connection& db, ValidationCache& facts, const Shift& shift,
-                                   const Json& settings, const absl::TimeZone& zone,
+                                   int64_t week_start, const absl::TimeZone& zone,
                                    std::vector<std::string>& warnings) {
   auto max = read_employee_max_minutes(db, shift.employee_id);
   if (!max) return fail(max.error());
   if (!*max) return {};
   const Instant start = shift.start_utc;
   const Instant end = shift.end_utc;
-  int64_t week_start = integer_key(settings, "weekStart").value_or(0);
   absl::CivilDay day = absl::ToCivilDay(absl::FromUnixSeconds(start), zone);
   auto week = rules::first_day_of_week(day, week_start);
   for (;;) {
@@ -261,9 +253,9 @@ Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const ShiftReque
   const auto& employee_id = request.employee_id;
   if (!employee_id) return fail(employee_id.error());
   if (auto active = check_employee_active(db, *employee_id, request); !active) return fail(active.error());
-  auto settings = company_settings(facts);
+  const Outcome<CompanySettings>& settings = facts.settings();
   if (!settings) return fail(settings.error());
-  const std::string& zone_name = (**settings)["timezone"].get_ref<const std::string&>();
+  const std::string& zone_name = settings->timezone;
   if (!request.start_local) return fail(request.start_local.error());
   if (!request.end_local) return fail(request.end_local.error());
   auto start = rules::local_to_utc(*request.start_local, zone_name, request.start_fold);
@@ -318,26 +310,21 @@ Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const ShiftReque
   if (auto checked = check_availability(facts, result.shift, *zone, result.warnings); !checked) {
     return fail(checked.error());
   }
-  if (auto checked = check_weekly_maximum(db, facts, result.shift, **settings, *zone, result.warnings); !checked) {
+  if (auto checked = check_weekly_maximum(db, facts, result.shift, settings->week_start, *zone, result.warnings); !checked) {
     return fail(checked.error());
   }
   return result;
 }
 
-const Outcome<Json>& ValidationCache::settings() {
-  if (!settings_) settings_ = load_company_settings(db_);
+const Outcome<CompanySettings>& ValidationCache::settings() {
+  if (!settings_) settings_ = read_company_setup(db_);
   return *settings_;
 }
 
 Outcome<rules::Window> ValidationCache::week_window(const std::string& week) {
   auto known = weeks_.find(week);
   if (known == weeks_.end()) {
-    const Outcome<Json>& loaded = settings();
-    auto zone = loaded ? text_key(*loaded, "timezone") : std::nullopt;
-    auto week_start = loaded ? integer_key(*loaded, "weekStart") : std::nullopt;
-    Outcome<rules::Window> window = fail("Complete company setup first");
-    if (zone && week_start) window = rules::week_window(*zone, *week_start, week);
-    known = weeks_.emplace(week, std::move(window)).first;
+    known = weeks_.emplace(week, company_week_window(settings(), week)).first;
   }
   return known->second;
 }

@@ -6,6 +6,7 @@
 #include "db/json_args.h"
 #include "db/sqlite.h"
 #include "records/availability.h"
+#include "records/company_settings.h"
 #include "records/shifts.h"
 #include "rules/time_model.h"
 
@@ -62,8 +63,8 @@ class ValidationCache {
   explicit ValidationCache(sqlite::Connection& db, Employees employees = Employees::repeatedly)
       : db_(db), employees_(employees) {}
 
-  // `load_company_settings`, read on first use.
-  const Outcome<Json>& settings();
+  // `read_company_setup`, read on first use.
+  const Outcome<CompanySettings>& settings();
   // `read_week_window` from the kept settings.
   Outcome<rules::Window> week_window(const std::string& week);
   // `employee_role_names` and `employee_location_names`, each read once per employee.
@@ -82,7 +83,7 @@ class ValidationCache {
 
   sqlite::Connection& db_;
   Employees employees_;
-  std::optional<Outcome<Json>> settings_;
+  std::optional<Outcome<CompanySettings>> settings_;
   std::map<std::string, Outcome<rules::Window>, std::less<>> weeks_;
   std::optional<Outcome<void>> availability_read_;
   std::unordered_map<std::string, Outcome<Availability>> availability_;
