@@ -61,6 +61,16 @@ bool flush_file(const std::filesystem::path& path) {
   return ::close(fd) == 0 && synced;
 }
 
+namespace {
+bool is_own(const std::filesystem::path& path, mode_t type) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == type && info.st_uid == ::geteuid();
+}
+}  // namespace
+
+bool is_own_regular_file(const std::filesystem::path& path) { return is_own(path, S_IFREG); }
+bool is_own_folder(const std::filesystem::path& path) { return is_own(path, S_IFDIR); }
+
 void remove_quietly(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);

@@ -30,6 +30,10 @@ bool write_file_synced(const std::filesystem::path& path, std::span<const std::s
 // Flushes a file another writer finished to disk. False when it cannot be opened or flushed.
 bool flush_file(const std::filesystem::path& path);
 
+// Whether the name itself (a link is not followed) is a regular file, or a folder, of this user.
+bool is_own_regular_file(const std::filesystem::path& path);
+bool is_own_folder(const std::filesystem::path& path);
+
 // Removes a file, ignoring every failure.
 void remove_quietly(const std::filesystem::path& path);
 
