@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kPolicy =
     "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'; "
-    "connect-src ipc: http://ipc.localhost; script-src 'self'";
+    "connect-src 'none'; script-src 'self'";
 
 std::string read_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
