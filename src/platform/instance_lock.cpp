@@ -22,6 +22,7 @@ InstanceLock::InstanceLock(InstanceLock&& other) noexcept
     : file_(std::move(other.file_)),
       program_(std::move(other.program_)),
       fd_(std::exchange(other.fd_, -1)),
+      failure_(other.failure_),
       state_(std::exchange(other.state_, State::unavailable)) {}
 
 InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
@@ -30,6 +31,7 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
     file_ = std::move(other.file_);
     program_ = std::move(other.program_);
     fd_ = std::exchange(other.fd_, -1);
+    failure_ = other.failure_;
     state_ = std::exchange(other.state_, State::unavailable);
   }
   return *this;

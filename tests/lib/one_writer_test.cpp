@@ -107,5 +107,17 @@ TEST(InstanceLock, TheWindowProgramHoldingTheFolderIsNamed) {
   EXPECT_EQ(driver.send("not json"), std::string(R"({"error":")") + kInvalidRequest + "\"}");
 }
 
+// The driver does no work without the lock: a lock file that cannot be taken is named in every
+// answer, and no workspace is made.
+TEST(InstanceLock, TheDriverWorksOnlyUnderTheLock) {
+  test::TempFolder folder;
+  const fs::path data = folder.path() / "Quorvale/Schedule";
+  fs::create_directories(data / "instance.lock");
+  test::DriverProcess driver(folder.path());
+  EXPECT_EQ(driver.call("load"), "{\"error\":\"Cannot guard the data folder against a second process: " +
+                                     (data / "instance.lock").string() + " is a folder\"}");
+  EXPECT_EQ(names_in(data), std::set<std::string>{"instance.lock"});
+}
+
 }  // namespace
 }  // namespace qv
