@@ -14,8 +14,7 @@
 
 namespace qv::platform {
 
-namespace {
-bool sync_folder(const std::filesystem::path& folder) {
+bool flush_folder(const std::filesystem::path& folder) {
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool synced = ::fsync(fd) == 0;
@@ -23,6 +22,7 @@ bool sync_folder(const std::filesystem::path& folder) {
   return synced;
 }
 
+namespace {
 bool write_all(int fd, std::span<const char> bytes) {
   size_t written = 0;
   while (written < bytes.size()) {
@@ -39,7 +39,7 @@ bool write_all(int fd, std::span<const char> bytes) {
 
 bool commit_file_replace(const std::filesystem::path& temporary, const std::filesystem::path& destination) {
   if (std::rename(temporary.c_str(), destination.c_str()) != 0) return false;
-  return sync_folder(destination.parent_path());
+  return flush_folder(destination.parent_path());
 }
 
 bool write_file_synced(const std::filesystem::path& path, std::span<const std::span<const char>> chunks,

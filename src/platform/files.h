@@ -17,6 +17,9 @@ namespace qv::platform {
 // failed move leaves the temporary file where it was and the destination as it was.
 bool commit_file_replace(const std::filesystem::path& temporary, const std::filesystem::path& destination);
 
+// Writes the folder's entries through to disk (the current folder when empty). False when it cannot.
+bool flush_folder(const std::filesystem::path& folder);
+
 // Permissions of a new file: private to the user (the data folder's files), or as the user's
 // umask allows (documents the user saves where they choose).
 inline constexpr unsigned kPrivateFileMode = 0600;

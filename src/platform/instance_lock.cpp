@@ -67,7 +67,7 @@ constexpr int kReopenings = 3;
 constexpr int kNotRegularFile = -1;
 constexpr int kKeepsBeingReplaced = -2;
 
-bool same_file(const struct stat& left, const struct stat& right) {
+bool same_inode(const struct stat& left, const struct stat& right) {
   return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
 }
 }  // namespace
@@ -92,7 +92,7 @@ bool InstanceLock::open_file() {
 // (removed, or replaced) would not keep out a process that opens the path now.
 bool InstanceLock::still_named() const {
   struct stat locked {}, named {};
-  return ::fstat(fd_, &locked) == 0 && ::lstat(file_.c_str(), &named) == 0 && same_file(locked, named);
+  return ::fstat(fd_, &locked) == 0 && ::lstat(file_.c_str(), &named) == 0 && same_inode(locked, named);
 }
 
 void InstanceLock::attempt() {

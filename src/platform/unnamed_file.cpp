@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/uuid.h"
 
 namespace qv::platform {
@@ -18,14 +19,6 @@ constexpr mode_t kAsUmaskAllows = 0666;
 
 std::filesystem::path folder_or_current(const std::filesystem::path& folder) {
   return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
-bool sync_folder(const std::filesystem::path& folder) {
-  int fd = ::open(folder_or_current(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
 }
 
 std::filesystem::path working_name_in(const std::filesystem::path& folder) {
@@ -69,7 +62,7 @@ bool UnnamedFile::publish(const std::filesystem::path& destination) {
   if (!working_name_) {
     // Without a file of that name, the link itself gives the file its name in one step.
     if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      return sync_folder(folder);
+      return flush_folder(folder);
     }
     if (errno != EEXIST) return false;
     // A name is needed to replace a file in one step: it stands in the folder only between the
@@ -81,7 +74,7 @@ bool UnnamedFile::publish(const std::filesystem::path& destination) {
   }
   if (std::rename(path_.c_str(), destination.c_str()) != 0) return false;
   working_name_ = false;
-  return sync_folder(folder);
+  return flush_folder(folder);
 }
 
 }  // namespace qv::platform

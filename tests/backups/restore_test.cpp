@@ -200,9 +200,7 @@ TEST_F(RestoreTest, LinksAmongTheWorkingFilesAreRefused) {
     const std::string refused = "Cannot access local backup: " + (profile_ / sub).string() +
                                 " is a link or not a folder of this user";
     EXPECT_EQ(std::string_view(sub) == "staging" ? preview(chosen).error() : error("backup", nullptr), refused);
-    std::set<std::string> found;
-    for (const auto& entry : fs::directory_iterator(elsewhere)) found.insert(entry.path().filename().string());
-    EXPECT_EQ(found, kept);
+    EXPECT_EQ(test::names_in(elsewhere), kept);
   }
 }
 

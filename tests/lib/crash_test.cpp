@@ -313,12 +313,6 @@ bool whole_export(const std::string& bytes, const std::string& format) {
   return bytes.starts_with("PK\x03\x04") && bytes.size() >= 22 && bytes.compare(bytes.size() - 22, 4, "PK\x05\x06") == 0;
 }
 
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
 TEST_F(ExportCrashTest, TheFolderIsAsItWasOrHoldsTheWholeNewFile) {
   const std::string old_content = "the file that was there before";
   constexpr auto kOldPermissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
@@ -338,7 +332,7 @@ TEST_F(ExportCrashTest, TheFolderIsAsItWasOrHoldsTheWholeNewFile) {
           std::ofstream(destination, std::ios::binary) << old_content;
           fs::permissions(destination, kOldPermissions);
         }
-        const std::set<std::string> before = names_in(chosen.path());
+        const std::set<std::string> before = test::names_in(chosen.path());
         {
           test::CrashableDriver driver(data, point.name);
           ASSERT_TRUE(driver.send(line("load", {{"week", "2025-03-03"}})));
@@ -349,11 +343,11 @@ TEST_F(ExportCrashTest, TheFolderIsAsItWasOrHoldsTheWholeNewFile) {
           ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the point was never reached";
         }
         if (point.named) {
-          EXPECT_EQ(names_in(chosen.path()), std::set<std::string>{destination.filename().string()});
+          EXPECT_EQ(test::names_in(chosen.path()), std::set<std::string>{destination.filename().string()});
           EXPECT_TRUE(whole_export(read_bytes(destination), format));
           if (replacing) EXPECT_EQ(fs::status(destination).permissions(), kOldPermissions);
         } else {
-          EXPECT_EQ(names_in(chosen.path()), before);
+          EXPECT_EQ(test::names_in(chosen.path()), before);
           if (replacing) EXPECT_EQ(read_bytes(destination), old_content);
         }
         EXPECT_EQ(snapshot(data).front(), "PRAGMA integrity_check|ok");

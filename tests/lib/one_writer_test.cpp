@@ -15,13 +15,7 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) names.insert(entry.path().filename().string());
-  return names;
-}
+using test::names_in;
 
 std::string employee_payload(const std::string& name) {
   return R"({"name":")" + name + R"(","roles":[],"active":true})";
