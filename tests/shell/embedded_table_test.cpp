@@ -128,7 +128,7 @@ TEST(Configuration, DescribesTheOneWindowAndThePolicy) {
   EXPECT_EQ(config.product_name, "Quorvale Schedule");
   EXPECT_EQ(config.version, "2.0.0");
   EXPECT_EQ(config.content_security_policy, kPolicy);
-  EXPECT_EQ(config.content_security_policy.size(), 149u);
+  EXPECT_EQ(config.content_security_policy.size(), 130u);
   EXPECT_EQ(config.window.label, "main");
   EXPECT_EQ(config.window.title, "Quorvale Schedule");
   EXPECT_EQ(config.window.width, 1440);
