@@ -1,12 +1,13 @@
 // The frame around every screen: navigation, header, banners, the busy state, and the one place that
 // runs user actions. The shown week and its data come from useShownWeek.
 
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import type { CompanySettings } from "../types";
 import type { OverridableOperation, PayloadOf, ShiftDuplicatePayload, ShiftSavePayload } from "../operations";
 import { callNative, errorText } from "../native";
 import { todayInZone, weekStartOf } from "../shared/calendar";
 import { EmptyNote } from "../shared/blocks";
+import { actionEnded, actionStarted } from "../shared/focusReturn";
 import { WeekPicker } from "../shared/WeekPicker";
 import { TabScreen } from "../screens/TabScreen";
 import type { RunAction, SaveWithWarnings, Tab } from "../screens/screenProps";
@@ -48,10 +49,15 @@ export function AppFrame() {
   const [error, setError] = useState("");
   const [notice, setNotice] = useState("");
   const [pending, setPending] = useState<PendingWarnings | null>(null);
+  // Counts finished actions, so that the focus is put back once the controls they disabled are enabled.
+  const [actionsDone, setActionsDone] = useState(0);
   const { week, setWeek, data, lastSettings, loading, reloadWeek } = useShownWeek(setError);
+
+  useEffect(() => actionEnded(), [actionsDone]);
 
   const runAction: RunAction = useCallback(
     async (action, successNotice) => {
+      actionStarted();
       setBusy(true);
       setError("");
       setNotice("");
@@ -65,6 +71,7 @@ export function AppFrame() {
         setError(errorText(failure));
       } finally {
         setBusy(false);
+        setActionsDone((count) => count + 1);
       }
     },
     [reloadWeek],

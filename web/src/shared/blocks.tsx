@@ -1,6 +1,7 @@
 // The building blocks every form and dialog is made of.
 
-import { useEffect, useId, useRef, type ReactNode } from "react";
+import { useEffect, useId, useLayoutEffect, useRef, type ReactNode } from "react";
+import { dialogClosed, dialogOpened } from "./focusReturn";
 import logoUrl from "../assets/quorvale-logo.jpg";
 
 // The control sits inside the label, so clicking the label focuses it. A control that has a hint
@@ -33,9 +34,12 @@ export function Modal({
   const onCloseRef = useRef(onClose);
   onCloseRef.current = onClose;
 
-  useEffect(() => {
+  // Opened before any effect of the page runs, so that a dialog closing in the same change (one
+  // hidden while this one shows) hands its focus back knowing this one is open.
+  useLayoutEffect(() => {
     const element = dialog.current!;
     let owned = true;
+    dialogOpened(element);
     if (!element.open) element.showModal();
     const cancel = (event: Event) => {
       event.preventDefault();
@@ -56,6 +60,12 @@ export function Modal({
       element.removeEventListener("close", closed);
       if (element.open) element.close();
     };
+  }, []);
+  // The focus goes back after every layout effect of the change has run, so that a dialog opening
+  // in the same change is already open.
+  useEffect(() => {
+    const element = dialog.current!;
+    return () => dialogClosed(element);
   }, []);
 
   return (
