@@ -56,7 +56,7 @@ const screenText = () => screen.getByTestId("screen").textContent;
 const props = () => probe.props!;
 const heading = () => screen.getByRole("heading", { level: 1 }).textContent;
 const badge = () => document.querySelector(".page-header .badge")!.textContent;
-const errorBanner = () => screen.queryByRole("alert")?.querySelector("span")?.textContent ?? null;
+const errorBanner = () => document.querySelector(".banner.error span")?.textContent ?? null;
 const noticeBanner = () => document.querySelector(".banner.success span")?.textContent ?? null;
 const working = () => screen.queryByText("Working…");
 
@@ -377,6 +377,27 @@ describe("actions", () => {
     expect(loadedWeeks()).toHaveLength(before);
     fireEvent.click(screen.getByRole("button", { name: "Dismiss error" }));
     expect(errorBanner()).toBeNull();
+  });
+
+  it("fills in the text of banner and busy regions that stay in the page, so that screen readers announce it", async () => {
+    await openWorkspace();
+    const alert = screen.getByRole("alert");
+    const statuses = screen.getAllByRole("status");
+    expect([alert.textContent, ...statuses.map((region) => region.textContent)]).toEqual(["", "", ""]);
+
+    const held = await startHeldAction("Shift saved.");
+    expect(screen.getAllByRole("status")).toEqual(statuses);
+    expect(working()!.closest("[role=status]")).toBe(statuses[1]);
+    await held.finish();
+    await held.done();
+    expect(screen.getByText("Shift saved.").closest("[role=status]")).toBe(statuses[0]);
+    await runAction(async () => {
+      throw "Shift overlaps another shift for this employee";
+    });
+    expect(screen.getByText("Shift overlaps another shift for this employee").closest("[role=alert]")).toBe(alert);
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss error" }));
+    expect(screen.getByRole("alert")).toBe(alert);
+    expect([alert.textContent, ...statuses.map((region) => region.textContent)]).toEqual(["", "", ""]);
   });
 
   it("a failed reload after the action is an error too", async () => {

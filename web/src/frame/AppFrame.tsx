@@ -28,17 +28,23 @@ function withFolds<Op extends OverridableOperation>(op: Op, payload: PayloadOf<O
   return { ...shift, startFold: shift.startFold ?? "earliest", endFold: shift.endFold ?? "earliest" } as PayloadOf<Op>;
 }
 
+// The banner's region stays in the page and only its message comes and goes: some screen readers
+// skip a region that is inserted together with its text.
 function Banner({ kind, text, onDismiss }: { kind: "error" | "success"; text: string; onDismiss: () => void }) {
   return (
     <div className={`banner ${kind}`} role={kind === "error" ? "alert" : "status"}>
-      <span>{text}</span>
-      <button
-        type="button"
-        aria-label={kind === "error" ? "Dismiss error" : "Dismiss notification"}
-        onClick={onDismiss}
-      >
-        ×
-      </button>
+      {text !== "" && (
+        <>
+          <span>{text}</span>
+          <button
+            type="button"
+            aria-label={kind === "error" ? "Dismiss error" : "Dismiss notification"}
+            onClick={onDismiss}
+          >
+            ×
+          </button>
+        </>
+      )}
     </div>
   );
 }
@@ -144,14 +150,15 @@ export function AppFrame() {
           </div>
           <span className="badge">{company?.timezone ?? "Setup required"}</span>
         </header>
-        {error !== "" && <Banner kind="error" text={error} onDismiss={() => setError("")} />}
-        {notice !== "" && <Banner kind="success" text={notice} onDismiss={() => setNotice("")} />}
+        {/* Kept in view at the top of the content, so that a message never lands out of sight. */}
+        <div className="banners">
+          <Banner kind="error" text={error} onDismiss={() => setError("")} />
+          <Banner kind="success" text={notice} onDismiss={() => setNotice("")} />
+        </div>
         {body}
-        {busy && (
-          <div className="saving" role="status">
-            Working…
-          </div>
-        )}
+        <div className="saving" role="status">
+          {busy ? "Working…" : ""}
+        </div>
       </main>
       {pending && (
         <WarningsDialog

@@ -85,6 +85,16 @@ export function EmptyNote({ children }: { children: ReactNode }) {
   return <div className="empty">{children}</div>;
 }
 
+// The line that tells where a file went. It stays in the page while it is empty, so that a screen
+// reader that knows the region announces its next text.
+export function StatusLine({ text }: { text: string }) {
+  return (
+    <p className="file-status" role="status">
+      {text}
+    </p>
+  );
+}
+
 export function ActionRow({ children }: { children: ReactNode }) {
   return <div className="actions">{children}</div>;
 }

@@ -1,7 +1,7 @@
 // The Schedule tab inside the real frame, against the fake shell: what is sent, what is shown, and
 // what happens while answers are outstanding.
 
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { AssignmentCandidate, LoadResult, StaffingPreview } from "../../types";
 import { installFakeShell } from "../../testing/fakeShell";
@@ -463,8 +463,22 @@ describe("the week's actions", () => {
     shell.answer("staffing_apply", () => ({ count: 1 }));
     await openSchedule();
     const before = loads();
+    // The result's status region is in the page before the first result, which is brought into view.
+    const region = document.querySelector(".week-intro ~ [role=status]:not(.file-status)")!;
+    expect(region.textContent).toBe("");
+    const scrolled: Element[] = [];
+    const own = Object.getOwnPropertyDescriptor(Element.prototype, "scrollIntoView");
+    Element.prototype.scrollIntoView = function (this: Element) {
+      scrolled.push(this);
+    };
+    onTestFinished(() => {
+      if (own) Object.defineProperty(Element.prototype, "scrollIntoView", own);
+      else delete (Element.prototype as Partial<Element>).scrollIntoView;
+    });
     fireEvent.click(button("Smart Fill / Auto-fill"));
     await settle();
+    expect(document.querySelector(".auto-fill-result")).toBe(region);
+    expect(scrolled).toEqual([region]);
     expect(shell.of("staffing_preview")[0].payload).toEqual({ week: WEEK, location: "Main", priority: "balanced" });
     const apply = shell.of("staffing_apply")[0].payload;
     expect(apply).toMatchObject({ week: WEEK, revision: "rev-1", proposals: [proposal] });
