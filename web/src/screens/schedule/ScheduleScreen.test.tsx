@@ -116,6 +116,22 @@ describe("the shift editor", () => {
     expect(employeeSelect.disabled).toBe(false);
   });
 
+  it("shows the recommendations' notes in a place held from the opening, so nothing above the times moves", async () => {
+    shell.answer("assignment_candidates", null);
+    const editor = await openStoredShift();
+    const form = within(editor).getByLabelText("Start date and time").closest(".form-grid")!;
+    const aboveTimes = () => [...form.parentElement!.children].slice(0, [...form.parentElement!.children].indexOf(form));
+    const before = aboveTimes();
+    expect(before.map((element) => element.className)).toEqual(["field", "candidate-notes"]);
+
+    await shell.held("assignment_candidates")[0].resolve(candidates([["ana", false, "Shift is outside weekly availability"]]));
+    expect(aboveTimes()).toEqual(before);
+    expect([...before[1].children].map((note) => note.textContent)).toEqual([
+      "Shift is outside weekly availability. You may select this employee; saving requires an explicit manager override.",
+      "No recommended employee is available. Select another employee and review the warnings to override.",
+    ]);
+  });
+
   it("keeps the employee choice and saving off while recommendations fail", async () => {
     shell.answer("assignment_candidates", () => {
       throw "Complete company setup first";
