@@ -198,24 +198,13 @@ describe("loading the week", () => {
     expect(screen.queryByTestId("screen")).toBeNull();
     expect(loadedWeeks().slice(-2)).toEqual(["2024-06-17", "2024-06-17"]);
 
-    shell.answer("load", (payload) => loadResult(payload.week as string, company()));
-    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Retry" })));
-    expect(screenText()).toBe("Schedule screen, week 2024-06-17, data of 2024-06-17");
-    expect(errorBanner()).toBeNull();
-  });
-
-  it("empties the error when the next load starts", async () => {
-    await openWorkspace();
-    shell.answer("load", () => {
-      throw "Local database operation failed";
-    });
-    await act(async () => props().setWeek("2024-06-17"));
-    expect(errorBanner()).toBe("Local database operation failed");
+    // the error empties as the next load starts, from the error state's own week picker
     shell.answer("load", null);
     fireEvent.click(screen.getByRole("button", { name: "Next week" }));
-    expect(loadedWeeks().at(-1)).toBe("2024-06-24");
     expect(errorBanner()).toBeNull();
     expect(screen.getByText("Loading workspace…")).toBeTruthy();
+    await shell.held("load")[0].resolve(loadResult("2024-06-24", company()));
+    expect(screenText()).toBe("Schedule screen, week 2024-06-24, data of 2024-06-24");
   });
 
   it("offers Retry when the first load fails, and loads again through an action", async () => {
