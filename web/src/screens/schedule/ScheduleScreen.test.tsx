@@ -479,13 +479,14 @@ describe("the week's actions", () => {
     shell.answer("staffing_apply", () => ({ count: 1 }));
     await openSchedule();
     const before = loads();
-    // The result's status region is in the page before the first result, which is brought into view.
+    // The result's status region is in the page before the first result, which is brought into view
+    // once the week has reloaded with the added shifts above it.
     const region = document.querySelector(".week-intro ~ [role=status]:not(.file-status)")!;
     expect(region.textContent).toBe("");
-    const scrolled: Element[] = [];
+    const scrolled: [Element, number][] = [];
     const own = Object.getOwnPropertyDescriptor(Element.prototype, "scrollIntoView");
     Element.prototype.scrollIntoView = function (this: Element) {
-      scrolled.push(this);
+      scrolled.push([this, loads()]);
     };
     onTestFinished(() => {
       if (own) Object.defineProperty(Element.prototype, "scrollIntoView", own);
@@ -494,7 +495,7 @@ describe("the week's actions", () => {
     fireEvent.click(button("Smart Fill / Auto-fill"));
     await settle();
     expect(document.querySelector(".auto-fill-result")).toBe(region);
-    expect(scrolled).toEqual([region]);
+    expect(scrolled).toEqual([[region, before + 1]]);
     expect(shell.of("staffing_preview")[0].payload).toEqual({ week: WEEK, location: "Main", priority: "balanced" });
     const apply = shell.of("staffing_apply")[0].payload;
     expect(apply).toMatchObject({ week: WEEK, revision: "rev-1", proposals: [proposal] });
@@ -517,6 +518,7 @@ describe("the week's actions", () => {
     expect(document.querySelector(".auto-fill-result")!.textContent).toBe(
       "0 shifts added for Main.Existing assignments are preserved. Publish when ready.All required staff slots are filled.",
     );
+    expect(scrolled).toEqual([[region, before + 1], [region, before + 1]]);
   });
 
   it("copies a week: typed dates move to the week's first day, the override keeps the request id", async () => {

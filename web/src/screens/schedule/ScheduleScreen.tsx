@@ -252,7 +252,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
         />
       )}
 
-      <FillResultPanel result={fillResult} location={location} />
+      <FillResultPanel result={fillResult} location={location} busy={busy} />
 
       {view === "employee" && (
         <EmployeeGrid

@@ -8,12 +8,23 @@ import { locationLabel } from "./week";
 
 // The panel's status region stays in the page between runs, and only its content comes and goes, so
 // that a screen reader announces each result. A result lands below the week, often out of sight: it
-// is scrolled into view as it appears.
-export function FillResultPanel({ result, location }: { result: FillResult | null; location: string }) {
+// is scrolled into view once, when the run has ended and the reloaded week above it has its height.
+export function FillResultPanel({
+  result,
+  location,
+  busy,
+}: {
+  result: FillResult | null;
+  location: string;
+  busy: boolean;
+}) {
   const panel = useRef<HTMLElement>(null);
+  const broughtIntoView = useRef<FillResult | null>(null);
   useEffect(() => {
-    if (result) panel.current?.scrollIntoView?.({ block: "nearest" });
-  }, [result]);
+    if (!result || busy || broughtIntoView.current === result) return;
+    broughtIntoView.current = result;
+    panel.current?.scrollIntoView?.({ block: "nearest" });
+  }, [result, busy]);
 
   return (
     <section ref={panel} className={result ? "panel auto-fill-result" : undefined} role="status">
