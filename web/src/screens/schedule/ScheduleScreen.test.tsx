@@ -1,7 +1,7 @@
 // The Schedule tab inside the real frame, against the fake shell: what is sent, what is shown, and
 // what happens while answers are outstanding.
 
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { AssignmentCandidate, LoadResult, StaffingPreview } from "../../types";
 import { installFakeShell } from "../../testing/fakeShell";
@@ -114,6 +114,22 @@ describe("the shift editor", () => {
       "Shift is outside weekly availability. You may select this employee; saving requires an explicit manager override.",
     );
     expect(employeeSelect.disabled).toBe(false);
+  });
+
+  it("shows the recommendations' notes in a place held from the opening, so nothing above the times moves", async () => {
+    shell.answer("assignment_candidates", null);
+    const editor = await openStoredShift();
+    const form = within(editor).getByLabelText("Start date and time").closest(".form-grid")!;
+    const aboveTimes = () => [...form.parentElement!.children].slice(0, [...form.parentElement!.children].indexOf(form));
+    const before = aboveTimes();
+    expect(before.map((element) => element.className)).toEqual(["field", "candidate-notes"]);
+
+    await shell.held("assignment_candidates")[0].resolve(candidates([["ana", false, "Shift is outside weekly availability"]]));
+    expect(aboveTimes()).toEqual(before);
+    expect([...before[1].children].map((note) => note.textContent)).toEqual([
+      "Shift is outside weekly availability. You may select this employee; saving requires an explicit manager override.",
+      "No recommended employee is available. Select another employee and review the warnings to override.",
+    ]);
   });
 
   it("keeps the employee choice and saving off while recommendations fail", async () => {
@@ -463,8 +479,23 @@ describe("the week's actions", () => {
     shell.answer("staffing_apply", () => ({ count: 1 }));
     await openSchedule();
     const before = loads();
+    // The result's status region is in the page before the first result, which is brought into view
+    // once the week has reloaded with the added shifts above it.
+    const region = document.querySelector(".week-intro ~ [role=status]:not(.file-status)")!;
+    expect(region.textContent).toBe("");
+    const scrolled: [Element, number][] = [];
+    const own = Object.getOwnPropertyDescriptor(Element.prototype, "scrollIntoView");
+    Element.prototype.scrollIntoView = function (this: Element) {
+      scrolled.push([this, loads()]);
+    };
+    onTestFinished(() => {
+      if (own) Object.defineProperty(Element.prototype, "scrollIntoView", own);
+      else delete (Element.prototype as Partial<Element>).scrollIntoView;
+    });
     fireEvent.click(button("Smart Fill / Auto-fill"));
     await settle();
+    expect(document.querySelector(".auto-fill-result")).toBe(region);
+    expect(scrolled).toEqual([[region, before + 1]]);
     expect(shell.of("staffing_preview")[0].payload).toEqual({ week: WEEK, location: "Main", priority: "balanced" });
     const apply = shell.of("staffing_apply")[0].payload;
     expect(apply).toMatchObject({ week: WEEK, revision: "rev-1", proposals: [proposal] });
@@ -487,6 +518,7 @@ describe("the week's actions", () => {
     expect(document.querySelector(".auto-fill-result")!.textContent).toBe(
       "0 shifts added for Main.Existing assignments are preserved. Publish when ready.All required staff slots are filled.",
     );
+    expect(scrolled).toEqual([[region, before + 1], [region, before + 1]]);
   });
 
   it("copies a week: typed dates move to the week's first day, the override keeps the request id", async () => {
