@@ -1,6 +1,5 @@
 #include "location_schedule/copy_week.h"
 
-#include "db/bulk_requests.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "location_schedule/week_document.h"

@@ -44,9 +44,9 @@ struct ShiftValidation {
   std::vector<std::string> warnings;  // overridable findings, in check order
 };
 
-// What validation reads besides the shifts, kept across the many validations of one operation:
-// the company settings, week windows, every employee's availability (one read of each whole list
-// instead of a scan of it per validation) and, when employees are validated again and again, each
+// What validation reads besides the shifts, kept across the validations of one operation (a lone
+// validation is handed one too, for one shift): the company settings, week windows, every
+// employee's availability (one read of each whole list instead of a scan of it per validation) and, when employees are validated again and again, each
 // one's longest stored shift, which bounds how far back a shift of theirs can start and still reach
 // a given instant. Only for an operation that writes nothing but validated shifts (and their change
 // records) while it lasts: such writes can change none of this, and a validated shift is never
