@@ -7,6 +7,7 @@ import type { OverridableOperation, PayloadOf, ShiftDuplicatePayload, ShiftSaveP
 import { callNative, errorText } from "../native";
 import { todayInZone, weekStartOf } from "../shared/calendar";
 import { EmptyNote } from "../shared/blocks";
+import { TimeFormatContext } from "../shared/timeFields";
 import { TabScreen } from "../screens/TabScreen";
 import type { RunAction, SaveWithWarnings, Tab } from "../screens/screenProps";
 import { Onboarding } from "../screens/onboarding/Onboarding";
@@ -97,15 +98,17 @@ export function AppFrame() {
   } else if (data && settings) {
     body = (
       <fieldset className="workspace-fieldset" disabled={busy}>
-        <TabScreen
-          tab={tab}
-          data={data}
-          run={runAction}
-          busy={busy}
-          week={week}
-          setWeek={setWeek}
-          validate={saveWithWarnings}
-        />
+        <TimeFormatContext.Provider value={settings.timeFormat === "12h" ? "12h" : "24h"}>
+          <TabScreen
+            tab={tab}
+            data={data}
+            run={runAction}
+            busy={busy}
+            week={week}
+            setWeek={setWeek}
+            validate={saveWithWarnings}
+          />
+        </TimeFormatContext.Provider>
       </fieldset>
     );
   } else if (data) {
