@@ -7,7 +7,7 @@
 // the value as the workspace writes it. A text that cannot be read is never stored as something
 // else: it stays in the field, marked and explained, and keeps the form from being sent.
 
-import { useEffect, useId, useLayoutEffect, useRef, useState, type ChangeEvent } from "react";
+import { useEffect, useId, useLayoutEffect, useRef, useState, type ChangeEvent, type MouseEvent } from "react";
 
 export interface TypedFieldProps {
   value: string;
@@ -47,6 +47,7 @@ export function TypedField({
   const [draft, setDraft] = useState<string | null>(null);
   const [left, setLeft] = useState(false);
   const input = useRef<HTMLInputElement>(null);
+  const selectedOnFocus = useRef(false);
   const messageId = useId();
 
   // A value set from elsewhere (a shift type picked, "All day") replaces what was typed; one handed
@@ -77,8 +78,20 @@ export function TypedField({
 
   // A text that was read is shown again as the workspace writes it; an unreadable or empty one stays.
   const leave = () => {
+    selectedOnFocus.current = false;
     setLeft(true);
     if (draft !== null && read !== null && read !== "") setDraft(null);
+  };
+
+  // Coming into the field selects what it shows, so digits typed next replace it, as they did in the
+  // engine's own fields; the mouse button let go after a click would otherwise drop the selection.
+  const enter = () => {
+    input.current?.select();
+    selectedOnFocus.current = true;
+  };
+  const keepSelection = (event: MouseEvent) => {
+    if (selectedOnFocus.current) event.preventDefault();
+    selectedOnFocus.current = false;
   };
 
   const shownMessage = left && message !== "";
@@ -96,6 +109,9 @@ export function TypedField({
         aria-invalid={shownMessage || undefined}
         aria-describedby={shownMessage ? messageId : undefined}
         onChange={typed}
+        onFocus={enter}
+        onMouseUp={keepSelection}
+        onKeyDown={() => (selectedOnFocus.current = false)}
         onBlur={leave}
         {...aria}
       />
