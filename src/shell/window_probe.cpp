@@ -120,7 +120,8 @@ const nameOf = (element) => {
   if (label) return label;
   const own = element.labels && element.labels[0];
   if (own) return spoken(own.querySelector("span") || own).trim();
-  return element.tagName === "INPUT" || element.tagName === "SELECT" ? "" : spoken(element).trim();
+  if (element.tagName === "INPUT" || element.tagName === "SELECT") return "";
+  return spoken(element).trim() || element.title;
 };
 const controls = [];
 for (const element of scope.querySelectorAll("button, input, select, textarea, [role=tab]")) {

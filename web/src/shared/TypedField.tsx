@@ -7,7 +7,16 @@
 // the value as the workspace writes it. A text that cannot be read is never stored as something
 // else: it stays in the field, marked and explained, and keeps the form from being sent.
 
-import { useEffect, useId, useLayoutEffect, useRef, useState, type ChangeEvent, type MouseEvent } from "react";
+import {
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ChangeEvent,
+  type MouseEvent,
+  type ReactNode,
+} from "react";
 
 export interface TypedFieldProps {
   value: string;
@@ -29,6 +38,8 @@ export interface TypedFieldRules {
   // A further rule on a value read (a date outside the allowed days): its message, or "".
   check?: (value: string) => string;
   placeholder?: string;
+  // Shown beside the text box, e.g. a calendar to pick from.
+  beside?: ReactNode;
 }
 
 export function TypedField({
@@ -42,6 +53,7 @@ export function TypedField({
   unreadable,
   check,
   placeholder,
+  beside,
   ...aria
 }: TypedFieldProps & TypedFieldRules) {
   const [draft, setDraft] = useState<string | null>(null);
@@ -97,24 +109,27 @@ export function TypedField({
   const shownMessage = left && message !== "";
   return (
     <span className={className ? `typed-field ${className}` : "typed-field"}>
-      <input
-        ref={input}
-        type="text"
-        inputMode="text"
-        autoComplete="off"
-        spellCheck={false}
-        required={required}
-        placeholder={placeholder}
-        value={text}
-        aria-invalid={shownMessage || undefined}
-        aria-describedby={shownMessage ? messageId : undefined}
-        onChange={typed}
-        onFocus={enter}
-        onMouseUp={keepSelection}
-        onKeyDown={() => (selectedOnFocus.current = false)}
-        onBlur={leave}
-        {...aria}
-      />
+      <span className="typed-field-row">
+        <input
+          ref={input}
+          type="text"
+          inputMode="text"
+          autoComplete="off"
+          spellCheck={false}
+          required={required}
+          placeholder={placeholder}
+          value={text}
+          aria-invalid={shownMessage || undefined}
+          aria-describedby={shownMessage ? messageId : undefined}
+          onChange={typed}
+          onFocus={enter}
+          onMouseUp={keepSelection}
+          onKeyDown={() => (selectedOnFocus.current = false)}
+          onBlur={leave}
+          {...aria}
+        />
+        {beside}
+      </span>
       {shownMessage && (
         <small id={messageId} className="field-error" role="alert">
           {message}

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { DateField, DateTimeField, TimeField, TimeFormatContext } from "./timeFields";
 import { weekStartOf } from "./calendar";
 import type { TimeFormat } from "./typedTimes";
@@ -160,8 +160,22 @@ describe("the date-and-time field", () => {
     ]).toEqual([local.slice(0, 10), local.slice(11)]);
   });
 
-  it("is one group named as its field", () => {
+  it("is one group of two text boxes named as its field", () => {
     render(<Owner start="2024-06-11T22:00" field={field} />);
-    expect(screen.getByRole("group", { name: "Start date and time" }).querySelectorAll("input")).toHaveLength(2);
+    const group = screen.getByRole("group", { name: "Start date and time" });
+    expect(within(group).getAllByRole("textbox").map((box) => box.getAttribute("aria-label"))).toEqual([
+      "Start date",
+      "Start time",
+    ]);
+  });
+
+  it("takes a day picked from the calendar, keeping the time, and drops what was typed meanwhile", () => {
+    render(<Owner start="2024-06-11T22:00" field={field} />);
+    const date = typeInto("Start date", "2024-06-1x");
+    act(() => date.blur());
+    const calendar = document.querySelector<HTMLInputElement>(".calendar-picker input")!;
+    expect(calendar.value).toBe("2024-06-11");
+    fireEvent.change(calendar, { target: { value: "2024-06-20" } });
+    expect([held(), date.value, form().checkValidity()]).toEqual(["2024-06-20T22:00", "2024-06-20", true]);
   });
 });

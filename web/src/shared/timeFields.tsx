@@ -1,7 +1,7 @@
 // The page's time, date, month and date-and-time fields. Each hands on the page's own form ("HH:MM",
 // "YYYY-MM-DD", "YYYY-MM", "YYYY-MM-DDTHH:MM") and shows times as the workspace's settings say.
 
-import { createContext, useContext } from "react";
+import { createContext, useContext, useRef } from "react";
 import { TypedField, type TypedFieldProps, type TypedFieldRules } from "./TypedField";
 import { formatTime, parseDate, parseDateTime, parseMonth, parseTime, type TimeFormat } from "./typedTimes";
 
@@ -27,6 +27,41 @@ const DATE_RULES: TypedFieldRules = {
   placeholder: "yyyy-mm-dd",
 };
 
+// The engine's own calendar, opened from a button beside a date's text box, for picking with the
+// pointer; its date input stays out of sight, so nothing is ever typed into it. Typing stays the way
+// in for the keyboard and for screen readers, so the button is neither in the tab order nor read out.
+function Calendar({ value, onPick }: { value: string; onPick: (date: string) => void }) {
+  const picker = useRef<HTMLInputElement>(null);
+  const open = () => {
+    const input = picker.current;
+    if (!input) return;
+    try {
+      input.showPicker();
+    } catch {
+      input.focus();
+    }
+  };
+  return (
+    <span className="calendar-picker" aria-hidden="true">
+      <button type="button" tabIndex={-1} title="Choose from the calendar" onClick={open}>
+        <svg viewBox="0 0 16 16" width="16" height="16">
+          <rect x="1.5" y="3" width="13" height="11.5" rx="1.5" fill="none" stroke="currentColor" />
+          <path d="M1.5 6.5h13M5 1.5v3M11 1.5v3" stroke="currentColor" />
+        </svg>
+      </button>
+      <input
+        ref={picker}
+        type="date"
+        tabIndex={-1}
+        value={/^\d{4}-\d{2}-\d{2}$/.test(value) ? value : ""}
+        onChange={(event) => {
+          if (event.target.value !== "") onPick(event.target.value);
+        }}
+      />
+    </span>
+  );
+}
+
 export function TimeField(props: TypedFieldProps) {
   return <TypedField {...props} className="time-field" {...timeRules(useContext(TimeFormatContext))} />;
 }
@@ -37,7 +72,15 @@ export function DateField({ min, max, ...props }: TypedFieldProps & { min?: stri
     (min !== undefined && date < min) || (max !== undefined && date > max)
       ? `Choose a date from ${min ?? "any day"} to ${max ?? "any day"}.`
       : "";
-  return <TypedField {...props} className="date-field" {...DATE_RULES} check={check} />;
+  return (
+    <TypedField
+      {...props}
+      className="date-field"
+      {...DATE_RULES}
+      check={check}
+      beside={<Calendar value={props.value} onPick={props.onChange} />}
+    />
+  );
 }
 
 export function MonthField(props: TypedFieldProps) {
@@ -81,6 +124,7 @@ export function DateTimeField({
         className="date-field"
         {...DATE_RULES}
         parse={whole(parseDate)}
+        beside={<Calendar value={date} onPick={(next) => join(next, clock || "00:00")} />}
       />
       <TypedField
         value={clock}
