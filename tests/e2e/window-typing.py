@@ -4,7 +4,8 @@
 # dispatch driver (12-hour clock), the availability dialog gets a weekly range typed as 0930 to 530pm and an
 # unavailable date typed as 07012024 right after clicking its field; after "Save availability",
 # Ctrl+Q must end the program with status 0, Ctrl+W too on a second launch, and the driver must read
-# back exactly the times and the date typed.
+# back exactly the times and the date typed. Before that, the shift editor's date-and-time fields get
+# a shift typed the same way (dates month first, 07022024, as the engine's own date fields took them).
 # The window's probe (QV_TEST_REPORT_FILE) says where each control is when sent SIGUSR1.
 # usage (inside Xvfb and a session bus): window-typing.py <quorvale-schedule> <quorvale-dispatch> <output folder>
 import json
@@ -14,6 +15,7 @@ import signal
 import subprocess
 import sys
 import time
+from datetime import date, timedelta
 
 program, dispatch, out = (os.path.realpath(argument) for argument in sys.argv[1:4])
 shutil.rmtree(out, ignore_errors=True)
@@ -84,7 +86,7 @@ def page_now():
         if os.path.exists(controls):
             return json.load(open(controls))
         time.sleep(0.05)
-    fail("the window did not say where its controls are")
+    fail(f"the window did not say where its controls are (program status {running.poll()})")
 
 
 def wait_for(what, test, seconds=30):
@@ -98,10 +100,27 @@ def wait_for(what, test, seconds=30):
     fail(f"waited in vain for {what}; the page shows {json.dumps(now['page'])[:2000]}")
 
 
+def settled():
+    # Answers that arrive after a change (the shift editor's candidates) may move the controls; a
+    # person looks before clicking, so the test waits until two looks agree.
+    last = None
+    for _ in range(100):
+        now = page_now()
+        if last is not None and now["page"]["controls"] == last["page"]["controls"]:
+            return now
+        last = now
+        time.sleep(0.15)
+    return last
+
+
 def click(window, name):
     def enabled_control(page):
         return next((c for c in page["controls"] if c["name"] == name and not c["disabled"]), None)
-    now, control = wait_for(f'the control "{name}"', enabled_control)
+    wait_for(f'the control "{name}"', enabled_control)
+    now = settled()
+    control = enabled_control(now["page"])
+    if control is None:
+        fail(f'the control "{name}" went away')
     x = round(now["viewOrigin"]["x"] + control["x"])
     y = round(now["viewOrigin"]["y"] + control["y"])
     xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
@@ -128,7 +147,33 @@ native("employee_save", {"name": "Ann Lee", "role": "", "email": "", "phone": ""
                          "targetMinutes": None, "maxMinutes": None, "active": True})
 employee = native("load", {"week": "2024-07-01"})["employees"][0]
 
+def shown(page, name):
+    return next((c["value"] for c in page["controls"] if c["name"] == name), None)
+
+
+def digits_month_first(day):
+    return day.strftime("%m%d%Y")
+
+
 window = launch()
+click(window, "By employee")
+_, add = wait_for("a day of Ann Lee", lambda page: next(
+    (c["name"] for c in page["controls"] if c["name"].startswith("Add shift for Ann Lee on ")), None))
+click(window, add)
+_, opened = wait_for("the shift editor", lambda page: shown(page, "Start date"))
+day = date.fromisoformat(opened) + timedelta(days=1)
+for field, typed in [("Start date", digits_month_first(day)), ("Start time", "0930"),
+                     ("End date", digits_month_first(day)), ("End time", "530pm")]:
+    click(window, field)
+    type_fast(typed)
+click(window, "Local notes")
+_, editor = wait_for("the typed shift", lambda page: [shown(page, name) for name in
+                                                      ("Start date", "Start time", "End date", "End time")])
+print(f"window-typing: shift editor typed {digits_month_first(day)} 0930 to 530pm; the fields show {editor}")
+subprocess.run(["import", "-window", "root", os.path.join(out, "typed-shift.png")], env=env)
+click(window, "Save shift")
+wait_for("the notice", lambda page: "Shift saved." in " ".join(page["notices"]))
+
 click(window, "Employees")
 click(window, "Availability")
 click(window, "+ Add available range")
@@ -140,10 +185,9 @@ type_fast("530pm")
 click(window, "+ Add unavailable period")
 click(window, "Unavailable date 1")
 type_fast("07012024")
-_, shown = wait_for("the typed values", lambda page: [
-    next((c["value"] for c in page["controls"] if c["name"] == name), None)
-    for name in ("Available start 1", "Available end 1", "Unavailable date 1")])
-print(f"window-typing: typed 0930, 530pm and 07012024; the fields show {shown}")
+_, fields = wait_for("the typed values", lambda page: [
+    shown(page, name) for name in ("Available start 1", "Available end 1", "Unavailable date 1")])
+print(f"window-typing: typed 0930, 530pm and 07012024; the fields show {fields}")
 subprocess.run(["import", "-window", "root", os.path.join(out, "typed-dialog.png")], env=env)
 click(window, "Save availability")
 wait_for("the notice", lambda page: "Availability saved." in " ".join(page["notices"]))
@@ -157,6 +201,11 @@ expected = {"weekly": [{"weekday": 0, "start": "09:30", "end": "17:30"}],
 if stored != expected:
     fail(f"stored {stored}, typed {expected}")
 print(f"window-typing: stored as typed: {json.dumps(stored)}")
+monday = day - timedelta(days=day.weekday())
+shifts = [(shift["startLocal"], shift["endLocal"]) for shift in native("load", {"week": monday.isoformat()})["shifts"]]
+if shifts != [(f"{day}T09:30", f"{day}T17:30")]:
+    fail(f"stored shifts {shifts}, typed {day} 09:30 to 17:30")
+print(f"window-typing: the shift stored as typed: {shifts[0]}")
 
 window = launch()
 close_with("ctrl+w")
