@@ -118,9 +118,9 @@ describe("the page in Chromium", () => {
     // A name of spaces passes the browser's required check; the native side refuses it.
     await page.getByRole("textbox", { name: "Company name" }).fill("   ");
     await page.getByRole("button", { name: "Create local workspace" }).click();
-    const banner = page.getByRole("alert");
+    const banner = page.getByRole("alert").locator("span");
     await banner.waitFor();
-    assert.equal(await banner.locator("span").innerText(), "Company name is required");
+    assert.equal(await banner.innerText(), "Company name is required");
     await page.screenshot({ path: join(screenshots, "onboarding-refused.png") });
     await page.getByRole("button", { name: "Dismiss error" }).click();
     await banner.waitFor({ state: "detached" });

@@ -139,7 +139,7 @@ describe("the employee dialog", () => {
     submit("Save employee");
 
     expect(shell.of("employee_save")[0].payload).toEqual({ ...bare, roles: [], role: "", locations: ["Harbour"], active: false });
-    expect(await screen.findByRole("alert")).toBeTruthy();
+    expect((await screen.findByText("Employee name is required")).closest("[role=alert]")).not.toBeNull();
     expect(errorBanner()).toBe("Employee name is required");
     expect(within(dialogNamed("Edit employee")).getByText("Harbour", { selector: ".role-chip" })).toBeTruthy();
     submit("Cancel");
@@ -205,7 +205,7 @@ describe("the availability dialog", () => {
       throw "Local database operation failed";
     });
     fireEvent.click(within(screen.getByText("Ann").closest("tr")!).getByRole("button", { name: "Availability" }));
-    await screen.findByRole("alert");
+    expect((await screen.findByText("Local database operation failed")).closest("[role=alert]")).not.toBeNull();
     expect(errorBanner()).toBe("Local database operation failed");
     expect(screen.queryByRole("dialog")).toBeNull();
   });

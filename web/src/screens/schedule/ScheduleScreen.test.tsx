@@ -1,7 +1,7 @@
 // The Schedule tab inside the real frame, against the fake shell: what is sent, what is shown, and
 // what happens while answers are outstanding.
 
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { AssignmentCandidate, LoadResult, StaffingPreview } from "../../types";
 import { installFakeShell } from "../../testing/fakeShell";
@@ -119,6 +119,22 @@ describe("the shift editor", () => {
       "Shift is outside weekly availability. You may select this employee; saving requires an explicit manager override.",
     );
     expect(employeeSelect.disabled).toBe(false);
+  });
+
+  it("shows the recommendations' notes in a place held from the opening, so nothing above the times moves", async () => {
+    shell.answer("assignment_candidates", null);
+    const editor = await openStoredShift();
+    const form = within(editor).getByRole("group", { name: "Start date and time" }).closest(".form-grid")!;
+    const aboveTimes = () => [...form.parentElement!.children].slice(0, [...form.parentElement!.children].indexOf(form));
+    const before = aboveTimes();
+    expect(before.map((element) => element.className)).toEqual(["field", "candidate-notes"]);
+
+    await shell.held("assignment_candidates")[0].resolve(candidates([["ana", false, "Shift is outside weekly availability"]]));
+    expect(aboveTimes()).toEqual(before);
+    expect([...before[1].children].map((note) => note.textContent)).toEqual([
+      "Shift is outside weekly availability. You may select this employee; saving requires an explicit manager override.",
+      "No recommended employee is available. Select another employee and review the warnings to override.",
+    ]);
   });
 
   it("keeps the employee choice and saving off while recommendations fail", async () => {
@@ -294,6 +310,25 @@ describe("moving cards", () => {
   });
 });
 
+describe("the employee grid", () => {
+  it("keeps its search and role filter across a switch to the board and back", async () => {
+    await openSchedule();
+    fireEvent.click(button("By employee"));
+    const shownRows = () => screen.getAllByRole("rowheader").map((heading) => heading.querySelector("strong")!.textContent);
+    expect(shownRows()).toEqual(["Ana Ortiz", "Ben Kim"]);
+    fireEvent.change(screen.getByRole("searchbox", { name: "Search employees" }), { target: { value: "KIM" } });
+    fireEvent.change(screen.getByRole("combobox", { name: "Filter role" }), { target: { value: "Host" } });
+    expect(shownRows()).toEqual(["Ben Kim"]);
+
+    fireEvent.click(button("By Weekly"));
+    fireEvent.click(button("By employee"));
+    expect((screen.getByRole("searchbox", { name: "Search employees" }) as HTMLInputElement).value).toBe("KIM");
+    expect((screen.getByRole("combobox", { name: "Filter role" }) as HTMLSelectElement).value).toBe("Host");
+    expect(shownRows()).toEqual(["Ben Kim"]);
+    expect(screen.getByText(/employees · scheduled hours$/).textContent).toBe("1 employees · scheduled hours");
+  });
+});
+
 describe("the requirements dialog", () => {
   const cooks = [
     requirement("r-cook", "2024-06-13", "22:00", "06:00", { role: "Cook", headcount: 2, filled: 1, location: "Main" }),
@@ -449,8 +484,23 @@ describe("the week's actions", () => {
     shell.answer("staffing_apply", () => ({ count: 1 }));
     await openSchedule();
     const before = loads();
+    // The result's status region is in the page before the first result, which is brought into view
+    // once the week has reloaded with the added shifts above it.
+    const region = document.querySelector(".week-intro ~ [role=status]:not(.file-status)")!;
+    expect(region.textContent).toBe("");
+    const scrolled: [Element, number][] = [];
+    const own = Object.getOwnPropertyDescriptor(Element.prototype, "scrollIntoView");
+    Element.prototype.scrollIntoView = function (this: Element) {
+      scrolled.push([this, loads()]);
+    };
+    onTestFinished(() => {
+      if (own) Object.defineProperty(Element.prototype, "scrollIntoView", own);
+      else delete (Element.prototype as Partial<Element>).scrollIntoView;
+    });
     fireEvent.click(button("Smart Fill / Auto-fill"));
     await settle();
+    expect(document.querySelector(".auto-fill-result")).toBe(region);
+    expect(scrolled).toEqual([[region, before + 1]]);
     expect(shell.of("staffing_preview")[0].payload).toEqual({ week: WEEK, location: "Main", priority: "balanced" });
     const apply = shell.of("staffing_apply")[0].payload;
     expect(apply).toMatchObject({ week: WEEK, revision: "rev-1", proposals: [proposal] });
@@ -473,6 +523,7 @@ describe("the week's actions", () => {
     expect(document.querySelector(".auto-fill-result")!.textContent).toBe(
       "0 shifts added for Main.Existing assignments are preserved. Publish when ready.All required staff slots are filled.",
     );
+    expect(scrolled).toEqual([[region, before + 1], [region, before + 1]]);
   });
 
   it("copies a week: typed dates move to the week's first day, the override keeps the request id", async () => {
@@ -577,6 +628,29 @@ describe("the week's actions", () => {
     expect(screen.getByText("Schedule PDF saved: /home/ana/week.pdf")).toBeTruthy();
     expect(screen.queryByRole("dialog", { name: "Print schedule PDF" })).toBeNull();
     expect(loads()).toBe(1);
+  });
+
+  it("prints for all employees when the employee chosen at another location is not offered at this one", async () => {
+    data = {
+      ...data,
+      employees: [{ ...ana, locations: ["Main"] }, ben],
+      locations: [...locations, { name: "Annex", active: true, address: "" }],
+    };
+    shell.answer("export", () => ({ saved: false }));
+    await openSchedule();
+    const who = () => within(dialog("Print schedule PDF")).getByRole("combobox", { name: "Employee to print" }) as HTMLSelectElement;
+    fireEvent.click(button("Print schedule PDF"));
+    fireEvent.change(screen.getByRole("combobox", { name: "Print layout" }), { target: { value: "schedule" } });
+    fireEvent.change(who(), { target: { value: "ana" } });
+    fireEvent.click(button("Cancel", dialog("Print schedule PDF")));
+
+    fireEvent.change(screen.getByRole("combobox", { name: "Schedule location" }), { target: { value: "Annex" } });
+    fireEvent.click(button("Print schedule PDF"));
+    expect([...who().options].map((option) => option.textContent)).toEqual(["All employees", "Ben Kim"]);
+    expect(who().value).toBe("");
+    fireEvent.click(button("Save PDF", dialog("Print schedule PDF")));
+    await settle();
+    expect(shell.of("export")[0].payload).toEqual({ week: WEEK, format: "pdf", layout: "schedule", location: "Annex" });
   });
 
   it("publishes after confirmation; Published disables it, Changed makes it Republish", async () => {

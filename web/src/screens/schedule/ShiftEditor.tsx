@@ -135,21 +135,25 @@ export function ShiftEditor({
               ))}
             </select>
           </Field>
-          {chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) && (
-            <p className="warning" role="alert">
-              {chosen.reason}. You may select this employee; saving requires an explicit manager override.
-            </p>
-          )}
-          {!loading && error === "" && !shown.some((candidate) => candidate.available) && (
-            <p className="warning">
-              No recommended employee is available. Select another employee and review the warnings to override.
-            </p>
-          )}
-          {error !== "" && (
-            <p className="warning" role="alert">
-              Recommendations unavailable: {error}
-            </p>
-          )}
+          {/* The recommendations answer after the editor opens: their notes get a place of their own,
+              so that the fields below do not move under the pointer when they arrive. */}
+          <div className="candidate-notes">
+            {chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) && (
+              <p className="warning" role="alert">
+                {chosen.reason}. You may select this employee; saving requires an explicit manager override.
+              </p>
+            )}
+            {!loading && error === "" && !shown.some((candidate) => candidate.available) && (
+              <p className="warning">
+                No recommended employee is available. Select another employee and review the warnings to override.
+              </p>
+            )}
+            {error !== "" && (
+              <p className="warning" role="alert">
+                Recommendations unavailable: {error}
+              </p>
+            )}
+          </div>
           {!value.shiftName && templates.length > 0 && (
             <Field label="Choose shift">
               <select value="" onChange={(event) => pickType(event.target.value)}>
