@@ -8,6 +8,7 @@ import { callNative, errorText } from "../native";
 import { todayInZone, weekStartOf } from "../shared/calendar";
 import { EmptyNote } from "../shared/blocks";
 import { actionEnded, actionStarted } from "../shared/focusReturn";
+import { TimeFormatContext } from "../shared/timeFields";
 import { WeekPicker } from "../shared/WeekPicker";
 import { TabScreen } from "../screens/TabScreen";
 import type { RunAction, SaveWithWarnings, Tab } from "../screens/screenProps";
@@ -112,15 +113,17 @@ export function AppFrame() {
   } else if (data && settings) {
     body = (
       <fieldset className="workspace-fieldset" disabled={busy}>
-        <TabScreen
-          tab={tab}
-          data={data}
-          run={runAction}
-          busy={busy}
-          week={week}
-          setWeek={setWeek}
-          validate={saveWithWarnings}
-        />
+        <TimeFormatContext.Provider value={settings.timeFormat === "12h" ? "12h" : "24h"}>
+          <TabScreen
+            tab={tab}
+            data={data}
+            run={runAction}
+            busy={busy}
+            week={week}
+            setWeek={setWeek}
+            validate={saveWithWarnings}
+          />
+        </TimeFormatContext.Provider>
       </fieldset>
     );
   } else if (data) {

@@ -8,6 +8,7 @@ import { addDays, moveTimesToDate, todayInZone } from "../../shared/calendar";
 import { ActionRow, Field, Modal } from "../../shared/blocks";
 import { CatalogSelect } from "../../shared/pickers";
 import { employeeRoles } from "../../shared/records";
+import { BreakField, DateField, DateTimeField, MAX_SHIFT_BREAK_MINUTES } from "../../shared/timeFields";
 import { applyShiftType, candidateOption, candidatePayload, candidateRequestKey, provisionalCandidates } from "./editor";
 import { UNSPECIFIED_LOCATION, type ShiftValue } from "./week";
 
@@ -167,19 +168,23 @@ export function ShiftEditor({
           )}
           <div className="form-grid">
             <Field label="Start date and time">
-              <input
-                type="datetime-local"
+              <DateTimeField
+                label="Start date and time"
+                dateLabel="Start date"
+                timeLabel="Start time"
                 required
                 value={value.startLocal}
-                onChange={(event) => onChange({ ...withoutFold("startFold"), startLocal: event.target.value })}
+                onChange={(startLocal) => onChange({ ...withoutFold("startFold"), startLocal })}
               />
             </Field>
             <Field label="End date and time">
-              <input
-                type="datetime-local"
+              <DateTimeField
+                label="End date and time"
+                dateLabel="End date"
+                timeLabel="End time"
                 required
                 value={value.endLocal}
-                onChange={(event) => onChange({ ...withoutFold("endFold"), endLocal: event.target.value })}
+                onChange={(endLocal) => onChange({ ...withoutFold("endFold"), endLocal })}
               />
             </Field>
           </div>
@@ -188,14 +193,10 @@ export function ShiftEditor({
           </p>
           <div className="form-grid">
             <Field label="Unpaid break (minutes)">
-              <input
-                type="number"
-                required
-                min={0}
-                max={1440}
-                step={1}
+              <BreakField
                 value={value.breakMinutes}
-                onChange={(event) => onChange({ ...value, breakMinutes: Number(event.target.value) })}
+                max={MAX_SHIFT_BREAK_MINUTES}
+                onChange={(minutes) => onChange({ ...value, breakMinutes: minutes ?? 0 })}
               />
             </Field>
             <Field label="Role / position">
@@ -235,7 +236,11 @@ export function ShiftEditor({
           {value.id !== undefined && (
             <div className="edit-extras">
               <Field label="Duplicate onto date">
-                <input type="date" value={duplicateDate} onChange={(event) => setDuplicateDate(event.target.value)} />
+                <DateField
+                  value={duplicateDate}
+                  onChange={setDuplicateDate}
+                  onInvalid={() => setDuplicateDate("")}
+                />
               </Field>
               <button type="button" disabled={duplicateDate === ""} onClick={duplicate}>
                 Duplicate original shift
