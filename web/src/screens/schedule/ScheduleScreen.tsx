@@ -42,7 +42,7 @@ interface RequirementsRequest {
   requirementId?: string;
 }
 
-export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omit<ScreenProps, "tab">) {
+export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, busy }: Omit<ScreenProps, "tab">) {
   const settings = data.settings!;
   const [view, setView] = useState<"week" | "employee">("week");
   const [chosenLocation, setChosenLocation] = useState<string | null>(null);
@@ -79,7 +79,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
   const openEditor = (shift: Shift) => setEdited(storedShiftValue(shift));
 
   const saveShift = (payload: ShiftValue, notice: string, complete?: () => void) =>
-    run(() => validate("shift_save", payload, complete), notice);
+    run(() => saveWithWarnings("shift_save", payload, complete), notice);
 
   const moveOnBoard = (shift: Shift, date: string) => saveShift(movedShift(shift, date), "Shift moved.");
   const moveOnGrid = (shift: Shift, employee: Employee, date: string) =>
@@ -291,7 +291,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
           }
           onDuplicate={(startLocal: string, endLocal: string, startFold: Fold, endFold: Fold) =>
             run(
-              () => validate("shift_duplicate", { id: edited.id!, startLocal, endLocal, startFold, endFold }, closeEditor),
+              () => saveWithWarnings("shift_duplicate", { id: edited.id!, startLocal, endLocal, startFold, endFold }, closeEditor),
               "Shift duplicated.",
             )
           }
@@ -305,7 +305,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
           location={location}
           busy={busy}
           run={run}
-          validate={validate}
+          saveWithWarnings={saveWithWarnings}
           onClose={() => setCopyOpen(false)}
         />
       )}
