@@ -107,7 +107,7 @@ export function AppFrame() {
     body = <EmptyNote>Loading workspace…</EmptyNote>;
   } else if (data && settings) {
     body = (
-      <fieldset className="workspace-fieldset" disabled={busy}>
+      <fieldset className="busy-fieldset workspace-fieldset" disabled={busy}>
         <TimeFormatContext.Provider value={settings.timeFormat === "12h" ? "12h" : "24h"}>
           <TabScreen
             tab={tab}
@@ -138,7 +138,7 @@ export function AppFrame() {
   }
 
   return (
-    <div className="app studio-app">
+    <div className="app">
       <Sidebar companyName={companyName} tab={tab} onSelect={setTab} />
       <main className="content">
         <header className="page-header">

@@ -54,7 +54,7 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
       }}
     >
       <p>{copyIntro(location)}</p>
-      <fieldset disabled={busy}>
+      <fieldset className="busy-fieldset" disabled={busy}>
         <div className="form-grid">
           <Field label="Source week start">
             <WeekDateField value={sourceWeek} onChange={changeWeek(sourceWeek, setSourceWeek)} />
