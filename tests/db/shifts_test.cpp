@@ -245,5 +245,30 @@ TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
   EXPECT_FALSE(longest_stored_shift(db_, kAnnId).has_value());
 }
 
+// A connection's first week is read while connections beside it look for a longer shift, each in a
+// slice of the employee ids: a longer shift of the first, a middle or the last employee is found
+// all the same, and without one the day's bound holds.
+TEST_F(ShiftRangeReadTest, AFirstReadFindsALongerShiftInAnySliceOfTheEmployees) {
+  auto employee = [](int index) { return "employee-" + std::to_string(index); };
+  std::string rows;
+  for (int e = 0; e < 9; ++e) {
+    for (int day = -7; day < 12; ++day) {
+      const int64_t start = kStart + day * kDay + e * 600;
+      rows += std::string(rows.empty() ? "" : ",") + "('s" + std::to_string(e) + "-" + std::to_string(day) + "','" +
+              employee(e) + "'," + std::to_string(start) + "," + std::to_string(start + 8 * 3600) +
+              ",'UTC','x','y',0,'','','','')";
+    }
+  }
+  exec_elsewhere("INSERT INTO shifts VALUES" + rows);
+  expect_same_answers("shifts of a day at most");
+  for (int owner : {0, 4, 8}) {
+    SCOPED_TRACE(employee(owner));
+    exec_elsewhere("DELETE FROM shifts WHERE id='longer'");
+    exec_elsewhere("INSERT INTO shifts VALUES('longer','" + employee(owner) + "'," + std::to_string(kStart - 6 * kDay) +
+                   "," + std::to_string(kStart + kDay) + ",'UTC','x','y',0,'','','','')");
+    expect_same_answers("a week-long shift");
+  }
+}
+
 }  // namespace
 }  // namespace qv
