@@ -162,7 +162,7 @@ void dump_object_with(const Json& object, std::string_view key, const std::funct
       written = true;
     }
     member(name);
-    out += dump_json(value);
+    append_json(value, out);
   }
   if (!written) {
     member(key);
@@ -230,6 +230,13 @@ std::string equality_key(const Json& value) {
 }
 
 std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+void append_json(const Json& value, std::string& out) {
+  // What dump() does, written where the text goes instead of into a string of its own.
+  nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                            Json::error_handler_t::replace);
+  writer.dump(value, false, false, 0);
+}
 
 std::optional<Json> parse_json(std::string_view text) {
   Json value = Json::parse(text, nullptr, false);

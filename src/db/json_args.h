@@ -61,6 +61,8 @@ void dump_object_with(const Json& object, std::string_view key, const std::funct
 // Compact text with keys in byte order. Never fails: invalid UTF-8 from disk becomes U+FFFD
 // instead of throwing.
 std::string dump_json(const Json& value);
+// dump_json's text appended to `out`, without a string of its own first.
+void append_json(const Json& value, std::string& out);
 // Parses text; nullopt when it is not exactly one JSON value.
 std::optional<Json> parse_json(std::string_view text);
 

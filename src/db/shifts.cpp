@@ -114,28 +114,29 @@ Json shift_to_json(const Shift& shift) {
 }
 
 void append_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, std::string& out) {
+  using namespace std::string_view_literals;  // the keys' lengths known when compiled
   char digits[24];
-  auto integer = [&](const char* key, int64_t value) {
+  auto integer = [&](std::string_view key, int64_t value) {
     out += key;
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
   };
-  auto text = [&](const char* key, const std::string& value) {
+  auto text = [&](std::string_view key, const std::string& value) {
     out += key;
     append_json_text(value, out);
   };
-  integer("{\"breakMinutes\":", shift.break_minutes);
-  text(",\"employeeId\":", shift.employee_id);
-  text(",\"endLocal\":", shift.end_local);
-  integer(",\"endUtc\":", shift.end_utc);
-  text(",\"id\":", shift.id);
-  text(",\"location\":", shift.location);
-  text(",\"notes\":", shift.notes);
-  text(",\"role\":", shift.role);
-  text(",\"shiftName\":", shift.shift_name);
-  text(",\"startLocal\":", shift.start_local);
-  integer(",\"startUtc\":", shift.start_utc);
-  text(",\"timezone\":", shift.timezone);
-  if (week_minutes) integer(",\"weekMinutes\":", *week_minutes);
+  integer("{\"breakMinutes\":"sv, shift.break_minutes);
+  text(",\"employeeId\":"sv, shift.employee_id);
+  text(",\"endLocal\":"sv, shift.end_local);
+  integer(",\"endUtc\":"sv, shift.end_utc);
+  text(",\"id\":"sv, shift.id);
+  text(",\"location\":"sv, shift.location);
+  text(",\"notes\":"sv, shift.notes);
+  text(",\"role\":"sv, shift.role);
+  text(",\"shiftName\":"sv, shift.shift_name);
+  text(",\"startLocal\":"sv, shift.start_local);
+  integer(",\"startUtc\":"sv, shift.start_utc);
+  text(",\"timezone\":"sv, shift.timezone);
+  if (week_minutes) integer(",\"weekMinutes\":"sv, *week_minutes);
   out += '}';
 }
 
@@ -368,20 +369,40 @@ Outcome<void> read_rows(sqlite::Statement& stmt, std::vector<Shift>& shifts) {
   }
 }
 
+// The eight bytes of `id` from `at` as one number that orders as the bytes do (missing ones count
+// as zero, so two such numbers that are equal leave the order to the whole ids).
+uint64_t id_bytes_at(std::string_view id, size_t at) {
+  uint64_t bytes = 0;
+  for (size_t i = at; i < at + 8; ++i) bytes = bytes << 8 | (i < id.size() ? static_cast<unsigned char>(id[i]) : 0U);
+  return bytes;
+}
+
 // Puts the rows in the order of the whole-table read: start instant, then id as SQLite compares
 // text (bytes). Small keys are sorted, then every row is moved once, within the vector, to its
 // place: a sorted copy would touch a second block of rows as large as the first, and fresh memory
-// is what a large week spends most of its time on.
+// is what a large week spends most of its time on. Many shifts start together, so ids decide often:
+// each key holds eight bytes of its id from where the week's ids begin to differ, and whole ids are
+// compared only when those agree.
 void order_by_start_and_id(std::vector<Shift>& shifts) {
   struct Key {
     int64_t start;
-    std::string_view id;
+    uint64_t id_bytes;
     uint32_t row;
   };
+  size_t shared = shifts.empty() ? 0 : shifts.front().id.size();
+  for (const Shift& shift : shifts) {
+    const std::string_view first = shifts.front().id;
+    shared = std::min(shared, static_cast<size_t>(std::ranges::mismatch(first.substr(0, shared), shift.id).in1 -
+                                                  first.begin()));
+  }
   std::vector<Key> keys;
   keys.reserve(shifts.size());
-  for (uint32_t i = 0; i < shifts.size(); ++i) keys.push_back(Key{shifts[i].start_utc, shifts[i].id, i});
-  std::ranges::sort(keys, [](const Key& a, const Key& b) { return a.start != b.start ? a.start < b.start : a.id < b.id; });
+  for (uint32_t i = 0; i < shifts.size(); ++i) keys.push_back(Key{shifts[i].start_utc, id_bytes_at(shifts[i].id, shared), i});
+  std::ranges::sort(keys, [&shifts](const Key& a, const Key& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.id_bytes != b.id_bytes) return a.id_bytes < b.id_bytes;
+    return shifts[a.row].id < shifts[b.row].id;
+  });
   // Row keys[k].row belongs at k. Each cycle of that permutation is followed once, holding one row
   // aside; a place already filled is marked by pointing at itself.
   for (uint32_t start = 0; start < keys.size(); ++start) {
