@@ -14,7 +14,9 @@ if(NOT QV_DESKTOP_FOUND OR NOT QV_BROTLI_DEC_FOUND OR NOT QV_BROTLI_ENC_FOUND)
 endif()
 
 set(QV_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
-set(QV_WEB_DIST ${QV_WEB_DIR}/dist)
+# Where the page is built and embedded from. The package's Release build gives a folder of its own,
+# so that it never rewrites the page that the developer build's browser tests serve while they run.
+set(QV_WEB_DIST ${QV_WEB_DIR}/dist CACHE PATH "Folder the web page is built into")
 set(QV_WEB_STAMP ${CMAKE_CURRENT_BINARY_DIR}/web-dist.stamp)
 find_program(QV_NPM npm)
 find_program(QV_NODE node)
@@ -26,7 +28,7 @@ list(APPEND QV_WEB_INPUTS ${QV_WEB_DIR}/index.html ${QV_WEB_DIR}/package.json ${
 if(QV_NPM)
   add_custom_command(OUTPUT ${QV_WEB_STAMP}
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/setup-web
-    COMMAND ${QV_NPM} run --silent build
+    COMMAND ${QV_NPM} run --silent build -- --outDir ${QV_WEB_DIST}
     COMMAND ${CMAKE_COMMAND} -E touch ${QV_WEB_STAMP}
     WORKING_DIRECTORY ${QV_WEB_DIR}
     DEPENDS ${QV_WEB_INPUTS}
@@ -94,8 +96,8 @@ qv_link_web_files(quorvale-schedule)
 include(GNUInstallDirs)
 install(TARGETS quorvale-schedule RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES icons/com.quorvale.Schedule.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES icons/com.quorvale.Schedule.png
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+install(FILES icons/com.quorvale.Schedule.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 # Tests: the embedded table, the app:// answers, the guard and the dialog hand-off (GoogleTest);
 # the real window under Xvfb; the page in Chromium talking to quorvale-dispatch.

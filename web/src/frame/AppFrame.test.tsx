@@ -179,16 +179,41 @@ describe("loading the week", () => {
     expect(loadedWeeks()).toEqual(["2024-06-10", "2024-06-10", "2024-06-17"]);
   });
 
-  it("keeps the previous data on screen when a later load fails, and empties the error when the next load starts", async () => {
+  it("shows a failed later load as that week's error state, never the previous week's data, until a load of it succeeds", async () => {
     await openWorkspace();
     shell.answer("load", () => {
       throw "Local database operation failed";
     });
     await act(async () => props().setWeek("2024-06-17"));
     expect(errorBanner()).toBe("Local database operation failed");
-    expect(screenText()).toBe("Schedule screen, week 2024-06-17, data of 2024-06-10");
+    expect(screen.queryByTestId("screen")).toBeNull();
+    expect(screen.getByText("Your workspace could not be loaded.")).toBeTruthy();
+    // the company is the same whatever the week, and other weeks stay in reach
+    expect(badge()).toBe("America/New_York");
+    expect(document.querySelector(".eyebrow")!.textContent).toBe("Harbour Bistro");
+    expect(screen.getByRole("button", { name: "Previous week" }).parentElement!.textContent).toBe("‹Jun 17 – Jun 23, 2024›");
+
+    // an action's reload that fails again keeps the error state
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Retry" })));
+    expect(screen.queryByTestId("screen")).toBeNull();
+    expect(loadedWeeks().slice(-2)).toEqual(["2024-06-17", "2024-06-17"]);
+
+    shell.answer("load", (payload) => loadResult(payload.week as string, company()));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Retry" })));
+    expect(screenText()).toBe("Schedule screen, week 2024-06-17, data of 2024-06-17");
+    expect(errorBanner()).toBeNull();
+  });
+
+  it("empties the error when the next load starts", async () => {
+    await openWorkspace();
+    shell.answer("load", () => {
+      throw "Local database operation failed";
+    });
+    await act(async () => props().setWeek("2024-06-17"));
+    expect(errorBanner()).toBe("Local database operation failed");
     shell.answer("load", null);
-    act(() => props().setWeek("2024-06-24"));
+    fireEvent.click(screen.getByRole("button", { name: "Next week" }));
+    expect(loadedWeeks().at(-1)).toBe("2024-06-24");
     expect(errorBanner()).toBeNull();
     expect(screen.getByText("Loading workspace…")).toBeTruthy();
   });

@@ -7,6 +7,7 @@ import type { OverridableOperation, PayloadOf, ShiftDuplicatePayload, ShiftSaveP
 import { callNative, errorText } from "../native";
 import { todayInZone, weekStartOf } from "../shared/calendar";
 import { EmptyNote } from "../shared/blocks";
+import { WeekPicker } from "../shared/WeekPicker";
 import { TabScreen } from "../screens/TabScreen";
 import type { RunAction, SaveWithWarnings, Tab } from "../screens/screenProps";
 import { Onboarding } from "../screens/onboarding/Onboarding";
@@ -47,7 +48,7 @@ export function AppFrame() {
   const [error, setError] = useState("");
   const [notice, setNotice] = useState("");
   const [pending, setPending] = useState<PendingWarnings | null>(null);
-  const { week, setWeek, data, loading, reloadWeek } = useShownWeek(setError);
+  const { week, setWeek, data, lastSettings, loading, reloadWeek } = useShownWeek(setError);
 
   const runAction: RunAction = useCallback(
     async (action, successNotice) => {
@@ -89,7 +90,8 @@ export function AppFrame() {
     }, "Workspace created. Add your employees to start scheduling.");
 
   const settings = data?.settings ?? null;
-  const companyName = settings?.name || "Local workspace";
+  const company = data ? settings : lastSettings;
+  const companyName = company?.name || "Local workspace";
 
   let body;
   if (loading) {
@@ -114,6 +116,8 @@ export function AppFrame() {
     body = (
       <EmptyNote>
         <p>Your workspace could not be loaded.</p>
+        {/* A week that keeps failing must not hold the manager: other weeks stay in reach. */}
+        {lastSettings && <WeekPicker week={week} onChange={setWeek} />}
         {/* An action with nothing to do of its own: runAction's reload is the retry. */}
         <button type="button" disabled={busy} onClick={() => runAction(() => undefined, "Workspace loaded.")}>
           Retry
@@ -131,7 +135,7 @@ export function AppFrame() {
             <p className="eyebrow">{companyName}</p>
             <h1>{tab === "Schedule" ? "Week schedule" : tab}</h1>
           </div>
-          <span className="badge">{settings?.timezone ?? "Setup required"}</span>
+          <span className="badge">{company?.timezone ?? "Setup required"}</span>
         </header>
         {error !== "" && <Banner kind="error" text={error} onDismiss={() => setError("")} />}
         {notice !== "" && <Banner kind="success" text={notice} onDismiss={() => setNotice("")} />}

@@ -289,6 +289,25 @@ describe("moving cards", () => {
   });
 });
 
+describe("the employee grid", () => {
+  it("keeps its search and role filter across a switch to the board and back", async () => {
+    await openSchedule();
+    fireEvent.click(button("By employee"));
+    const shownRows = () => screen.getAllByRole("rowheader").map((heading) => heading.querySelector("strong")!.textContent);
+    expect(shownRows()).toEqual(["Ana Ortiz", "Ben Kim"]);
+    fireEvent.change(screen.getByRole("searchbox", { name: "Search employees" }), { target: { value: "KIM" } });
+    fireEvent.change(screen.getByRole("combobox", { name: "Filter role" }), { target: { value: "Host" } });
+    expect(shownRows()).toEqual(["Ben Kim"]);
+
+    fireEvent.click(button("By Weekly"));
+    fireEvent.click(button("By employee"));
+    expect((screen.getByRole("searchbox", { name: "Search employees" }) as HTMLInputElement).value).toBe("KIM");
+    expect((screen.getByRole("combobox", { name: "Filter role" }) as HTMLSelectElement).value).toBe("Host");
+    expect(shownRows()).toEqual(["Ben Kim"]);
+    expect(screen.getByText(/employees · scheduled hours$/).textContent).toBe("1 employees · scheduled hours");
+  });
+});
+
 describe("the requirements dialog", () => {
   const cooks = [
     requirement("r-cook", "2024-06-13", "22:00", "06:00", { role: "Cook", headcount: 2, filled: 1, location: "Main" }),
@@ -548,6 +567,29 @@ describe("the week's actions", () => {
     expect(screen.getByText("Schedule PDF saved: /home/ana/week.pdf")).toBeTruthy();
     expect(screen.queryByRole("dialog", { name: "Print schedule PDF" })).toBeNull();
     expect(loads()).toBe(1);
+  });
+
+  it("prints for all employees when the employee chosen at another location is not offered at this one", async () => {
+    data = {
+      ...data,
+      employees: [{ ...ana, locations: ["Main"] }, ben],
+      locations: [...locations, { name: "Annex", active: true, address: "" }],
+    };
+    shell.answer("export", () => ({ saved: false }));
+    await openSchedule();
+    const who = () => within(dialog("Print schedule PDF")).getByRole("combobox", { name: "Employee to print" }) as HTMLSelectElement;
+    fireEvent.click(button("Print schedule PDF"));
+    fireEvent.change(screen.getByRole("combobox", { name: "Print layout" }), { target: { value: "schedule" } });
+    fireEvent.change(who(), { target: { value: "ana" } });
+    fireEvent.click(button("Cancel", dialog("Print schedule PDF")));
+
+    fireEvent.change(screen.getByRole("combobox", { name: "Schedule location" }), { target: { value: "Annex" } });
+    fireEvent.click(button("Print schedule PDF"));
+    expect([...who().options].map((option) => option.textContent)).toEqual(["All employees", "Ben Kim"]);
+    expect(who().value).toBe("");
+    fireEvent.click(button("Save PDF", dialog("Print schedule PDF")));
+    await settle();
+    expect(shell.of("export")[0].payload).toEqual({ week: WEEK, format: "pdf", layout: "schedule", location: "Annex" });
   });
 
   it("publishes after confirmation; Published disables it, Changed makes it Republish", async () => {

@@ -28,6 +28,7 @@ import {
   movedShift,
   newShiftValue,
   storedShiftValue,
+  type GridFilters,
   type ShiftValue,
 } from "./week";
 import "./schedule.css";
@@ -44,6 +45,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
   const settings = data.settings!;
   const [view, setView] = useState<"week" | "employee">("week");
   const [chosenLocation, setChosenLocation] = useState<string | null>(null);
+  const [gridFilters, setGridFilters] = useState<GridFilters>({ search: "", role: "" });
   const [edited, setEdited] = useState<ShiftValue | null>(null);
   const [request, setRequest] = useState<RequirementsRequest | null>(null);
   const [fillResult, setFillResult] = useState<FillResult | null>(null);
@@ -57,6 +59,10 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
   const locations = locationList(data);
   const location = currentLocation(chosenLocation, data);
   const status = locationStatus(data, location);
+  const printable = printOpen ? printEmployees(data.employees, data.shifts, location) : [];
+  // A choice made at another location is kept, but is shown and sent only while the dialog offers
+  // that employee: the PDF never holds someone the manager cannot see chosen.
+  const printEmployeeShown = printable.some((employee) => employee.id === printEmployee) ? printEmployee : "";
   const today = todayInZone(settings.timezone);
 
   // Another location is another week's worth of needs: what was shown for the last one goes. This is
@@ -108,7 +114,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
 
   const savePdf = () =>
     run(async () => {
-      const answer = await callNative("export", exportPayload(week, printLayout, location, printEmployee));
+      const answer = await callNative("export", exportPayload(week, printLayout, location, printEmployeeShown));
       if (answer.saved) {
         setFileStatus(`Schedule PDF saved: ${answer.path}`);
         setPrintOpen(false);
@@ -174,9 +180,9 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
         <PrintDialog
           week={week}
           location={location}
-          employees={printEmployees(data.employees, data.shifts, location)}
+          employees={printable}
           layout={printLayout}
-          employeeId={printEmployee}
+          employeeId={printEmployeeShown}
           busy={busy}
           onLayout={setPrintLayout}
           onEmployee={setPrintEmployee}
@@ -258,6 +264,8 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
           location={location}
           today={today}
           busy={busy}
+          filters={gridFilters}
+          onFilters={setGridFilters}
           onAdd={(employee, date) => setEdited(newShiftValue(employee, date, location))}
           onEdit={openEditor}
           onMove={moveOnGrid}

@@ -106,7 +106,7 @@ export function SettingsScreen({ data, run, busy }: { data: LoadResult; run: Run
           Create backup saves a manual snapshot in the same folder.
         </p>
         <p className="fine-print">
-          SQLite and backup files are not automatically encrypted. Protect your Windows account and device.
+          SQLite and backup files are not automatically encrypted. Protect your user account and device.
         </p>
         <ActionRow>
           <button type="button" onClick={createBackup}>
