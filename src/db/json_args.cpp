@@ -134,8 +134,12 @@ void append_equality_integer(int64_t number, std::string& out) {
   out += ';';
 }
 
+bool json_text_as_is(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return kWrittenAsIs[static_cast<unsigned char>(c)]; });
+}
+
 void append_json_text(std::string_view text, std::string& out) {
-  if (!std::ranges::all_of(text, [](char c) { return kWrittenAsIs[static_cast<unsigned char>(c)]; })) {
+  if (!json_text_as_is(text)) {
     out += dump_json(Json(std::string(text)));  // escapes, and checks UTF-8
     return;
   }
