@@ -115,31 +115,11 @@ Json shift_to_json(const Shift& shift) {
 }
 
 namespace {
-// append_shift_json for a shift whose texts are all written as they stand: the text is at most
-// its pieces' length, so `out` grows once and the pieces are copied in without a check each.
-void append_plain_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, std::string& out) {
-  using namespace std::string_view_literals;
-  constexpr size_t kNumber = 20;  // the digits of any int64_t
-  const size_t texts = shift.employee_id.size() + shift.end_local.size() + shift.id.size() + shift.location.size() +
-                       shift.notes.size() + shift.role.size() + shift.shift_name.size() + shift.start_local.size() +
-                       shift.timezone.size();
-  const size_t at = out.size();
-  out.resize(at + texts + 9 * 2 + 4 * kNumber + 192);  // the keys and the braces take 154
-  char* cursor = out.data() + at;
-  auto put = [&cursor](std::string_view piece) {
-    std::memcpy(cursor, piece.data(), piece.size());
-    cursor += piece.size();
-  };
-  auto integer = [&](std::string_view key, int64_t value) {
-    put(key);
-    cursor = std::to_chars(cursor, cursor + kNumber, value).ptr;
-  };
-  auto text = [&](std::string_view key, std::string_view value) {
-    put(key);
-    *cursor++ = '"';
-    put(value);
-    *cursor++ = '"';
-  };
+// The members of a shift object in key order, each key written as JSON with what comes before it
+// ("{" or ","): `integer(key, number)` and `text(key, text)`.
+template <class Integer, class Text>
+void for_each_shift_member(const Shift& shift, std::optional<int64_t> week_minutes, Integer integer, Text text) {
+  using namespace std::string_view_literals;  // the keys' lengths known when compiled
   integer("{\"breakMinutes\":"sv, shift.break_minutes);
   text(",\"employeeId\":"sv, shift.employee_id);
   text(",\"endLocal\":"sv, shift.end_local);
@@ -153,6 +133,34 @@ void append_plain_shift_json(const Shift& shift, std::optional<int64_t> week_min
   integer(",\"startUtc\":"sv, shift.start_utc);
   text(",\"timezone\":"sv, shift.timezone);
   if (week_minutes) integer(",\"weekMinutes\":"sv, *week_minutes);
+}
+
+// append_shift_json for a shift whose texts are all written as they stand: the text is at most
+// its pieces' length, so `out` grows once and the pieces are copied in without a check each.
+void append_plain_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, std::string& out) {
+  constexpr size_t kNumber = 20;  // the digits of any int64_t
+  const size_t texts = shift.employee_id.size() + shift.end_local.size() + shift.id.size() + shift.location.size() +
+                       shift.notes.size() + shift.role.size() + shift.shift_name.size() + shift.start_local.size() +
+                       shift.timezone.size();
+  const size_t at = out.size();
+  out.resize(at + texts + 9 * 2 + 4 * kNumber + 192);  // the keys and the braces take 154
+  char* cursor = out.data() + at;
+  auto put = [&cursor](std::string_view piece) {
+    std::memcpy(cursor, piece.data(), piece.size());
+    cursor += piece.size();
+  };
+  for_each_shift_member(
+      shift, week_minutes,
+      [&](std::string_view key, int64_t value) {
+        put(key);
+        cursor = std::to_chars(cursor, cursor + kNumber, value).ptr;
+      },
+      [&](std::string_view key, std::string_view value) {
+        put(key);
+        *cursor++ = '"';
+        put(value);
+        *cursor++ = '"';
+      });
   *cursor++ = '}';
   out.resize(static_cast<size_t>(cursor - out.data()));
 }
@@ -165,29 +173,17 @@ void append_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, 
                           json_text_as_is)) {
     return append_plain_shift_json(shift, week_minutes, out);
   }
-  using namespace std::string_view_literals;  // the keys' lengths known when compiled
   char digits[24];
-  auto integer = [&](std::string_view key, int64_t value) {
-    out += key;
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-  };
-  auto text = [&](std::string_view key, const std::string& value) {
-    out += key;
-    append_json_text(value, out);
-  };
-  integer("{\"breakMinutes\":"sv, shift.break_minutes);
-  text(",\"employeeId\":"sv, shift.employee_id);
-  text(",\"endLocal\":"sv, shift.end_local);
-  integer(",\"endUtc\":"sv, shift.end_utc);
-  text(",\"id\":"sv, shift.id);
-  text(",\"location\":"sv, shift.location);
-  text(",\"notes\":"sv, shift.notes);
-  text(",\"role\":"sv, shift.role);
-  text(",\"shiftName\":"sv, shift.shift_name);
-  text(",\"startLocal\":"sv, shift.start_local);
-  integer(",\"startUtc\":"sv, shift.start_utc);
-  text(",\"timezone\":"sv, shift.timezone);
-  if (week_minutes) integer(",\"weekMinutes\":"sv, *week_minutes);
+  for_each_shift_member(
+      shift, week_minutes,
+      [&](std::string_view key, int64_t value) {
+        out += key;
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+      },
+      [&](std::string_view key, std::string_view value) {
+        out += key;
+        append_json_text(value, out);
+      });
   out += '}';
 }
 
