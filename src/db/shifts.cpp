@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <system_error>
 
 namespace qv {
 
@@ -325,7 +326,14 @@ std::vector<std::future<Vouched>> start_vouching(const std::string& file, const 
     const size_t end = (k + 1) * ids.size() / count;
     std::optional<std::string> end_id;
     if (end < ids.size()) end_id = ids[end];
-    slices.push_back(std::async(std::launch::async, vouch_for_slice, file, ids[first], std::move(end_id)));
+    try {
+      slices.push_back(std::async(std::launch::async, vouch_for_slice, file, ids[first], std::move(end_id)));
+    } catch (const std::system_error&) {
+      // No thread to be had: this slice counts as not vouched for, and the read goes the usual way.
+      std::promise<Vouched> unknown;
+      unknown.set_value(Vouched::unknown);
+      slices.push_back(unknown.get_future());
+    }
   }
   return slices;
 }
