@@ -94,7 +94,7 @@ export function EmployeesScreen({ data, run, busy }: { data: LoadResult; run: Ru
         </EmptyNote>
       ) : (
         <div className="table-scroll panel">
-          <table className="data-table">
+          <table className="data-table employee-table">
             <thead>
               <tr>
                 <th>Name</th>

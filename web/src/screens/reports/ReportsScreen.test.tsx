@@ -21,7 +21,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const status = () => document.querySelector(".file-status")?.textContent ?? null;
+const status = () => document.querySelector(".file-status")?.textContent || null;
 
 describe("the hours report", () => {
   it("lists the week's hours against target and maximum, the total of every employee", async () => {
@@ -98,7 +98,7 @@ describe("exporting the report", () => {
       throw "Cannot write export file";
     });
     fireEvent.click(screen.getByRole("button", { name: "Export PDF" }));
-    await screen.findByRole("alert");
+    expect((await screen.findByText("Cannot write export file")).closest("[role=alert]")).not.toBeNull();
     expect(errorBanner()).toBe("Cannot write export file");
     expect(status()).toBe("Export canceled.");
 

@@ -6,6 +6,7 @@ import type { Employee, Fold, Shift, StaffingRequirement } from "../../types";
 import type { RequirementScope } from "../../operations";
 import { callNative } from "../../native";
 import { todayInZone, weekStartOf } from "../../shared/calendar";
+import { StatusLine } from "../../shared/blocks";
 import { WeekPicker } from "../../shared/WeekPicker";
 import { roleCatalog } from "../../shared/records";
 import type { ScreenProps } from "../screenProps";
@@ -190,11 +191,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
           onClose={() => setPrintOpen(false)}
         />
       )}
-      {fileStatus !== "" && (
-        <p className="file-status" role="status">
-          {fileStatus}
-        </p>
-      )}
+      <StatusLine text={fileStatus} />
 
       <div className="toolbar schedule-view-controls">
         <div className="view-switch" role="group" aria-label="Schedule views">
@@ -255,7 +252,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
         />
       )}
 
-      {fillResult && <FillResultPanel result={fillResult} location={location} />}
+      <FillResultPanel result={fillResult} location={location} busy={busy} />
 
       {view === "employee" && (
         <EmployeeGrid
