@@ -1,7 +1,7 @@
 // The Schedule tab: one week at one work location, as a board of shifts or a grid of employees, with
 // its publication status and the week's actions. Every operation runs through the frame's runAction.
 
-import { useState } from "react";
+import { memo, useCallback, useMemo, useState } from "react";
 import type { Employee, Fold, Shift, StaffingRequirement } from "../../types";
 import type { RequirementScope } from "../../operations";
 import { callNative } from "../../native";
@@ -31,6 +31,11 @@ import {
   type ShiftValue,
 } from "./week";
 import "./schedule.css";
+
+// The board and the grid draw hundreds of cards: they render again only when what they show changes,
+// not for each key typed into a dialog over them (the shift editor's draft lives in this screen).
+const MemoWeekBoard = memo(WeekBoard);
+const MemoEmployeeGrid = memo(EmployeeGrid);
 
 interface RequirementsRequest {
   date: string;
@@ -69,19 +74,38 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
     setRequest(null);
   }
 
-  const openEditor = (shift: Shift) => setEdited(storedShiftValue(shift));
+  const openEditor = useCallback((shift: Shift) => setEdited(storedShiftValue(shift)), []);
 
-  const saveShift = (payload: ShiftValue, notice: string, complete?: () => void) =>
-    run(() => validate("shift_save", payload, complete), notice);
+  const saveShift = useCallback(
+    (payload: ShiftValue, notice: string, complete?: () => void) =>
+      run(() => validate("shift_save", payload, complete), notice),
+    [run, validate],
+  );
 
-  const moveOnBoard = (shift: Shift, date: string) => saveShift(movedShift(shift, date), "Shift moved.");
-  const moveOnGrid = (shift: Shift, employee: Employee, date: string) =>
-    saveShift(movedShift(shift, date, employee.id), "Shift moved.");
+  const moveOnBoard = useCallback(
+    (shift: Shift, date: string) => saveShift(movedShift(shift, date), "Shift moved."),
+    [saveShift],
+  );
+  const moveOnGrid = useCallback(
+    (shift: Shift, employee: Employee, date: string) => saveShift(movedShift(shift, date, employee.id), "Shift moved."),
+    [saveShift],
+  );
+  const addOnGrid = useCallback(
+    (employee: Employee, date: string) => setEdited(newShiftValue(employee, date, location)),
+    [location],
+  );
 
-  const addRequirement = (date: string, initialShift?: ShiftDefinition, scope?: RequirementScope) =>
-    setRequest({ date, create: true, initialShift, scope });
-  const viewNeed = (requirement: StaffingRequirement) =>
-    setRequest({ date: requirement.date, create: false, requirementId: requirement.id });
+  const addRequirement = useCallback(
+    (date: string, initialShift?: ShiftDefinition, scope?: RequirementScope) =>
+      setRequest({ date, create: true, initialShift, scope }),
+    [],
+  );
+  const viewNeed = useCallback(
+    (requirement: StaffingRequirement) =>
+      setRequest({ date: requirement.date, create: false, requirementId: requirement.id }),
+    [],
+  );
+  const boardData = useMemo(() => ({ ...data, week: { status } }), [data, status]);
 
   const smartFill = () =>
     run(async () => {
@@ -217,9 +241,9 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
       </div>
 
       {view === "week" && (
-        <WeekBoard
+        <MemoWeekBoard
           key={location}
-          data={{ ...data, week: { status } }}
+          data={boardData}
           week={week}
           location={location}
           busy={busy}
@@ -252,13 +276,13 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
       {fillResult && <FillResultPanel result={fillResult} location={location} />}
 
       {view === "employee" && (
-        <EmployeeGrid
+        <MemoEmployeeGrid
           data={data}
           week={week}
           location={location}
           today={today}
           busy={busy}
-          onAdd={(employee, date) => setEdited(newShiftValue(employee, date, location))}
+          onAdd={addOnGrid}
           onEdit={openEditor}
           onMove={moveOnGrid}
         />
