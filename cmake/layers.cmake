@@ -41,7 +41,7 @@ qv_layer(db LINKS quorvale_rules SQLite::SQLite3)
 qv_layer(staffing LINKS quorvale_db OpenSSL::Crypto)
 qv_layer(location_schedule LINKS quorvale_staffing)
 qv_layer(exports LINKS quorvale_location_schedule)
-# The validation of a backup checks staffing requirements and catalogue references the way the
-# staffing subsystem reads them.
-qv_layer(backups LINKS quorvale_staffing OpenSSL::Crypto)
+# The validation of a backup checks staffing requirements, catalogue references and published
+# snapshots the way the subsystems that own them read them.
+qv_layer(backups LINKS quorvale_location_schedule OpenSSL::Crypto)
 qv_layer(lib LINKS quorvale_staffing quorvale_location_schedule quorvale_exports quorvale_backups)

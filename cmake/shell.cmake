@@ -14,7 +14,9 @@ if(NOT QV_DESKTOP_FOUND OR NOT QV_BROTLI_DEC_FOUND OR NOT QV_BROTLI_ENC_FOUND)
 endif()
 
 set(QV_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
-set(QV_WEB_DIST ${QV_WEB_DIR}/dist)
+# Where the page is built and embedded from. The package's Release build gives a folder of its own,
+# so that it never rewrites the page that the developer build's browser tests serve while they run.
+set(QV_WEB_DIST ${QV_WEB_DIR}/dist CACHE PATH "Folder the web page is built into")
 set(QV_WEB_STAMP ${CMAKE_CURRENT_BINARY_DIR}/web-dist.stamp)
 find_program(QV_NPM npm)
 find_program(QV_NODE node)
@@ -26,7 +28,7 @@ list(APPEND QV_WEB_INPUTS ${QV_WEB_DIR}/index.html ${QV_WEB_DIR}/package.json ${
 if(QV_NPM)
   add_custom_command(OUTPUT ${QV_WEB_STAMP}
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/setup-web
-    COMMAND ${QV_NPM} run --silent build
+    COMMAND ${QV_NPM} run --silent build -- --outDir ${QV_WEB_DIST}
     COMMAND ${CMAKE_COMMAND} -E touch ${QV_WEB_STAMP}
     WORKING_DIRECTORY ${QV_WEB_DIR}
     DEPENDS ${QV_WEB_INPUTS}
@@ -99,8 +101,8 @@ target_link_libraries(quorvale-plain-input PRIVATE PkgConfig::QV_DESKTOP)
 include(GNUInstallDirs)
 install(TARGETS quorvale-schedule RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES icons/com.quorvale.Schedule.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES icons/com.quorvale.Schedule.png
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+install(FILES icons/com.quorvale.Schedule.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 # Tests: the embedded table, the app:// answers, the guard and the dialog hand-off (GoogleTest);
 # the real window under Xvfb; the page in Chromium talking to quorvale-dispatch.
@@ -124,6 +126,12 @@ add_test(NAME e2e_window
           ${CMAKE_CURRENT_BINARY_DIR}/e2e-window)
 # Both end-to-end tests are among the longest: they start first (see cmake/test_costs.cmake).
 set_tests_properties(e2e_window PROPERTIES TIMEOUT 300 COST 40)
+# Typing into the real window's time and date fields, and closing it from the keyboard.
+add_test(NAME e2e_window_typing
+  COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session --
+          python3 ${CMAKE_SOURCE_DIR}/tests/e2e/window-typing.py $<TARGET_FILE:quorvale-schedule>
+          $<TARGET_FILE:quorvale-dispatch> ${CMAKE_CURRENT_BINARY_DIR}/e2e-window-typing)
+set_tests_properties(e2e_window_typing PROPERTIES TIMEOUT 300 COST 40)
 if(QV_NODE)
   add_test(NAME e2e_browser COMMAND ${QV_NODE} --test ${CMAKE_SOURCE_DIR}/tests/e2e/browser.test.mjs
     ${CMAKE_SOURCE_DIR}/tests/e2e/schedule.test.mjs ${CMAKE_SOURCE_DIR}/tests/e2e/screens.test.mjs)

@@ -83,6 +83,9 @@ int main() {
     auto input = qv::parse_json(line);
     if (!input || !input->is_object()) {
       answer = error(qv::kInvalidRequest);
+    } else if (lock.state() == qv::platform::InstanceLock::State::unavailable) {
+      // Working unguarded could let a second process write the same workspace.
+      answer = error(lock.unavailable_message());
     } else if (lock.state() == qv::platform::InstanceLock::State::held_elsewhere && !lock.try_again()) {
       answer = error(qv::platform::open_elsewhere_message(lock.holder()));
     } else {

@@ -134,7 +134,7 @@ bool write_all(int fd, std::span<const char> bytes) {
 // checked may be staged.
 Outcome<void> stage_image(int archive, uint64_t offset, uint64_t size, const std::string& checked_digest,
                           const std::filesystem::path& staged) {
-  FileDescriptor out(::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+  FileDescriptor out(::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             static_cast<mode_t>(platform::kPrivateFileMode)));
   if (out.get() < 0) return fail(kBackupAccessError);
   auto failed = [&](const char* message) {
@@ -251,7 +251,7 @@ Outcome<StagedRestore> read_backup_archive(const std::filesystem::path& archive,
   if (!parsed) return std::unexpected(parsed.error());
   if (!scan->image_digest || *scan->image_digest != parsed->sha256) return fail(kIntegrityFailed);
 
-  if (!platform::create_private_folders(staging)) return fail(kBackupAccessError);
+  if (auto made = make_working_folder(staging); !made) return std::unexpected(made.error());
   StagedRestore staged;
   staged.token = platform::new_uuid_v4();
   staged.staged_path = staging / ("restore-" + staged.token + ".sqlite");

@@ -1,14 +1,17 @@
 #include "backups/backup_validation.h"
 
+#include "backups/storage_classes.h"
 #include "db/errors.h"
 #include "db/schema.h"
 #include "db/workspace.h"
+#include "location_schedule/snapshot_text.h"
 #include "platform/uuid.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
 #include "staffing/catalog.h"
 #include "staffing/requirements.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -56,7 +59,8 @@ Outcome<void> check_structure(sqlite::Connection& db, int64_t schema_version) {
 
 // SQLite keeps no CHECK constraints for a database it opened read-only, so its integrity check
 // cannot report rows that break them there. These are the schema's CHECK expressions, each
-// counted where it is false (NULL passes, as in a CHECK).
+// counted where it is false (NULL passes, as in a CHECK). They are counted after every other check,
+// so that a row the checks of shifts and fields name gets their message.
 constexpr const char* kCheckViolationsV1Sql =
     "SELECT (SELECT count(*) FROM profile WHERE NOT(id=1))"
     "+(SELECT count(*) FROM company_settings WHERE NOT(id=1) OR NOT(week_start BETWEEN 0 AND 6) "
@@ -72,10 +76,14 @@ constexpr const char* kCheckViolationsV2Sql =
     "+(SELECT count(*) FROM staffing_requirements WHERE NOT(break_minutes>=0) OR NOT(headcount BETWEEN 1 AND 100) "
     "OR NOT(start_fold IN ('earliest','latest')) OR NOT(end_fold IN ('earliest','latest')))";
 
-Outcome<void> check_integrity(sqlite::Connection& db, int64_t schema_version) {
+Outcome<void> check_integrity(sqlite::Connection& db) {
   auto integrity = run_integrity_check(db);
   if (!integrity) return fail(kLocalDbError);
   if (*integrity != "ok") return fail("SQLite integrity check failed");
+  return {};
+}
+
+Outcome<void> check_constraints(sqlite::Connection& db, int64_t schema_version) {
   auto violations = sqlite::query_integer(db, kCheckViolationsV1Sql);
   if (!violations) return fail(kLocalDbError);
   if (*violations == 0 && schema_version > 1) {
@@ -105,14 +113,52 @@ Outcome<bool> yields_row(sqlite::Connection& db, std::string_view sql) {
   return *row;
 }
 
+// The tables whose stored classes the field check answers for.
+constexpr std::string_view kFieldTables[] = {"employees", "shifts"};
+
 Outcome<void> check_counts(sqlite::Connection& db) {
   auto invalid_shifts = count_invalid_shifts(db);
   if (!invalid_shifts) return fail(kLocalDbError);
   if (*invalid_shifts > 0) return fail("Backup contains invalid shifts");
+  constexpr const char* kUnsupportedFields = "Backup contains unsupported employee or shift fields";
   auto invalid_fields = count_invalid_fields(db);
   if (!invalid_fields) return fail(kLocalDbError);
-  if (*invalid_fields > 0) return fail("Backup contains unsupported employee or shift fields");
+  if (*invalid_fields > 0) return fail(kUnsupportedFields);
+  for (std::string_view table : kFieldTables) {
+    auto foreign = holds_foreign_storage_class(db, table);
+    if (!foreign) return fail(foreign.error());
+    if (*foreign) return fail(kUnsupportedFields);
+  }
   return {};
+}
+
+// The other tables' values of a class the program never writes: the checks that read those
+// tables answer such a value with a database failure, and so does this one.
+Outcome<void> check_other_storage_classes(sqlite::Connection& db) {
+  auto tables = stored_tables(db);
+  if (!tables) return fail(tables.error());
+  for (const std::string& table : *tables) {
+    if (std::ranges::find(kFieldTables, table) != std::ranges::end(kFieldTables)) continue;
+    auto foreign = holds_foreign_storage_class(db, table);
+    if (!foreign) return fail(foreign.error());
+    if (*foreign) return fail(kLocalDbError);
+  }
+  return {};
+}
+
+// Every stored snapshot must read as a load reads it: one that cannot makes each load of its week
+// fail for good.
+Outcome<void> check_snapshots(sqlite::Connection& db) {
+  auto stmt = db.prepare("SELECT snapshot FROM published_schedule_snapshots");
+  if (!stmt) return fail(kLocalDbError);
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(kLocalDbError);
+    if (!*row) return {};
+    auto text = stmt->text_view(0);
+    if (!text) return fail(kLocalDbError);
+    if (!is_readable_snapshot(*text)) return fail(kInvalidSnapshot);
+  }
 }
 
 // The workplace zone of the settings row, or none when the company is not set up. The row must
@@ -313,7 +359,7 @@ Outcome<BackupCounts> validate_backup_database(const std::filesystem::path& stag
   sqlite::Connection& db = *opened;
 
   if (auto structure = check_structure(db, schema_version); !structure) return std::unexpected(structure.error());
-  if (auto sound = check_integrity(db, schema_version); !sound) return std::unexpected(sound.error());
+  if (auto sound = check_integrity(db); !sound) return std::unexpected(sound.error());
   if (auto owned = check_owner_and_version(db, owner, schema_version); !owned) return std::unexpected(owned.error());
   auto references = yields_row(db, "PRAGMA foreign_key_check");
   if (!references) return std::unexpected(references.error());
@@ -330,6 +376,12 @@ Outcome<BackupCounts> validate_backup_database(const std::filesystem::path& stag
   if (*overlap) return fail("Backup contains overlapping employee shifts");
   if (schema_version > 1) {
     if (auto staffing = validate_backup_staffing(db); !staffing) return std::unexpected(staffing.error());
+  }
+  // Beyond the checks above: what would make the restored workspace fail on every later read.
+  if (auto classes = check_other_storage_classes(db); !classes) return std::unexpected(classes.error());
+  if (auto snapshots = check_snapshots(db); !snapshots) return std::unexpected(snapshots.error());
+  if (auto constraints = check_constraints(db, schema_version); !constraints) {
+    return std::unexpected(constraints.error());
   }
 
   auto employees = count_employees(db);

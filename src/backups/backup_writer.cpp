@@ -162,7 +162,7 @@ Outcome<std::filesystem::path> create_backup(WorkspaceDb& db, const std::filesys
 Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::filesystem::path& folder,
                                                     const std::string& owner, std::string_view label,
                                                     uint64_t max_image_bytes) {
-  if (!platform::create_private_folders(folder)) return fail(kBackupAccessError);
+  if (auto made = make_working_folder(folder); !made) return std::unexpected(made.error());
   // What a backup that was killed midway left behind; only this process works in the folder.
   platform::remove_working_files(folder, kBackupWorkingFiles);
   const std::filesystem::path archive =

@@ -124,7 +124,10 @@ std::string restore_failed_message(const std::filesystem::path& rollback) {
 Outcome<void> replace_workspace_file(const StagedRestore& staged, const std::filesystem::path& database_path,
                                      std::optional<WorkspaceDb>& connection, const std::string& owner,
                                      const BackupWriter& write_backup) {
-  if (!platform::move_file_replacing(staged.staged_path, database_path)) return fail("Cannot replace workspace");
+  if (!platform::is_own_regular_file(staged.staged_path) ||
+      !platform::move_file_replacing(staged.staged_path, database_path)) {
+    return fail("Cannot replace workspace");
+  }
   platform::crash_point("restore:staged-in-place");
   auto db = open_workspace_database(database_path, owner, write_backup);
   if (!db) return fail(db.error());
@@ -137,6 +140,8 @@ Outcome<void> restore_backup(WorkspaceSlot workspace, const std::filesystem::pat
                              const StagedRestore& staged, const std::string& owner, const BackupWriter& write_backup) {
   auto schema_version = integer_key(staged.preview, "schemaVersion");
   if (!schema_version) return fail("Invalid restore preview");
+  // Moved into place, a link would make the workspace itself a link to wherever it points.
+  if (!platform::is_own_regular_file(staged.staged_path)) return fail("Restore preview changed; choose the backup again");
   auto digest = staged_file_digest(staged.staged_path);
   if (!digest) return std::unexpected(digest.error());
   if (text_key(staged.preview, "sha256") != *digest) return fail("Restore preview changed; choose the backup again");
@@ -199,6 +204,7 @@ Result restore_preview(OperationContext& context) {
     pending.reset();
   }
   const std::filesystem::path staging = context.database_path.parent_path() / "staging";
+  if (auto made = make_working_folder(staging); !made) return std::unexpected(made.error());
   // No restore is pending now, so every staged file in the folder is left over from an earlier
   // run that ended before its restore.
   platform::remove_working_files(staging, std::array{kStagedRestorePattern});

@@ -47,6 +47,14 @@ Outcome<void> replace_workspace_file(const StagedRestore& staged, const std::fil
                                      std::optional<WorkspaceDb>& connection, const std::string& owner,
                                      const BackupWriter& write_backup);
 
+// Opens the workspace at the start of a run, settling what a restore that was killed left beside
+// it. A rollback copy that is only a second name of the workspace file goes. Another one is the
+// replaced original: it goes too once the workspace in place opens and passes the opening's checks;
+// otherwise (or when no workspace is in place) the newest copy is put back and opened. Fails with
+// the opening's message, or restore_failed_message when the copy cannot be put back.
+Outcome<WorkspaceDb> open_workspace_after_restore(const std::filesystem::path& database_path, const std::string& owner,
+                                                  const BackupWriter& write_backup);
+
 // "Restore failed; original database is preserved at <path>".
 std::string restore_failed_message(const std::filesystem::path& rollback);
 

@@ -1,8 +1,19 @@
 #include "backups/working_files.h"
 
+#include "db/errors.h"
+#include "platform/data_folder.h"
 #include "platform/file_moves.h"
 
 namespace qv {
+
+Outcome<void> make_working_folder(const std::filesystem::path& folder) {
+  if (!platform::create_private_folders(folder)) return fail(kBackupAccessError);
+  if (!platform::is_own_folder(folder)) {
+    return fail(std::string(kBackupAccessError) + ": " + platform::path_text(folder) +
+                " is a link or not a folder of this user");
+  }
+  return {};
+}
 
 void remove_database_file(const std::filesystem::path& path) {
   platform::remove_quietly(path);

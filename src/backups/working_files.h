@@ -7,6 +7,7 @@
 // never touches anything the program did not make itself, because only these exact patterns (a
 // fixed prefix, a new identifier, a fixed ending, the journals SQLite may add) ever count.
 
+#include "base/outcome.h"
 #include "platform/files.h"
 
 #include <filesystem>
@@ -27,6 +28,11 @@ inline constexpr platform::WorkingFilePattern kStagedRestorePattern{"restore-", 
 // the original after a restore that could not put it back, so it is removed only while it is still
 // the workspace file itself (see remove_redundant_rollback_names).
 inline constexpr platform::WorkingFilePattern kRollbackPattern{"", ".rollback.sqlite", platform::kSqliteCompanions};
+
+// Makes `folder` (private) when it is missing and checks that it is a folder of this user itself:
+// a link there would have the program write, stage and prune files in another folder. Fails with
+// "Cannot access local backup", with the reason when the folder is refused.
+Outcome<void> make_working_folder(const std::filesystem::path& folder);
 
 // Removes a database file and its "-wal", "-shm" and "-journal" companions, ignoring failures.
 void remove_database_file(const std::filesystem::path& path);

@@ -130,9 +130,14 @@ sqlite::DbResult<int64_t> count_shifts(sqlite::Connection& db) {
 
 Outcome<std::vector<SchemaObject>> dump_schema_structure(sqlite::Connection& db) {
   auto failed = [] { return std::unexpected(std::string(kLocalDbError)); };
+  // Only what SQLite makes by itself is left out, named exactly: its internal tables, and the
+  // indexes behind UNIQUE and PRIMARY KEY constraints, which have no SQL. A pattern would be wrong
+  // here: in LIKE '_' is any character and case is ignored, so objects of any other name, a trigger
+  // called "sqlite_x" written into the schema table included, would slip past the comparison.
   auto stmt = db.prepare(
-      "SELECT type,name,tbl_name,coalesce(sql,'') FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY "
-      "type,name");
+      "SELECT type,name,tbl_name,coalesce(sql,'') FROM sqlite_master WHERE NOT ("
+      "(type='table' AND name IN ('sqlite_sequence','sqlite_stat1','sqlite_stat2','sqlite_stat3','sqlite_stat4')) "
+      "OR (type='index' AND sql IS NULL AND substr(name,1,17)='sqlite_autoindex_')) ORDER BY type,name");
   if (!stmt) return failed();
   std::vector<SchemaObject> objects;
   for (;;) {

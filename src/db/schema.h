@@ -51,8 +51,9 @@ struct SchemaObject {
   bool operator==(const SchemaObject&) const = default;
 };
 
-// Every object of sqlite_master but SQLite's own, ordered by type and name, with its SQL text ("" for
-// objects without one). Fails with "Local database operation failed".
+// Every object of sqlite_master but those SQLite makes by itself (its internal tables and the
+// automatic indexes of constraints), ordered by type and name, with its SQL text ("" for objects
+// without one). Every trigger and view is listed, whatever its name. Fails with "Local database operation failed".
 Outcome<std::vector<SchemaObject>> dump_schema_structure(sqlite::Connection& db);
 // True when both dumps hold the same objects with byte-equal texts.
 bool same_schema_structure(const std::vector<SchemaObject>& left, const std::vector<SchemaObject>& right);

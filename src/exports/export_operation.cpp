@@ -4,7 +4,9 @@
 #include "exports/export_data.h"
 #include "exports/layout/schedule_pdf.h"
 #include "exports/schedule_workbook.h"
+#include "platform/crash_points.h"
 #include "platform/files.h"
+#include "platform/unnamed_file.h"
 #include "platform/uuid.h"
 
 #include <algorithm>
@@ -76,18 +78,17 @@ Result export_(OperationContext& context) {
                                        FileFilter{"Schedule", {std::string(*format)}});
   if (!destination) return Json{{"saved", false}};
 
-  std::filesystem::path pending = destination->parent_path() / (platform::new_uuid_v4() + ".pending");
+  const char* save_error = *format == "pdf" ? exports::kPdfSaveError : exports::kWorkbookSaveError;
+  // Written without a name: an export that is ended halfway leaves nothing in the user's folder.
+  auto file = platform::UnnamedFile::create(destination->parent_path());
+  if (!file) return fail(save_error);
+  platform::crash_point("export:opened");
   auto written = exports::run_export(context.db, *week, *format, layout, exports::optional_text(payload, "location"),
-                                     exports::optional_text(payload, "employeeId"), pending);
-  if (!written) {
-    platform::remove_quietly(pending);
-    return fail(written.error());
-  }
-  if (!platform::commit_file_replace(pending, *destination)) {
-    // Nothing refers to the finished file under its temporary name; it would only litter the folder.
-    platform::remove_quietly(pending);
-    return fail(*format == "pdf" ? exports::kPdfSaveError : exports::kWorkbookSaveError);
-  }
+                                     exports::optional_text(payload, "employeeId"), file->path());
+  if (!written) return fail(written.error());
+  platform::crash_point("export:written");
+  if (!file->publish(*destination)) return fail(save_error);
+  platform::crash_point("export:published");
   return Json{{"path", platform::path_text(*destination)}, {"saved", true}};
 }
 

@@ -28,6 +28,12 @@ StoredList stored_list(const Json& list) {
 
 std::string_view location_of(const Json& entry) { return text_key(entry, "location").value_or(""); }
 
+bool is_readable_snapshot(std::string_view text) {
+  if (read_plain_snapshot(text)) return true;
+  auto document = parse_json(text);
+  return document && document->is_object();
+}
+
 StoredSnapshot stored_snapshot(const Json& document) {
   StoredSnapshot content;
   content.whole_week = member(document, "location").is_null();

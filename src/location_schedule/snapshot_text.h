@@ -44,6 +44,13 @@ std::string_view location_of(const Json& entry);
 // What the statuses need of a parsed snapshot document (an object).
 StoredSnapshot stored_snapshot(const Json& document);
 
+// What a week answers while its newest snapshot cannot be read.
+inline constexpr const char* kInvalidSnapshot = "Invalid published snapshot";
+
+// Whether the week statuses can read the text as a snapshot: a JSON object. Any other text makes
+// every load of its week answer kInvalidSnapshot.
+bool is_readable_snapshot(std::string_view text);
+
 struct PlainSnapshot {
   SnapshotPlace place = SnapshotPlace::whole_week;
   std::string location;  // for at_location

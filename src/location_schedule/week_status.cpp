@@ -12,8 +12,6 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kInvalidSnapshot = "Invalid published snapshot";
-
 // One published snapshot row: the location it was published for (a text that is not JSON at all
 // has no readable location and is met by every lookup), and, once needed, its content.
 struct SnapshotRow {

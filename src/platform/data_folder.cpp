@@ -9,7 +9,9 @@ namespace qv::platform {
 
 std::expected<std::filesystem::path, std::string> app_data_folder() {
   std::filesystem::path base;
-  if (const char* local = std::getenv("LOCALAPPDATA"); local != nullptr) {
+  // An empty variable counts as not set (the XDG rule), or the data would land in whatever folder
+  // the program was started from.
+  if (const char* local = std::getenv("LOCALAPPDATA"); local != nullptr && *local != '\0') {
     base = local;
   } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
     base = xdg;

@@ -7,7 +7,7 @@
 
 namespace qv::platform {
 
-// LOCALAPPDATA when set (an empty value included), else XDG_DATA_HOME, else $HOME/.local/share,
+// LOCALAPPDATA when set and not empty, else XDG_DATA_HOME, else $HOME/.local/share,
 // joined with "Quorvale/Schedule". Fails with "Windows local application data is unavailable".
 std::expected<std::filesystem::path, std::string> app_data_folder();
 

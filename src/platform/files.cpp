@@ -14,8 +14,7 @@
 
 namespace qv::platform {
 
-namespace {
-bool sync_folder(const std::filesystem::path& folder) {
+bool flush_folder(const std::filesystem::path& folder) {
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool synced = ::fsync(fd) == 0;
@@ -23,6 +22,7 @@ bool sync_folder(const std::filesystem::path& folder) {
   return synced;
 }
 
+namespace {
 bool write_all(int fd, std::span<const char> bytes) {
   size_t written = 0;
   while (written < bytes.size()) {
@@ -39,7 +39,7 @@ bool write_all(int fd, std::span<const char> bytes) {
 
 bool commit_file_replace(const std::filesystem::path& temporary, const std::filesystem::path& destination) {
   if (std::rename(temporary.c_str(), destination.c_str()) != 0) return false;
-  return sync_folder(destination.parent_path());
+  return flush_folder(destination.parent_path());
 }
 
 bool write_file_synced(const std::filesystem::path& path, std::span<const std::span<const char>> chunks,
@@ -60,6 +60,16 @@ bool flush_file(const std::filesystem::path& path) {
   bool synced = ::fsync(fd) == 0;
   return ::close(fd) == 0 && synced;
 }
+
+namespace {
+bool is_own(const std::filesystem::path& path, mode_t type) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == type && info.st_uid == ::geteuid();
+}
+}  // namespace
+
+bool is_own_regular_file(const std::filesystem::path& path) { return is_own(path, S_IFREG); }
+bool is_own_folder(const std::filesystem::path& path) { return is_own(path, S_IFDIR); }
 
 void remove_quietly(const std::filesystem::path& path) {
   std::error_code ignored;

@@ -17,6 +17,9 @@ namespace qv::platform {
 // failed move leaves the temporary file where it was and the destination as it was.
 bool commit_file_replace(const std::filesystem::path& temporary, const std::filesystem::path& destination);
 
+// Writes the folder's entries through to disk (the current folder when empty). False when it cannot.
+bool flush_folder(const std::filesystem::path& folder);
+
 // Permissions of a new file: private to the user (the data folder's files), or as the user's
 // umask allows (documents the user saves where they choose).
 inline constexpr unsigned kPrivateFileMode = 0600;
@@ -29,6 +32,10 @@ bool write_file_synced(const std::filesystem::path& path, std::span<const std::s
 
 // Flushes a file another writer finished to disk. False when it cannot be opened or flushed.
 bool flush_file(const std::filesystem::path& path);
+
+// Whether the name itself (a link is not followed) is a regular file, or a folder, of this user.
+bool is_own_regular_file(const std::filesystem::path& path);
+bool is_own_folder(const std::filesystem::path& path);
 
 // Removes a file, ignoring every failure.
 void remove_quietly(const std::filesystem::path& path);

@@ -26,7 +26,7 @@ class InstanceLock {
   enum class State {
     held,            // this process holds it
     held_elsewhere,  // another process does
-    unavailable,     // the lock file cannot be made
+    unavailable,     // the lock file cannot be made or opened, or is no regular file
   };
 
   InstanceLock() = default;
@@ -37,7 +37,9 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   // Tries once, without waiting, to take the lock of `data_folder` (made, private, when missing);
-  // `program` is written into the lock file for whoever finds it taken.
+  // `program` is written into the lock file for whoever finds it taken. The lock file is never
+  // opened through a symbolic link, and once locked it must still be the file its path names (a
+  // lock on a file that was removed keeps no one out): otherwise the path is opened afresh.
   static InstanceLock take(const std::filesystem::path& data_folder, std::string_view program);
 
   // Tries again while it is held elsewhere; true once this process holds it.
@@ -49,13 +51,20 @@ class InstanceLock {
   // writing, or when the file says something else).
   std::optional<LockHolder> holder() const;
 
+  // Unavailable: why, naming the lock file, for a refusal to start.
+  std::string unavailable_message() const;
+
  private:
   void attempt();
+  bool open_file();
+  bool still_named() const;
+  void hold();
   void release();
 
   std::filesystem::path file_;
   std::string program_;
   int fd_ = -1;
+  int failure_ = 0;  // errno of the last failure, or one of our own
   State state_ = State::unavailable;
 };
 

@@ -14,8 +14,10 @@ inline constexpr std::string_view kProductName = "Quorvale Schedule";
 inline constexpr std::string_view kPackageName = "quorvale-schedule";
 // Keys the single-instance guard and names the desktop entry and the icon.
 inline constexpr std::string_view kApplicationId = "com.quorvale.Schedule";
-// Sent with every file the program serves to its web view (the browser tests read this line).
-inline constexpr std::string_view kContentSecurityPolicy = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'; connect-src ipc: http://ipc.localhost; script-src 'self'";
+// Sent with every file the program serves to its web view (the browser tests read this line). The
+// page reaches the native side through a script message handler, never a network request, so it
+// may connect nowhere: a source such as a local port would let a script in the page reach a server.
+inline constexpr std::string_view kContentSecurityPolicy = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'; connect-src 'none'; script-src 'self'";
 
 struct WindowConfig {
   std::string label = "main";

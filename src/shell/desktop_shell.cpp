@@ -328,6 +328,26 @@ WebKitWebView* DesktopShell::create_web_view() {
   return view;
 }
 
+namespace {
+
+// Ctrl+Q and Ctrl+W close the window as its close button does (the window's own "window.close"
+// action asks it to close, and closing ends the program). They are caught on the way down, before the
+// web view sees them: the page has no use of its own for either, and a field with the focus must not
+// swallow them.
+void add_close_shortcuts(GtkWidget* window) {
+  GtkEventController* shortcuts = gtk_shortcut_controller_new();
+  gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
+  gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(shortcuts), GTK_SHORTCUT_SCOPE_GLOBAL);
+  for (guint key : {GDK_KEY_q, GDK_KEY_w}) {
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(shortcuts),
+        gtk_shortcut_new(gtk_keyval_trigger_new(key, GDK_CONTROL_MASK), gtk_named_action_new("window.close")));
+  }
+  gtk_widget_add_controller(window, shortcuts);
+}
+
+}  // namespace
+
 GtkWidget* DesktopShell::create_window() {
   const WindowConfig& config = config_.window;
   GtkWidget* window = gtk_window_new();
@@ -350,6 +370,7 @@ GtkWidget* DesktopShell::create_window() {
   gtk_widget_set_size_request(window, config.min_width, config.min_height);
   gtk_window_set_resizable(GTK_WINDOW(window), config.resizable);
   gtk_window_set_decorated(GTK_WINDOW(window), config.decorated);
+  add_close_shortcuts(window);
   return window;
 }
 

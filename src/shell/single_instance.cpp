@@ -112,7 +112,11 @@ InstanceGuard::Outcome InstanceGuard::acquire(const HandOver& hand_over, std::ch
   if (folder_fd_ < 0) {
     platform::create_private_folders(folder_);
     folder_fd_ = open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd_ < 0) return Outcome::unguarded;
+    if (folder_fd_ < 0) {
+      // The lock file then cannot be made either; taking it tells why.
+      lock_ = platform::InstanceLock::take(folder_, platform::kWindowProgram);
+      return Outcome::lock_unavailable;
+    }
   }
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
@@ -122,8 +126,8 @@ InstanceGuard::Outcome InstanceGuard::acquire(const HandOver& hand_over, std::ch
     } else {
       lock_.try_again();
     }
-    if (lock_.held()) return bind_socket() ? Outcome::primary : Outcome::unguarded;
-    if (lock_.state() == platform::InstanceLock::State::unavailable) return Outcome::unguarded;
+    if (lock_.held()) return bind_socket() ? Outcome::primary : Outcome::unreachable;
+    if (lock_.state() == platform::InstanceLock::State::unavailable) return Outcome::lock_unavailable;
     // A process that never listens gets no hand-over; there is nothing to wait for.
     if (auto holder = lock_.holder(); holder && holder->program != platform::kWindowProgram) {
       return Outcome::held_elsewhere;

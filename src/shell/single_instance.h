@@ -31,7 +31,8 @@ class InstanceGuard {
     handed_over,     // the running instance took the arguments: end with status 0
     unanswered,      // another instance holds the lock but never took them: end all the same
     held_elsewhere,  // a process without a window (the dispatch driver) holds the data folder
-    unguarded,       // the lock file cannot be made: run without a guard rather than not at all
+    unreachable,     // lock held, but no socket for hand-overs: run, later launches wait for the lock
+    lock_unavailable,  // the lock cannot be taken at all: refuse to start rather than run unguarded
   };
 
   explicit InstanceGuard(std::filesystem::path data_folder);
@@ -52,6 +53,8 @@ class InstanceGuard {
 
   // held_elsewhere: who holds the lock, as it says.
   std::optional<platform::LockHolder> holder() const { return lock_.holder(); }
+  // lock_unavailable: why.
+  std::string unavailable_message() const { return lock_.unavailable_message(); }
 
  private:
   bool bind_socket();

@@ -100,8 +100,11 @@ int run(int argc, char** argv) {
       std::cerr << "Unable to run " << kProductName << ": " << platform::open_elsewhere_message(guard->holder())
                 << '\n';
       return kStartupFailed;
+    case InstanceGuard::Outcome::lock_unavailable:
+      std::cerr << "Unable to run " << kProductName << ": " << guard->unavailable_message() << '\n';
+      return kStartupFailed;
     case InstanceGuard::Outcome::primary:
-    case InstanceGuard::Outcome::unguarded:
+    case InstanceGuard::Outcome::unreachable:
       break;
   }
 

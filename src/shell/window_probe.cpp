@@ -1,6 +1,9 @@
 #include "shell/window_probe.h"
 
+#include <glib-unix.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
@@ -101,6 +104,48 @@ return JSON.stringify({
 });
 )JS";
 
+// The controls a person could click or type into now: those of the topmost open dialog when one is
+// open (the rest of the page is inert behind it), else the whole page's; each with its accessible
+// name as far as the page gives one, its value and its centre in the view. Also the banners' texts.
+constexpr const char* kControlsFunction = R"JS(
+const dialogs = Array.from(document.querySelectorAll("dialog[open]"));
+const scope = dialogs.length > 0 ? dialogs[dialogs.length - 1] : document;
+// Text hidden from assistive technology (a navigation button's icon) is no part of a name.
+const spoken = (node) =>
+  node.nodeType === Node.TEXT_NODE ? node.textContent
+    : node.nodeType !== Node.ELEMENT_NODE || node.getAttribute("aria-hidden") === "true" ? ""
+    : Array.from(node.childNodes).map(spoken).join("");
+const nameOf = (element) => {
+  const label = element.getAttribute("aria-label");
+  if (label) return label;
+  const own = element.labels && element.labels[0];
+  if (own) return spoken(own.querySelector("span") || own).trim();
+  if (element.tagName === "INPUT" || element.tagName === "SELECT") return "";
+  return spoken(element).trim() || element.title;
+};
+const controls = [];
+for (const element of scope.querySelectorAll("button, input, select, textarea, [role=tab]")) {
+  const box = element.getBoundingClientRect();
+  if (box.width === 0 || box.height === 0) continue;
+  controls.push({
+    name: nameOf(element),
+    tag: element.tagName.toLowerCase(),
+    value: "value" in element ? String(element.value) : "",
+    disabled: element.disabled === true,
+    x: Math.round(box.left + box.width / 2),
+    y: Math.round(box.top + box.height / 2),
+  });
+}
+const texts = (selector) => Array.from(document.querySelectorAll(selector)).map((element) => element.innerText.trim());
+return JSON.stringify({
+  controls,
+  focused: document.activeElement ? nameOf(document.activeElement) : "",
+  notices: texts(".banner.success"),
+  errors: texts(".banner.error"),
+  alerts: texts("[role=alert]"),
+});
+)JS";
+
 // Calls an async function body in the web view and hands its JSON text answer to `done`.
 void call_page_function(WebKitWebView* view, const char* body, const char* world, std::function<void(std::string)> done) {
   webkit_web_view_call_async_javascript_function(
@@ -192,10 +237,47 @@ void WindowProbe::load_changed(WebKitWebView* view, WebKitLoadEvent event) {
   }
   if (report_started_) return;
   report_started_ = true;
+  answer_control_requests(view);
   call_page_function(view, kReportFunction, world_.c_str(), [this, view](std::string page) {
     call_page_function(view, kPageWorldFunction, nullptr, [this, page = std::move(page)](std::string page_world) {
       write_report(std::move(page), std::move(page_world));
     });
+  });
+}
+
+void WindowProbe::answer_control_requests(WebKitWebView* view) {
+  struct Request {
+    WindowProbe* probe;
+    WebKitWebView* view;
+  };
+  // The probe and the view live until the program ends, as long as this handler can run.
+  g_unix_signal_add(
+      SIGUSR1,
+      +[](gpointer data) -> gboolean {
+        auto* request = static_cast<Request*>(data);
+        request->probe->write_controls(request->view);
+        return G_SOURCE_CONTINUE;
+      },
+      new Request{this, view});
+}
+
+void WindowProbe::write_controls(WebKitWebView* view) {
+  // Where the view's top left corner lies in the window's own surface, which is what a click
+  // relative to the window (xdotool --window) counts from.
+  graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
+  if (window_ != nullptr) {
+    graphene_point_t in_window;
+    const graphene_point_t zero = GRAPHENE_POINT_INIT(0, 0);
+    if (gtk_widget_compute_point(GTK_WIDGET(view), window_, &zero, &in_window)) origin = in_window;
+    double surface_x = 0;
+    double surface_y = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(window_), &surface_x, &surface_y);
+    origin.x += static_cast<float>(surface_x);
+    origin.y += static_cast<float>(surface_y);
+  }
+  call_page_function(view, kControlsFunction, world_.c_str(), [this, origin](std::string page) {
+    Json answer{{"viewOrigin", Json{{"x", origin.x}, {"y", origin.y}}}, {"page", parsed_or_null(page)}};
+    write_file_atomically(report_file_ + ".controls", dump_json(answer));
   });
 }
 

@@ -21,6 +21,7 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::names_in;
 
 constexpr int kRows = 300;  // about 1.2 MB: the copy takes many steps of 100 pages
 
@@ -31,13 +32,6 @@ std::string read_bytes(const fs::path& path) {
 
 void write_bytes(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) names.insert(entry.path().filename().string());
-  return names;
 }
 
 int64_t integer(sqlite::Connection& db, const char* sql) {

@@ -111,8 +111,7 @@ class CrashTest : public ::testing::Test {
     }
     test::CrashableDriver driver(data, "");
     Json preview = answered(driver, request("restore_preview", Json::object(), data / archive_));
-    // The preview has cleared what the killed run left: staged files, and a rollback name that was
-    // only a second name of the workspace file. A rollback copy of the replaced file stays.
+    // The start has cleared the rollback copy the killed run left, and the preview its staged files.
     std::set<std::string> staged;
     for (const auto& entry : fs::directory_iterator(profile / "staging")) {
       const std::string name = entry.path().filename().string();
@@ -121,11 +120,7 @@ class CrashTest : public ::testing::Test {
     EXPECT_EQ(staged, std::set<std::string>{"restore-" + preview["token"].get<std::string>() + ".sqlite"});
     for (const auto& entry : fs::directory_iterator(profile)) {
       const std::string name = entry.path().filename().string();
-      if (name.ends_with(".rollback.sqlite")) {
-        EXPECT_FALSE(fs::equivalent(entry.path(), profile / "workspace.sqlite")) << name;
-      } else {
-        EXPECT_TRUE(name == "backups" || name == "staging" || name.starts_with("workspace.sqlite")) << name;
-      }
+      EXPECT_TRUE(name == "backups" || name == "staging" || name.starts_with("workspace.sqlite")) << name;
     }
     EXPECT_EQ(answered(driver, request("restore", {{"confirmed", true}, {"token", preview["token"]}})),
               Json({{"ok", true}}));
@@ -141,6 +136,8 @@ TEST_F(CrashTest, RestoreKilledAtAnyPointLeavesTheOldOrTheRestoredWorkspace) {
     const char* point;
     const char* archive;  // relative to the data folder
     std::set<std::string> expected;
+    // Run on the workspace file after the kill, before the start.
+    const char* spoil = nullptr;
   };
   const Case cases[] = {
       {"backup:copy-step", nullptr, kBefore},  // the pre-restore archive
@@ -149,6 +146,8 @@ TEST_F(CrashTest, RestoreKilledAtAnyPointLeavesTheOldOrTheRestoredWorkspace) {
       {"restore:closed", nullptr, kBefore},
       {"restore:rollback-kept", nullptr, kBefore},
       {"restore:staged-in-place", nullptr, kArchived},
+      // The restored file in place no longer opens: the start puts the replaced original back.
+      {"restore:staged-in-place", nullptr, kBefore, "UPDATE profile SET owner='someone else'"},
       {"restore:reopened", nullptr, kArchived},
       {"restore:rollback-removed", nullptr, kArchived},
       // An older archive migrates after it is in place: killed before and during its migration.
@@ -164,6 +163,10 @@ TEST_F(CrashTest, RestoreKilledAtAnyPointLeavesTheOldOrTheRestoredWorkspace) {
       Json preview = answered(driver, request("restore_preview", Json::object(), chosen));
       EXPECT_FALSE(driver.send(dump_json(request("restore", {{"confirmed", true}, {"token", preview["token"]}}))));
     });
+    if (c.spoil != nullptr) {
+      auto db = sqlite::Connection::open((data / profile_ / "workspace.sqlite").string(), SQLITE_OPEN_READWRITE);
+      ASSERT_TRUE(db && db->exec(c.spoil));
+    }
     expect_whole_after_restart(data, c.expected);
   }
 }

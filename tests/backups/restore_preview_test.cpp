@@ -197,5 +197,58 @@ TEST_F(RestorePreviewTest, StagedFilesLeftByAnEarlierRunGoAtTheNextPreview) {
   EXPECT_EQ(found, expected);
 }
 
+// Backups crafted to pass every check of the archive's bytes while holding what the program never
+// writes: each is refused with the message of the check that names it, nothing is staged, and the
+// workspace stays as it was. Restored, each of them broke every later save or load.
+TEST_F(RestorePreviewTest, RefusesBackupsHoldingWhatTheProgramNeverWrites) {
+  constexpr const char* kStructure = "Backup database structure is unsupported or unsafe";
+  constexpr const char* kFields = "Backup contains unsupported employee or shift fields";
+  const std::string wipe = " AFTER INSERT ON shifts BEGIN DELETE FROM shifts WHERE id<>new.id; END";
+  auto snapshot = [](const std::string& value) {
+    return "INSERT INTO published_schedule_snapshots VALUES('p-1','2025-03-03','2025-03-04T10:00:00Z'," + value + ")";
+  };
+  struct Case {
+    const char* name;
+    std::string sql;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"trigger whose name the old pattern matched", "CREATE TRIGGER sqlitex_wipe" + wipe, kStructure},
+      {"trigger named so in capitals", "CREATE TRIGGER SQLITEXWIPE" + wipe, kStructure},
+      {"view whose name the old pattern matched", "CREATE VIEW sqlite1v AS SELECT 1", kStructure},
+      {"trigger written into the schema table under the reserved prefix",
+       "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES('trigger','sqlite_evil','shifts',0,"
+       "'CREATE TRIGGER sqlite_evil" + wipe + "'); PRAGMA writable_schema=RESET",
+       kStructure},
+      {"real number of target minutes", "UPDATE employees SET target_minutes=12.5", kFields},
+      {"real number of break minutes", "UPDATE shifts SET break_minutes=15.5", kFields},
+      {"instants stored as text",
+       "UPDATE shifts SET start_utc=start_utc||'x', end_utc=end_utc||'x'", kFields},
+      {"bytes for an e-mail address", "UPDATE employees SET email=x'41'", kFields},
+      {"real number in a template's break",
+       "INSERT INTO shift_templates VALUES('t-1','Late','14:00','22:00',2.5,'Cook','')", kLocalDbError},
+      {"week key left NULL", "INSERT INTO schedule_weeks VALUES(NULL,'Draft')", kLocalDbError},
+      {"snapshot stored as bytes", snapshot("x'7b7d'"), kLocalDbError},
+      {"snapshot cut short", snapshot("'{\"week\":\"2025-03-03\",\"shifts\":['"), "Invalid published snapshot"},
+      {"snapshot of another shape", snapshot("'[\"2025-03-03\"]'"), "Invalid published snapshot"},
+      // A break as long as its shift also breaks a CHECK constraint: the shift check names it first.
+      {"break as long as its shift", "PRAGMA ignore_check_constraints=ON; UPDATE shifts SET break_minutes=480",
+       "Backup contains invalid shifts"},
+  };
+  // The control: the archive as the program made it passes, through the same path.
+  const test::Archive made = test::Archive::read(archive_);
+  ASSERT_TRUE(preview(variant("made", made.with_database_change(folder_.path() / "scratch", "").bytes())));
+  const Json week_before = ok("load", {{"week", "2025-03-03"}});
+  const std::set<std::string> profile_before = names_in("");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto answer = preview(variant("crafted", made.with_database_change(folder_.path() / "scratch", c.sql).bytes()));
+    EXPECT_EQ(answer ? std::string("passed") : answer.error(), c.expected);
+    EXPECT_EQ(names_in("staging"), std::set<std::string>{});
+    EXPECT_EQ(ok("load", {{"week", "2025-03-03"}}), week_before);
+    EXPECT_EQ(names_in(""), profile_before);
+  }
+}
+
 }  // namespace
 }  // namespace qv

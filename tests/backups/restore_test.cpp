@@ -169,6 +169,41 @@ TEST_F(RestoreTest, AStagedFileChangedSinceThePreviewIsRefused) {
   EXPECT_EQ(employees(), (std::set<std::string>{"Ada", "Bob"}));
 }
 
+// Links where the program keeps its working files are refused, never followed: a staged file
+// replaced by a link to a copy of itself (moved into place, the workspace became that link), and
+// backups and staging folders that lead elsewhere (files were written and pruned there).
+TEST_F(RestoreTest, LinksAmongTheWorkingFilesAreRefused) {
+  const fs::path elsewhere = folder_.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  const fs::path chosen = folder_.path() / "chosen.qvbk";
+  fs::copy_file(archive_, chosen);
+
+  const std::string token = token_of(chosen);
+  const fs::path staged = profile_ / "staging" / ("restore-" + token + ".sqlite");
+  fs::copy_file(staged, elsewhere / "copy.sqlite");
+  fs::remove(staged);
+  fs::create_symlink(elsewhere / "copy.sqlite", staged);
+  EXPECT_EQ(restore(token).error(), "Restore preview changed; choose the backup again");
+  EXPECT_FALSE(fs::is_symlink(workspace_path()));
+  EXPECT_EQ(employees(), (std::set<std::string>{"Ada", "Bob"}));
+
+  // A file of a staged name and one archive: what pruning and clearing would have removed there.
+  const std::set<std::string> kept = {"copy.sqlite", "restore-6e1b5a70-4c2e-4f5e-9a55-0d7b7c1c2f3a.sqlite",
+                                      "2020-01-01T000000Z-manual-6e1b5a70-4c2e-4f5e-9a55-0d7b7c1c2f3a.qvbk"};
+  for (const std::string& name : kept) {
+    if (name != "copy.sqlite") test::write_bytes(elsewhere / name, "not the program's");
+  }
+  for (const char* sub : {"staging", "backups"}) {
+    SCOPED_TRACE(sub);
+    fs::remove_all(profile_ / sub);
+    fs::create_directory_symlink(elsewhere, profile_ / sub);
+    const std::string refused = "Cannot access local backup: " + (profile_ / sub).string() +
+                                " is a link or not a folder of this user";
+    EXPECT_EQ(std::string_view(sub) == "staging" ? preview(chosen).error() : error("backup", nullptr), refused);
+    EXPECT_EQ(test::names_in(elsewhere), kept);
+  }
+}
+
 TEST_F(RestoreTest, AVersionOneArchiveIsMigratedWithItsOwnArchive) {
   const fs::path scratch = folder_.path() / "v1.sqlite";
   {

@@ -16,9 +16,15 @@ const probeFiles = {
 <div id="styled" style="color: rgb(1, 2, 3)">styled</div>
 </body></html>`,
   "/policy-probe.js": `window.violations = [];
-document.addEventListener("securitypolicyviolation", (event) => window.violations.push(event.effectiveDirective));
+window.blockedUris = [];
+document.addEventListener("securitypolicyviolation", (event) => {
+  window.violations.push(event.effectiveDirective);
+  window.blockedUris.push(event.blockedURI);
+});
 try { eval("1"); window.evalRan = true; } catch { window.evalRan = false; }
-window.fetchOutcome = fetch("/index.html").then(() => "loaded", () => "refused");`,
+window.fetchOutcome = fetch("/index.html").then(() => "loaded", () => "refused");
+// A local server, as the bridge's old network sources let a script reach one.
+window.localServerOutcome = fetch("http://ipc.localhost/").then(() => "loaded", () => "refused");`,
 };
 
 describe("the page in Chromium", () => {
@@ -87,6 +93,8 @@ describe("the page in Chromium", () => {
       inlineScriptRan: window.inlineScriptRan === true,
       evalRan: window.evalRan,
       fetchOutcome: await window.fetchOutcome,
+      localServerOutcome: await window.localServerOutcome,
+      blockedUris: window.blockedUris,
       dataImageWidth: document.getElementById("data-image").naturalWidth,
       otherOriginImageWidth: document.getElementById("other-origin-image").naturalWidth,
       styledColour: getComputedStyle(document.getElementById("styled")).color,
@@ -95,6 +103,8 @@ describe("the page in Chromium", () => {
     assert.equal(facts.inlineScriptRan, false);
     assert.equal(facts.evalRan, false);
     assert.equal(facts.fetchOutcome, "refused");
+    assert.equal(facts.localServerOutcome, "refused");
+    assert.ok(facts.blockedUris.some((uri) => uri.startsWith("http://ipc.localhost")), `${facts.blockedUris}`);
     assert.equal(facts.dataImageWidth, 1);
     assert.equal(facts.otherOriginImageWidth, 0);
     assert.equal(facts.styledColour, "rgb(1, 2, 3)");
@@ -118,9 +128,9 @@ describe("the page in Chromium", () => {
     // A name of spaces passes the browser's required check; the native side refuses it.
     await page.getByRole("textbox", { name: "Company name" }).fill("   ");
     await page.getByRole("button", { name: "Create local workspace" }).click();
-    const banner = page.getByRole("alert");
+    const banner = page.getByRole("alert").locator("span");
     await banner.waitFor();
-    assert.equal(await banner.locator("span").innerText(), "Company name is required");
+    assert.equal(await banner.innerText(), "Company name is required");
     await page.screenshot({ path: join(screenshots, "onboarding-refused.png") });
     await page.getByRole("button", { name: "Dismiss error" }).click();
     await banner.waitFor({ state: "detached" });

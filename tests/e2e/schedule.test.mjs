@@ -76,8 +76,13 @@ describe("the Schedule tab in Chromium", () => {
     await editor.getByRole("option", { name: "Ana Ortiz · Recommended" }).waitFor({ state: "attached" });
     assert.equal(await employee.isEnabled(), true);
     assert.equal(await employee.inputValue(), ids.ana);
-    assert.equal(await editor.getByLabel("Start date and time").inputValue(), `${day}T09:00`);
-    await editor.getByLabel("End date and time").fill(`${day}T15:30`);
+    const start = editor.getByRole("group", { name: "Start date and time" });
+    assert.deepEqual(
+      [await start.getByLabel("Start date").inputValue(), await start.getByLabel("Start time").inputValue()],
+      [day, "09:00"],
+    );
+    // The page's own form, pasted whole into the date part, sets both parts.
+    await editor.getByLabel("End date", { exact: true }).fill(`${day}T15:30`);
     await editor.getByRole("textbox", { name: "Local notes" }).fill("Opens the kitchen");
     await shot("editor");
     await editor.getByRole("button", { name: "Save shift" }).click();

@@ -39,7 +39,7 @@ describe("the Employees, Shifts, Reports and Settings tabs in Chromium", () => {
     page.locator("section.panel", { has: page.getByRole("heading", { level: 2, name: heading, exact: true }) });
   // Waits for the action to end and checks the notice it left (none: no notice at all).
   const finished = async (notice) => {
-    await page.locator(".saving").waitFor({ state: "detached" });
+    await page.locator(".saving", { hasText: "Working…" }).waitFor({ state: "detached" });
     const error = page.locator(".banner.error span");
     assert.equal(await error.count(), 0, (await error.count()) ? await error.innerText() : "");
     const shown = page.locator(".banner.success span");
@@ -176,7 +176,7 @@ describe("the Employees, Shifts, Reports and Settings tabs in Chromium", () => {
     await dialog.getByRole("combobox", { name: "Location" }).selectOption("Harbour");
     // Equal times pass the form and are refused by the native side; the dialog keeps the entries.
     await dialog.getByRole("button", { name: "Save shift type" }).click();
-    await page.locator(".saving").waitFor({ state: "detached" });
+    await page.locator(".saving", { hasText: "Working…" }).waitFor({ state: "detached" });
     assert.equal(await page.locator(".banner.error span").innerText(), "Shift must have positive duration");
     await dialog.getByLabel("End time").fill("06:00");
     await dialog.getByRole("spinbutton", { name: "Unpaid break (minutes)" }).fill("45");

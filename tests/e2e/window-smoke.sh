@@ -13,8 +13,14 @@
 #   - on a workspace of its own, under a busy loop on every core, role names typed into Settings
 #     with "Add role" clicked at once are stored whole (read back through quorvale-dispatch, beside
 #     the program or QV_DISPATCH_BINARY).
-# usage: window-smoke.sh <quorvale-schedule> <output folder>
+# With --first-screen it stops once the first screen is shown (and closes the window with SIGTERM).
+# usage: window-smoke.sh [--first-screen] <quorvale-schedule> <output folder>
 set -euo pipefail
+
+if [ "${1:-}" = "--first-screen" ]; then
+  export QV_WINDOW_SMOKE_FIRST_SCREEN=1
+  shift
+fi
 
 here=$(dirname "$(realpath "$0")")
 out=${3:-$2}
@@ -98,6 +104,19 @@ echo "window-smoke: screenshot $out/window.png ($colours colours)"
 windows() { xwininfo -root -tree | grep -c '"Quorvale Schedule"' || true; }
 [ "$(windows)" -eq 1 ] || fail "expected one window, found $(windows)"
 
+close_with_sigterm() {
+  kill -TERM "$pid"
+  wait_for_exit
+  [ "$status" -eq 0 ] || fail "after SIGTERM the program ended with status $status"
+  echo "window-smoke: closed with status 0"
+}
+
+if [ "${QV_WINDOW_SMOKE_FIRST_SCREEN:-}" = 1 ]; then
+  close_with_sigterm
+  echo "window-smoke: first screen shown"
+  exit 0
+fi
+
 set +e
 timeout 60 "$program" --second-launch "$out" >"$out/second.log" 2>&1
 status=$?
@@ -111,10 +130,7 @@ grep -q '"presented":true' "$QV_TEST_REPORT_FILE.handover" 2>/dev/null || fail "
 [ "$(windows)" -eq 1 ] || fail "the second launch opened a window"
 echo "window-smoke: second launch handed over (status 0), still one window"
 
-kill -TERM "$pid"
-wait_for_exit
-[ "$status" -eq 0 ] || fail "after SIGTERM the program ended with status $status"
-echo "window-smoke: closed with status 0"
+close_with_sigterm
 
 launch "$out/report-again.json" "$out/program-again.log" "launched again, "
 python3 "$here/close-window.py" "Quorvale Schedule" || fail "launched again, the window could not be asked to close"

@@ -173,10 +173,16 @@ TEST(DispatchDriver, AnswersOneLinePerRequest) {
 }
 
 TEST(DispatchDriver, NoDataFolderStopsWithStatus101) {
-  int status = 0;
-  std::string output = run_driver("env -u LOCALAPPDATA -u XDG_DATA_HOME -u HOME", "", status);
-  EXPECT_EQ(WEXITSTATUS(status), 101);
-  EXPECT_EQ(output, "Windows local application data is required: \"Windows local application data is unavailable\"\n");
+  // An empty LOCALAPPDATA is not set: it would put the data under whatever folder the program
+  // was started from.
+  for (const char* environment :
+       {"env -u LOCALAPPDATA -u XDG_DATA_HOME -u HOME", "env -u XDG_DATA_HOME -u HOME LOCALAPPDATA="}) {
+    SCOPED_TRACE(environment);
+    int status = 0;
+    std::string output = run_driver(environment, "", status);
+    EXPECT_EQ(WEXITSTATUS(status), 101);
+    EXPECT_EQ(output, "Windows local application data is required: \"Windows local application data is unavailable\"\n");
+  }
 }
 
 }  // namespace

@@ -17,13 +17,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <set>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qv {
@@ -303,9 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 
-// An export killed at any moment: the destination holds the file it held before or the whole new
-// file, never a part of one, and the workspace is untouched. The kills fall at even steps across
-// the time one uninterrupted export takes.
+// An export killed while it writes: the file being written has no name in the destination folder
+// until it is whole, so the folder is as it was (an older file of that name untouched); killed once
+// it has its name, the folder holds the whole new file with the older file's permissions. The
+// workspace is untouched either way.
 using ExportCrashTest = PreparedWorkspace;
 
 bool whole_export(const std::string& bytes, const std::string& format) {
@@ -314,53 +313,46 @@ bool whole_export(const std::string& bytes, const std::string& format) {
   return bytes.starts_with("PK\x03\x04") && bytes.size() >= 22 && bytes.compare(bytes.size() - 22, 4, "PK\x05\x06") == 0;
 }
 
-TEST_F(ExportCrashTest, TheDestinationIsTheOldFileOrTheWholeNewOne) {
+TEST_F(ExportCrashTest, TheFolderIsAsItWasOrHoldsTheWholeNewFile) {
   const std::string old_content = "the file that was there before";
+  constexpr auto kOldPermissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  struct Point {
+    const char* name;
+    bool named;  // the new file has its name by then
+  };
+  const Point points[] = {{"export:opened", false}, {"export:written", false}, {"export:published", true}};
   for (const std::string format : {"pdf", "xlsx"}) {
-    SCOPED_TRACE(format);
-    const Json request = {{"request", {{"op", "export"}, {"payload", {{"week", "2025-03-03"}, {"format", format}}}}}};
-    auto export_line = [&](const fs::path& destination) {
-      Json line = request;
-      line["dialog"] = destination.string();
-      return dump_json(line);
-    };
-    // One uninterrupted export, timed after the workspace is open.
-    std::chrono::nanoseconds length{};
-    {
-      test::TempFolder folder;
-      const fs::path data = copy_of_prepared(folder);
-      test::CrashableDriver driver(data, "");
-      ASSERT_TRUE(driver.send(line("load", {{"week", "2025-03-03"}})));
-      const auto started = std::chrono::steady_clock::now();
-      auto answer = driver.send(export_line(folder.path() / ("week." + format)));
-      length = std::chrono::steady_clock::now() - started;
-      ASSERT_TRUE(answer && answer->starts_with("{\"ok\"")) << answer.value_or("(none)");
-      ASSERT_TRUE(whole_export(read_bytes(folder.path() / ("week." + format)), format));
-    }
-    int old_kept = 0, replaced = 0;
-    constexpr int kSteps = 10;
-    for (int step = 0; step <= kSteps; ++step) {
-      test::TempFolder folder;
-      const fs::path data = copy_of_prepared(folder);
-      const fs::path destination = folder.path() / ("week." + format);
-      std::ofstream(destination, std::ios::binary) << old_content;
-      {
-        test::CrashableDriver driver(data, "");
-        ASSERT_TRUE(driver.send(line("load", {{"week", "2025-03-03"}})));
-        driver.post(export_line(destination));
-        std::this_thread::sleep_for(length * step / kSteps);
-        driver.kill();
+    for (const bool replacing : {false, true}) {
+      for (const Point& point : points) {
+        SCOPED_TRACE(format + (replacing ? " replacing a file" : " as a new file") + ", killed at " + point.name);
+        test::TempFolder folder, chosen;
+        const fs::path data = copy_of_prepared(folder);
+        const fs::path destination = chosen.path() / ("week." + format);
+        if (replacing) {
+          std::ofstream(destination, std::ios::binary) << old_content;
+          fs::permissions(destination, kOldPermissions);
+        }
+        const std::set<std::string> before = test::names_in(chosen.path());
+        {
+          test::CrashableDriver driver(data, point.name);
+          ASSERT_TRUE(driver.send(line("load", {{"week", "2025-03-03"}})));
+          Json request = {{"request", {{"op", "export"}, {"payload", {{"week", "2025-03-03"}, {"format", format}}}}},
+                          {"dialog", destination.string()}};
+          EXPECT_FALSE(driver.send(dump_json(request)));
+          const int status = driver.wait();
+          ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the point was never reached";
+        }
+        if (point.named) {
+          EXPECT_EQ(test::names_in(chosen.path()), std::set<std::string>{destination.filename().string()});
+          EXPECT_TRUE(whole_export(read_bytes(destination), format));
+          if (replacing) EXPECT_EQ(fs::status(destination).permissions(), kOldPermissions);
+        } else {
+          EXPECT_EQ(test::names_in(chosen.path()), before);
+          if (replacing) EXPECT_EQ(read_bytes(destination), old_content);
+        }
+        EXPECT_EQ(snapshot(data).front(), "PRAGMA integrity_check|ok");
       }
-      const std::string bytes = read_bytes(destination);
-      if (bytes == old_content) {
-        ++old_kept;
-      } else {
-        ++replaced;
-        EXPECT_TRUE(whole_export(bytes, format)) << "a half-written export at step " << step;
-      }
-      EXPECT_EQ(snapshot(data).front(), "PRAGMA integrity_check|ok");
     }
-    EXPECT_GT(old_kept, 0);  // the kills did fall before the replace
   }
 }
 

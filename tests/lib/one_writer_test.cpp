@@ -15,13 +15,7 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) names.insert(entry.path().filename().string());
-  return names;
-}
+using test::names_in;
 
 std::string employee_payload(const std::string& name) {
   return R"({"name":")" + name + R"(","roles":[],"active":true})";
@@ -105,6 +99,18 @@ TEST(InstanceLock, TheWindowProgramHoldingTheFolderIsNamed) {
   }
   // Lines that are no request are answered as such whoever holds the folder.
   EXPECT_EQ(driver.send("not json"), std::string(R"({"error":")") + kInvalidRequest + "\"}");
+}
+
+// The driver does no work without the lock: a lock file that cannot be taken is named in every
+// answer, and no workspace is made.
+TEST(InstanceLock, TheDriverWorksOnlyUnderTheLock) {
+  test::TempFolder folder;
+  const fs::path data = folder.path() / "Quorvale/Schedule";
+  fs::create_directories(data / "instance.lock");
+  test::DriverProcess driver(folder.path());
+  EXPECT_EQ(driver.call("load"), "{\"error\":\"Cannot guard the data folder against a second process: " +
+                                     (data / "instance.lock").string() + " is a folder\"}");
+  EXPECT_EQ(names_in(data), std::set<std::string>{"instance.lock"});
 }
 
 }  // namespace

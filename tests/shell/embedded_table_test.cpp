@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kPolicy =
     "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'; "
-    "connect-src ipc: http://ipc.localhost; script-src 'self'";
+    "connect-src 'none'; script-src 'self'";
 
 std::string read_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -128,7 +128,7 @@ TEST(Configuration, DescribesTheOneWindowAndThePolicy) {
   EXPECT_EQ(config.product_name, "Quorvale Schedule");
   EXPECT_EQ(config.version, "2.0.0");
   EXPECT_EQ(config.content_security_policy, kPolicy);
-  EXPECT_EQ(config.content_security_policy.size(), 149u);
+  EXPECT_EQ(config.content_security_policy.size(), 130u);
   EXPECT_EQ(config.window.label, "main");
   EXPECT_EQ(config.window.title, "Quorvale Schedule");
   EXPECT_EQ(config.window.width, 1440);

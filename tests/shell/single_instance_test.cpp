@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <memory>
 #include <optional>
@@ -142,6 +144,52 @@ TEST_F(GuardTest, ADriverHoldingTheDataFolderIsNamedAtOnce) {
   ASSERT_TRUE(holder.has_value());
   EXPECT_EQ(holder->program, "quorvale-dispatch");
   EXPECT_EQ(holder->pid, getpid());
+}
+
+// A lock that cannot be taken refuses the start instead of letting it run unguarded; a link in the
+// lock file's place is never followed (the file it points to was truncated and written).
+TEST_F(GuardTest, ALockThatCannotBeTakenRefusesTheStart) {
+  const fs::path lock = folder_ / "instance.lock";
+  const fs::path target = folder_ / "someone-elses-file";
+  std::ofstream(target) << "kept";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a folder", [&] { fs::create_directory(lock); }, "is a folder"},
+      {"a link", [&] { fs::create_symlink(target, lock); }, "is a symbolic link"},
+      {"a link to nowhere", [&] { fs::create_symlink(folder_ / "missing", lock); }, "is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(lock);
+    c.plant();
+    InstanceGuard launch(folder_);
+    EXPECT_EQ(launch.acquire({}), InstanceGuard::Outcome::lock_unavailable);
+    EXPECT_EQ(launch.unavailable_message(),
+              "Cannot guard the data folder against a second process: " + lock.string() + " " + c.reason);
+  }
+  std::ifstream kept(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+  EXPECT_FALSE(fs::exists(folder_ / "missing"));
+}
+
+// A process that waited on a lock file which was then removed and made anew must not take the old
+// one once its holder ends: the path names another file, which someone else may hold.
+TEST_F(GuardTest, ALockFileRemovedWhileHeldLetsNoSecondProcessIn) {
+  auto first = std::make_unique<qv::platform::InstanceLock>(
+      qv::platform::InstanceLock::take(folder_, qv::platform::kDispatchProgram));
+  ASSERT_TRUE(first->held());
+  auto waiting = qv::platform::InstanceLock::take(folder_, qv::platform::kDispatchProgram);
+  ASSERT_EQ(waiting.state(), qv::platform::InstanceLock::State::held_elsewhere);
+  fs::remove(folder_ / "instance.lock");
+  auto later = qv::platform::InstanceLock::take(folder_, qv::platform::kDispatchProgram);
+  ASSERT_TRUE(later.held());
+  first.reset();
+  EXPECT_FALSE(waiting.try_again());
+  EXPECT_EQ(waiting.state(), qv::platform::InstanceLock::State::held_elsewhere);
 }
 
 // The lock outlives the hand-overs: after stop_listening a launch finds nobody to hand over to

@@ -21,6 +21,15 @@ Outcome<void> apply_schema_v1_with_owner(sqlite::Connection& db, const std::stri
   return insert_profile_owner(db, owner);
 }
 
+std::set<std::string> names_in(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 Json changed(Json base, const Json& changes) {
   for (const auto& [key, value] : changes.items()) {
     if (value.is_discarded()) {

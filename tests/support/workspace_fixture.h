@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// The names of a folder's entries; none when it cannot be listed.
+std::set<std::string> names_in(const std::filesystem::path& folder);
 
 // The value that marks a key to leave out of a payload built with `changed`.
 inline const Json kAbsent = Json(Json::value_t::discarded);

@@ -8,8 +8,13 @@ import { cleanup, configure } from "@testing-library/react";
 configure({ asyncUtilTimeout: 10_000 });
 
 if (typeof HTMLDialogElement !== "undefined" && !HTMLDialogElement.prototype.showModal) {
+  // As a browser does, the first control that can take the focus takes it.
   HTMLDialogElement.prototype.showModal = function showModal(this: HTMLDialogElement) {
     this.setAttribute("open", "");
+    const first = [...this.querySelectorAll<HTMLElement>("button, input, select, textarea")].find(
+      (control) => !control.matches(":disabled"),
+    );
+    first?.focus();
   };
   HTMLDialogElement.prototype.close = function close(this: HTMLDialogElement) {
     if (!this.open) return;

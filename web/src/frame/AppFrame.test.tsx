@@ -56,7 +56,7 @@ const screenText = () => screen.getByTestId("screen").textContent;
 const props = () => probe.props!;
 const heading = () => screen.getByRole("heading", { level: 1 }).textContent;
 const badge = () => document.querySelector(".page-header .badge")!.textContent;
-const errorBanner = () => screen.queryByRole("alert")?.querySelector("span")?.textContent ?? null;
+const errorBanner = () => document.querySelector(".banner.error span")?.textContent ?? null;
 const noticeBanner = () => document.querySelector(".banner.success span")?.textContent ?? null;
 const working = () => screen.queryByText("Working…");
 
@@ -179,18 +179,32 @@ describe("loading the week", () => {
     expect(loadedWeeks()).toEqual(["2024-06-10", "2024-06-10", "2024-06-17"]);
   });
 
-  it("keeps the previous data on screen when a later load fails, and empties the error when the next load starts", async () => {
+  it("shows a failed later load as that week's error state, never the previous week's data, until a load of it succeeds", async () => {
     await openWorkspace();
     shell.answer("load", () => {
       throw "Local database operation failed";
     });
     await act(async () => props().setWeek("2024-06-17"));
     expect(errorBanner()).toBe("Local database operation failed");
-    expect(screenText()).toBe("Schedule screen, week 2024-06-17, data of 2024-06-10");
+    expect(screen.queryByTestId("screen")).toBeNull();
+    expect(screen.getByText("Your workspace could not be loaded.")).toBeTruthy();
+    // the company is the same whatever the week, and other weeks stay in reach
+    expect(badge()).toBe("America/New_York");
+    expect(document.querySelector(".eyebrow")!.textContent).toBe("Harbour Bistro");
+    expect(screen.getByRole("button", { name: "Previous week" }).parentElement!.textContent).toBe("‹Jun 17 – Jun 23, 2024›");
+
+    // an action's reload that fails again keeps the error state
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Retry" })));
+    expect(screen.queryByTestId("screen")).toBeNull();
+    expect(loadedWeeks().slice(-2)).toEqual(["2024-06-17", "2024-06-17"]);
+
+    // the error empties as the next load starts, from the error state's own week picker
     shell.answer("load", null);
-    act(() => props().setWeek("2024-06-24"));
+    fireEvent.click(screen.getByRole("button", { name: "Next week" }));
     expect(errorBanner()).toBeNull();
     expect(screen.getByText("Loading workspace…")).toBeTruthy();
+    await shell.held("load")[0].resolve(loadResult("2024-06-24", company()));
+    expect(screenText()).toBe("Schedule screen, week 2024-06-24, data of 2024-06-24");
   });
 
   it("offers Retry when the first load fails, and loads again through an action", async () => {
@@ -352,6 +366,27 @@ describe("actions", () => {
     expect(loadedWeeks()).toHaveLength(before);
     fireEvent.click(screen.getByRole("button", { name: "Dismiss error" }));
     expect(errorBanner()).toBeNull();
+  });
+
+  it("fills in the text of banner and busy regions that stay in the page, so that screen readers announce it", async () => {
+    await openWorkspace();
+    const alert = screen.getByRole("alert");
+    const statuses = screen.getAllByRole("status");
+    expect([alert.textContent, ...statuses.map((region) => region.textContent)]).toEqual(["", "", ""]);
+
+    const held = await startHeldAction("Shift saved.");
+    expect(screen.getAllByRole("status")).toEqual(statuses);
+    expect(working()!.closest("[role=status]")).toBe(statuses[1]);
+    await held.finish();
+    await held.done();
+    expect(screen.getByText("Shift saved.").closest("[role=status]")).toBe(statuses[0]);
+    await runAction(async () => {
+      throw "Shift overlaps another shift for this employee";
+    });
+    expect(screen.getByText("Shift overlaps another shift for this employee").closest("[role=alert]")).toBe(alert);
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss error" }));
+    expect(screen.getByRole("alert")).toBe(alert);
+    expect([alert.textContent, ...statuses.map((region) => region.textContent)]).toEqual(["", "", ""]);
   });
 
   it("a failed reload after the action is an error too", async () => {

@@ -1,12 +1,15 @@
 // The frame around every screen: navigation, header, banners, the busy state, and the one place that
 // runs user actions. The shown week and its data come from useShownWeek.
 
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import type { CompanySettings } from "../types";
 import type { OverridableOperation, PayloadOf, ShiftDuplicatePayload, ShiftSavePayload } from "../operations";
 import { callNative, errorText } from "../native";
 import { todayInZone, weekStartOf } from "../shared/calendar";
 import { EmptyNote } from "../shared/blocks";
+import { actionEnded, actionStarted } from "../shared/focusReturn";
+import { TimeFormatContext } from "../shared/timeFields";
+import { WeekPicker } from "../shared/WeekPicker";
 import { TabScreen } from "../screens/TabScreen";
 import type { RunAction, SaveWithWarnings, Tab } from "../screens/screenProps";
 import { Onboarding } from "../screens/onboarding/Onboarding";
@@ -26,17 +29,23 @@ function withFolds<Op extends OverridableOperation>(op: Op, payload: PayloadOf<O
   return { ...shift, startFold: shift.startFold ?? "earliest", endFold: shift.endFold ?? "earliest" } as PayloadOf<Op>;
 }
 
+// The banner's region stays in the page and only its message comes and goes: some screen readers
+// skip a region that is inserted together with its text.
 function Banner({ kind, text, onDismiss }: { kind: "error" | "success"; text: string; onDismiss: () => void }) {
   return (
     <div className={`banner ${kind}`} role={kind === "error" ? "alert" : "status"}>
-      <span>{text}</span>
-      <button
-        type="button"
-        aria-label={kind === "error" ? "Dismiss error" : "Dismiss notification"}
-        onClick={onDismiss}
-      >
-        ×
-      </button>
+      {text !== "" && (
+        <>
+          <span>{text}</span>
+          <button
+            type="button"
+            aria-label={kind === "error" ? "Dismiss error" : "Dismiss notification"}
+            onClick={onDismiss}
+          >
+            ×
+          </button>
+        </>
+      )}
     </div>
   );
 }
@@ -47,10 +56,15 @@ export function AppFrame() {
   const [error, setError] = useState("");
   const [notice, setNotice] = useState("");
   const [pending, setPending] = useState<PendingWarnings | null>(null);
-  const { week, setWeek, data, loading, reloadWeek } = useShownWeek(setError);
+  // Counts finished actions, so that the focus is put back once the controls they disabled are enabled.
+  const [actionsDone, setActionsDone] = useState(0);
+  const { week, setWeek, data, lastSettings, loading, reloadWeek } = useShownWeek(setError);
+
+  useEffect(() => actionEnded(), [actionsDone]);
 
   const runAction: RunAction = useCallback(
     async (action, successNotice) => {
+      actionStarted();
       setBusy(true);
       setError("");
       setNotice("");
@@ -64,6 +78,7 @@ export function AppFrame() {
         setError(errorText(failure));
       } finally {
         setBusy(false);
+        setActionsDone((count) => count + 1);
       }
     },
     [reloadWeek],
@@ -89,7 +104,8 @@ export function AppFrame() {
     }, "Workspace created. Add your employees to start scheduling.");
 
   const settings = data?.settings ?? null;
-  const companyName = settings?.name || "Local workspace";
+  const company = data ? settings : lastSettings;
+  const companyName = company?.name || "Local workspace";
 
   let body;
   if (loading) {
@@ -97,15 +113,17 @@ export function AppFrame() {
   } else if (data && settings) {
     body = (
       <fieldset className="workspace-fieldset" disabled={busy}>
-        <TabScreen
-          tab={tab}
-          data={data}
-          run={runAction}
-          busy={busy}
-          week={week}
-          setWeek={setWeek}
-          validate={saveWithWarnings}
-        />
+        <TimeFormatContext.Provider value={settings.timeFormat === "12h" ? "12h" : "24h"}>
+          <TabScreen
+            tab={tab}
+            data={data}
+            run={runAction}
+            busy={busy}
+            week={week}
+            setWeek={setWeek}
+            validate={saveWithWarnings}
+          />
+        </TimeFormatContext.Provider>
       </fieldset>
     );
   } else if (data) {
@@ -114,6 +132,8 @@ export function AppFrame() {
     body = (
       <EmptyNote>
         <p>Your workspace could not be loaded.</p>
+        {/* A week that keeps failing must not hold the manager: other weeks stay in reach. */}
+        {lastSettings && <WeekPicker week={week} onChange={setWeek} />}
         {/* An action with nothing to do of its own: runAction's reload is the retry. */}
         <button type="button" disabled={busy} onClick={() => runAction(() => undefined, "Workspace loaded.")}>
           Retry
@@ -131,16 +151,17 @@ export function AppFrame() {
             <p className="eyebrow">{companyName}</p>
             <h1>{tab === "Schedule" ? "Week schedule" : tab}</h1>
           </div>
-          <span className="badge">{settings?.timezone ?? "Setup required"}</span>
+          <span className="badge">{company?.timezone ?? "Setup required"}</span>
         </header>
-        {error !== "" && <Banner kind="error" text={error} onDismiss={() => setError("")} />}
-        {notice !== "" && <Banner kind="success" text={notice} onDismiss={() => setNotice("")} />}
+        {/* Kept in view at the top of the content, so that a message never lands out of sight. */}
+        <div className="banners">
+          <Banner kind="error" text={error} onDismiss={() => setError("")} />
+          <Banner kind="success" text={notice} onDismiss={() => setNotice("")} />
+        </div>
         {body}
-        {busy && (
-          <div className="saving" role="status">
-            Working…
-          </div>
-        )}
+        <div className="saving" role="status">
+          {busy ? "Working…" : ""}
+        </div>
       </main>
       {pending && (
         <WarningsDialog

@@ -33,7 +33,9 @@ function requestLoad(week: string): Promise<LoadResult> {
 
 export function useShownWeek(showError: (text: string) => void) {
   const [week, setWeekState] = useState(startWeek);
-  const [data, setData] = useState<LoadResult | null>(null);
+  // The last answer with the week it was asked for: a failed load of another week leaves it here,
+  // but it is never shown under that other week's dates.
+  const [loaded, setLoaded] = useState<{ week: string; answer: LoadResult } | null>(null);
   // The week whose load last settled; while it differs from the shown week, a load is outstanding.
   const [settledWeek, setSettledWeek] = useState<string | null>(null);
 
@@ -62,7 +64,7 @@ export function useShownWeek(showError: (text: string) => void) {
       const answer = await requestLoad(requested);
       if (!current()) return false;
       const start = weekStartOf(requested, answer.settings?.weekStart ?? 0);
-      if (start === requested || keepWhenMoved) setData(answer);
+      if (start === requested || keepWhenMoved) setLoaded({ week: requested, answer });
       if (start !== requested) setWeek(start);
       return start === requested;
     },
@@ -94,5 +96,13 @@ export function useShownWeek(showError: (text: string) => void) {
     await loadWeek(requested, () => mounted.current && shownWeek.current === requested, true);
   }, [loadWeek]);
 
-  return { week, setWeek, data, loading: settledWeek !== week, reloadWeek };
+  return {
+    week,
+    setWeek,
+    data: loaded?.week === week ? loaded.answer : null,
+    // The company does not change with the week: the header may keep it while a week fails to load.
+    lastSettings: loaded?.answer.settings ?? null,
+    loading: settledWeek !== week,
+    reloadWeek,
+  };
 }

@@ -1,6 +1,7 @@
 // The building blocks every form and dialog is made of.
 
-import { useEffect, useId, useRef, type ReactNode } from "react";
+import { useEffect, useId, useLayoutEffect, useRef, type ReactNode } from "react";
+import { dialogClosed, dialogOpened } from "./focusReturn";
 import logoUrl from "../assets/quorvale-logo.jpg";
 
 // The control sits inside the label, so clicking the label focuses it. A control that has a hint
@@ -33,9 +34,12 @@ export function Modal({
   const onCloseRef = useRef(onClose);
   onCloseRef.current = onClose;
 
-  useEffect(() => {
+  // Opened before any effect of the page runs, so that a dialog closing in the same change (one
+  // hidden while this one shows) hands its focus back knowing this one is open.
+  useLayoutEffect(() => {
     const element = dialog.current!;
     let owned = true;
+    dialogOpened(element);
     if (!element.open) element.showModal();
     const cancel = (event: Event) => {
       event.preventDefault();
@@ -57,6 +61,12 @@ export function Modal({
       if (element.open) element.close();
     };
   }, []);
+  // The focus goes back after every layout effect of the change has run, so that a dialog opening
+  // in the same change is already open.
+  useEffect(() => {
+    const element = dialog.current!;
+    return () => dialogClosed(element);
+  }, []);
 
   return (
     <dialog ref={dialog} className={wide ? "modal modal-wide" : "modal"} aria-labelledby={titleId}>
@@ -73,6 +83,16 @@ export function Modal({
 
 export function EmptyNote({ children }: { children: ReactNode }) {
   return <div className="empty">{children}</div>;
+}
+
+// The line that tells where a file went. It stays in the page while it is empty, so that a screen
+// reader that knows the region announces its next text.
+export function StatusLine({ text }: { text: string }) {
+  return (
+    <p className="file-status" role="status">
+      {text}
+    </p>
+  );
 }
 
 export function ActionRow({ children }: { children: ReactNode }) {

@@ -40,7 +40,7 @@ export async function showTab(tab: Tab, data: LoadResult) {
   return shell;
 }
 
-export const errorBanner = () => screen.queryByRole("alert")?.querySelector("span")?.textContent ?? null;
+export const errorBanner = () => document.querySelector(".banner.error span")?.textContent ?? null;
 export const noticeBanner = () => document.querySelector(".banner.success span")?.textContent ?? null;
 // An open dialog by its title (a role query would weigh every control of the screen behind it).
 export const dialogNamed = (name: string) =>

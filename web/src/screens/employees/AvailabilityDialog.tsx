@@ -4,6 +4,7 @@
 import type { Availability, Employee, UnavailablePeriod, WeeklyPeriod } from "../../types";
 import { ActionRow, Modal } from "../../shared/blocks";
 import { WEEKDAY_NAMES } from "../../shared/CompanyForm";
+import { DateField, TimeField } from "../../shared/timeFields";
 
 // An end of 00:00 is midnight at the end of the day, so 00:00 to 00:00 is the whole day.
 const ALL_DAY = { start: "00:00", end: "00:00" };
@@ -31,20 +32,18 @@ function TimeRange<T extends { start: string; end: string }>({
 }) {
   return (
     <>
-      <input
-        type="time"
+      <TimeField
         aria-label={`${startLabel}${n}`}
         required
         value={row.start}
-        onChange={(event) => onChange({ start: event.target.value } as Partial<T>)}
+        onChange={(start) => onChange({ start } as Partial<T>)}
       />
       <span>to</span>
-      <input
-        type="time"
+      <TimeField
         aria-label={`${endLabel}${n}`}
         required
         value={row.end}
-        onChange={(event) => onChange({ end: event.target.value } as Partial<T>)}
+        onChange={(end) => onChange({ end } as Partial<T>)}
       />
       <button type="button" onClick={() => onChange(ALL_DAY as Partial<T>)}>
         All day
@@ -125,12 +124,11 @@ export function AvailabilityDialog({
           <h3>Date-specific unavailable times</h3>
           {value.exceptions.map((row, index) => (
             <div className="availability-row" key={index}>
-              <input
-                type="date"
+              <DateField
                 aria-label={`Unavailable date ${index + 1}`}
                 required
                 value={row.date}
-                onChange={(event) => setExceptions(replaceAt(value.exceptions, index, { date: event.target.value }))}
+                onChange={(date) => setExceptions(replaceAt(value.exceptions, index, { date }))}
               />
               <TimeRange
                 row={row}

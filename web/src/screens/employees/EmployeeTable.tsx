@@ -22,7 +22,7 @@ export const EmployeeTable = memo(function EmployeeTable({
 }) {
   return (
     <div className="table-scroll panel">
-      <table className="data-table">
+      <table className="data-table employee-table">
         <thead>
           <tr>
             <th>Name</th>

@@ -139,7 +139,7 @@ describe("the employee dialog", () => {
     submit("Save employee");
 
     expect(shell.of("employee_save")[0].payload).toEqual({ ...bare, roles: [], role: "", locations: ["Harbour"], active: false });
-    expect(await screen.findByRole("alert")).toBeTruthy();
+    expect((await screen.findByText("Employee name is required")).closest("[role=alert]")).not.toBeNull();
     expect(errorBanner()).toBe("Employee name is required");
     expect(within(dialogNamed("Edit employee")).getByText("Harbour", { selector: ".role-chip" })).toBeTruthy();
     submit("Cancel");
@@ -164,22 +164,23 @@ describe("the availability dialog", () => {
 
     submit("+ Add available range");
     const value = (name: string) => (within(dialog).getByLabelText(name) as HTMLInputElement).value;
+    // the workspace keeps the 12-hour clock
     expect([value("Weekday for range 3"), value("Available start 3"), value("Available end 3")]).toEqual([
       "0",
-      "09:00",
-      "17:00",
+      "9:00 AM",
+      "5:00 PM",
     ]);
     fireEvent.click(within(dialog).getByRole("button", { name: "Remove weekly range 2" }));
     expect(within(dialog).queryByLabelText("Available start 3")).toBeNull();
-    expect(value("Available start 2")).toBe("09:00");
+    expect(value("Available start 2")).toBe("9:00 AM");
     fireEvent.click(within(dialog).getAllByRole("button", { name: "All day" })[0]);
     fireEvent.change(within(dialog).getByLabelText("Weekday for range 2"), { target: { value: "6" } });
 
     submit("+ Add unavailable period");
     expect([value("Unavailable date 1"), value("Unavailable start 1"), value("Unavailable end 1")]).toEqual([
       "",
-      "00:00",
-      "00:00",
+      "12:00 AM",
+      "12:00 AM",
     ]);
     fireEvent.change(within(dialog).getByLabelText("Unavailable date 1"), { target: { value: "2024-06-12" } });
     fireEvent.change(within(dialog).getByLabelText("Unavailable start 1"), { target: { value: "10:30" } });
@@ -204,7 +205,7 @@ describe("the availability dialog", () => {
       throw "Local database operation failed";
     });
     fireEvent.click(within(screen.getByText("Ann").closest("tr")!).getByRole("button", { name: "Availability" }));
-    await screen.findByRole("alert");
+    expect((await screen.findByText("Local database operation failed")).closest("[role=alert]")).not.toBeNull();
     expect(errorBanner()).toBe("Local database operation failed");
     expect(screen.queryByRole("dialog")).toBeNull();
   });

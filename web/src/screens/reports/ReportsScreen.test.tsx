@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fireEvent, screen, within } from "@testing-library/react";
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import type { Employee } from "../../types";
 import { errorBanner, noticeBanner, showTab, workspaceData } from "../../testing/workspace";
 
@@ -21,7 +21,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const status = () => document.querySelector(".file-status")?.textContent ?? null;
+const status = () => document.querySelector(".file-status")?.textContent || null;
 
 describe("the hours report", () => {
   it("lists the week's hours against target and maximum, the total of every employee", async () => {
@@ -44,6 +44,27 @@ describe("the hours report", () => {
       ["BoArchived", "—", "0.50 h", "—", "—", "—"],
     ]);
     expect(within(rows[0]).getAllByRole("cell")[4].className).toBe("warning-text");
+  });
+
+  it("never shows last week's totals under the dates of a week that failed to load", async () => {
+    const data = workspaceData({ employees: [person("a", "Ann")], totals: { a: 450 } });
+    const shell = await showTab("Reports", data);
+    expect(document.querySelector(".report-total")!.textContent).toBe("7.50 hours");
+
+    shell.answer("load", () => {
+      throw "Local database operation failed";
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Next week" }));
+    await screen.findByText("Your workspace could not be loaded.");
+    expect(errorBanner()).toBe("Local database operation failed");
+    expect(screen.getByRole("button", { name: "Previous week" }).parentElement!.textContent).toBe("‹Jun 17 – Jun 23, 2024›");
+    expect(document.querySelector(".report-total")).toBeNull();
+
+    shell.answer("load", () => ({ ...data, totals: { a: 60 } }));
+    fireEvent.click(screen.getByRole("button", { name: "Retry" }));
+    await waitFor(() => expect(document.querySelector(".report-total")?.textContent).toBe("1 hours"));
+    expect(shell.of("load").at(-1)!.payload).toEqual({ week: "2024-06-17" });
+    expect(screen.getByRole("button", { name: "Previous week" }).parentElement!.textContent).toBe("‹Jun 17 – Jun 23, 2024›");
   });
 
   it("says so when nobody is listed", async () => {
@@ -77,7 +98,7 @@ describe("exporting the report", () => {
       throw "Cannot write export file";
     });
     fireEvent.click(screen.getByRole("button", { name: "Export PDF" }));
-    await screen.findByRole("alert");
+    expect((await screen.findByText("Cannot write export file")).closest("[role=alert]")).not.toBeNull();
     expect(errorBanner()).toBe("Cannot write export file");
     expect(status()).toBe("Export canceled.");
 

@@ -7,7 +7,7 @@ import type { ExportFormat } from "../../operations";
 import type { RunAction } from "../screenProps";
 import { callNative } from "../../native";
 import { hoursText } from "../../shared/calendar";
-import { EmptyNote } from "../../shared/blocks";
+import { EmptyNote, StatusLine } from "../../shared/blocks";
 import { WeekPicker } from "../../shared/WeekPicker";
 import { reportRows, totalScheduledMinutes } from "./reportRows";
 import "./reports.css";
@@ -46,11 +46,7 @@ export function ReportsScreen({
           Export Excel (.xlsx)
         </button>
       </div>
-      {fileStatus !== "" && (
-        <p className="file-status" role="status">
-          {fileStatus}
-        </p>
-      )}
+      <StatusLine text={fileStatus} />
 
       <section className="report-summary panel">
         <div>

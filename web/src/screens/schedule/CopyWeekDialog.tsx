@@ -6,6 +6,7 @@ import type { CopyWeekPreview, Employee } from "../../types";
 import { callNative } from "../../native";
 import { addDays } from "../../shared/calendar";
 import { ActionRow, Field, Modal } from "../../shared/blocks";
+import { DateField } from "../../shared/timeFields";
 import type { RunAction, SaveWithWarnings } from "../screenProps";
 import { canCopy, canPreviewCopy, copyIntro, copyPreviewLine, copyWeekField } from "./actions";
 import { newRequestId } from "./requestId";
@@ -56,10 +57,10 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
       <fieldset disabled={busy}>
         <div className="form-grid">
           <Field label="Source week start">
-            <WeekDateInput value={sourceWeek} onCommit={changeWeek(sourceWeek, setSourceWeek)} />
+            <WeekDateField value={sourceWeek} onChange={changeWeek(sourceWeek, setSourceWeek)} />
           </Field>
           <Field label="Destination week start">
-            <WeekDateInput value={targetWeek} onCommit={changeWeek(targetWeek, setTargetWeek)} />
+            <WeekDateField value={targetWeek} onChange={changeWeek(targetWeek, setTargetWeek)} />
           </Field>
         </div>
         <button type="button" disabled={!canPreviewCopy(sourceWeek, targetWeek)} onClick={showPreview}>
@@ -114,25 +115,10 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
   );
 }
 
-// A date field that stands for a week. While it has the focus it shows what is typed: a typed date
-// passes through intermediate values (the year 0002, then 0020…), and moving each of them to its
-// week's first day would change the day and month under the user's fingers. The date is taken when
-// the field is left, or at once when it does not have the focus (a value set by a picker).
-function WeekDateInput({ value, onCommit }: { value: string; onCommit: (typed: string) => void }) {
-  const [draft, setDraft] = useState<string | null>(null);
-  return (
-    <input
-      type="date"
-      required
-      value={draft ?? value}
-      onChange={(event) => {
-        if (document.activeElement === event.target) setDraft(event.target.value);
-        else onCommit(event.target.value);
-      }}
-      onBlur={() => {
-        if (draft !== null) onCommit(draft);
-        setDraft(null);
-      }}
-    />
-  );
+// A date field that stands for a week. The date typed counts as soon as it reads as a date, so
+// "Preview copy" takes it without the field being left first; the field goes on showing what is
+// typed until it is left, because moving the text to its week's first day under the user's fingers
+// would change the day and month being typed. Text that is not a date counts as no week.
+function WeekDateField({ value, onChange }: { value: string; onChange: (typed: string) => void }) {
+  return <DateField required value={value} onChange={onChange} onInvalid={() => onChange("")} />;
 }

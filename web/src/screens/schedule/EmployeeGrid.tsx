@@ -1,7 +1,7 @@
 // The "By employee" view: one row per employee, one column per day, each cell holding that employee's
 // cards. A card dropped on another row or day is saved for that employee on that date.
 
-import { useState, type DragEvent } from "react";
+import type { DragEvent } from "react";
 import type { Employee, LoadResult, Shift } from "../../types";
 import { addDays, formatClock, formatDayLabel, hoursText } from "../../shared/calendar";
 import { EmptyNote } from "../../shared/blocks";
@@ -21,13 +21,26 @@ export interface EmployeeGridProps {
   location: string;
   today: string;
   busy: boolean;
+  // The filters belong to the screen, so they outlast a switch to the board and back.
+  filters: GridFilters;
+  onFilters: (filters: GridFilters) => void;
   onAdd: (employee: Employee, date: string) => void;
   onEdit: (shift: Shift) => void;
   onMove: (shift: Shift, employee: Employee, date: string) => void;
 }
 
-export function EmployeeGrid({ data, week, location, today, busy, onAdd, onEdit, onMove }: EmployeeGridProps) {
-  const [filters, setFilters] = useState<GridFilters>({ search: "", role: "" });
+export function EmployeeGrid({
+  data,
+  week,
+  location,
+  today,
+  busy,
+  filters,
+  onFilters,
+  onAdd,
+  onEdit,
+  onMove,
+}: EmployeeGridProps) {
   const rows = gridRows(data, location, filters);
   const dates = weekDates(week);
   const timeFormat = data.settings!.timeFormat;
@@ -125,12 +138,12 @@ export function EmployeeGrid({ data, week, location, today, busy, onAdd, onEdit,
           aria-label="Search employees"
           placeholder="Search employees…"
           value={filters.search}
-          onChange={(event) => setFilters({ ...filters, search: event.target.value })}
+          onChange={(event) => onFilters({ ...filters, search: event.target.value })}
         />
         <select
           aria-label="Filter role"
           value={filters.role}
-          onChange={(event) => setFilters({ ...filters, role: event.target.value })}
+          onChange={(event) => onFilters({ ...filters, role: event.target.value })}
         >
           <option value="">All roles</option>
           {employeeRoleOptions(data.employees).map((role) => (

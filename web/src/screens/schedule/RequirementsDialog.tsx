@@ -8,6 +8,7 @@ import { callNative } from "../../native";
 import { ActionRow, EmptyNote, Field, Modal } from "../../shared/blocks";
 import { CatalogSelect } from "../../shared/pickers";
 import { roleCatalog } from "../../shared/records";
+import { BreakField, DateField, MAX_REQUIREMENT_BREAK_MINUTES, MonthField, TimeField } from "../../shared/timeFields";
 import type { RunAction } from "../screenProps";
 import type { ShiftDefinition } from "./board";
 import {
@@ -221,41 +222,37 @@ export function RequirementsDialog({
             )}
             {scope === "month" && (
               <Field label="Requirement month">
-                <input
-                  type="month"
+                <MonthField
                   required
                   value={form.date.slice(0, 7)}
-                  onChange={(event) => change({ date: event.target.value === "" ? "" : `${event.target.value}-01` })}
+                  onChange={(month) => change({ date: month === "" ? "" : `${month}-01` })}
                 />
               </Field>
             )}
             {scope === "day" && !stored && (
               <Field label="Required date">
-                <input
-                  type="date"
+                <DateField
                   required
                   {...weekBounds(week)}
                   value={form.date}
-                  onChange={(event) => setForm({ ...withoutFolds("startFold", "endFold"), date: event.target.value })}
+                  onChange={(date) => setForm({ ...withoutFolds("startFold", "endFold"), date })}
                 />
               </Field>
             )}
             {!fixedShift && (
               <div className="form-grid">
                 <Field label="Required start time">
-                  <input
-                    type="time"
+                  <TimeField
                     required
                     value={form.start}
-                    onChange={(event) => setForm({ ...withoutFolds("startFold"), start: event.target.value })}
+                    onChange={(start) => setForm({ ...withoutFolds("startFold"), start })}
                   />
                 </Field>
                 <Field label="Required end time">
-                  <input
-                    type="time"
+                  <TimeField
                     required
                     value={form.end}
-                    onChange={(event) => setForm({ ...withoutFolds("endFold"), end: event.target.value })}
+                    onChange={(end) => setForm({ ...withoutFolds("endFold"), end })}
                   />
                 </Field>
               </div>
@@ -318,14 +315,10 @@ export function RequirementsDialog({
                 <output aria-live="polite">{total}</output>
               </Field>
               <Field label="Required unpaid break (minutes)">
-                <input
-                  type="number"
-                  required
-                  min={0}
-                  max={1439}
-                  step={1}
+                <BreakField
                   value={form.breakMinutes}
-                  onChange={(event) => change({ breakMinutes: Number(event.target.value) })}
+                  max={MAX_REQUIREMENT_BREAK_MINUTES}
+                  onChange={(minutes) => change({ breakMinutes: minutes ?? 0 })}
                 />
               </Field>
             </div>

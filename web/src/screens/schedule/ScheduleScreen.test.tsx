@@ -1,7 +1,7 @@
 // The Schedule tab inside the real frame, against the fake shell: what is sent, what is shown, and
 // what happens while answers are outstanding.
 
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { AssignmentCandidate, LoadResult, StaffingPreview } from "../../types";
 import { installFakeShell } from "../../testing/fakeShell";
@@ -65,6 +65,11 @@ const errorBanner = () => document.querySelector(".banner.error span")?.textCont
 const loads = () => shell.of("load").length;
 const cell = (name: string) => screen.getByRole("group", { name });
 const settle = () => act(async () => {});
+// A date-and-time field's two parts as one local date-time text.
+const shownLocal = (container: HTMLElement, name: string) => {
+  const [date, time] = within(within(container).getByRole("group", { name })).getAllByRole("textbox");
+  return `${(date as HTMLInputElement).value}T${(time as HTMLInputElement).value}`;
+};
 
 // jsdom has no drag data: a plain carrier is enough for the page's own handlers.
 function dragData() {
@@ -114,6 +119,22 @@ describe("the shift editor", () => {
       "Shift is outside weekly availability. You may select this employee; saving requires an explicit manager override.",
     );
     expect(employeeSelect.disabled).toBe(false);
+  });
+
+  it("shows the recommendations' notes in a place held from the opening, so nothing above the times moves", async () => {
+    shell.answer("assignment_candidates", null);
+    const editor = await openStoredShift();
+    const form = within(editor).getByRole("group", { name: "Start date and time" }).closest(".form-grid")!;
+    const aboveTimes = () => [...form.parentElement!.children].slice(0, [...form.parentElement!.children].indexOf(form));
+    const before = aboveTimes();
+    expect(before.map((element) => element.className)).toEqual(["field", "candidate-notes"]);
+
+    await shell.held("assignment_candidates")[0].resolve(candidates([["ana", false, "Shift is outside weekly availability"]]));
+    expect(aboveTimes()).toEqual(before);
+    expect([...before[1].children].map((note) => note.textContent)).toEqual([
+      "Shift is outside weekly availability. You may select this employee; saving requires an explicit manager override.",
+      "No recommended employee is available. Select another employee and review the warnings to override.",
+    ]);
   });
 
   it("keeps the employee choice and saving off while recommendations fail", async () => {
@@ -177,7 +198,7 @@ describe("the shift editor", () => {
 
     fireEvent.click(within(cell("Custom shift on Nov 3")).getByRole("button", { name: /Ben Kim/ }));
     await settle();
-    fireEvent.change(screen.getByLabelText("Start date and time"), { target: { value: "2024-11-03T01:45" } });
+    fireEvent.change(screen.getByLabelText("Start date"), { target: { value: "2024-11-03T01:45" } });
     await settle();
     fireEvent.click(button("Save shift", dialog("Edit shift")));
     await settle();
@@ -191,7 +212,7 @@ describe("the shift editor", () => {
     await settle();
     const duplicateDate = within(editor).getByLabelText("Duplicate onto date") as HTMLInputElement;
     expect(duplicateDate.value).toBe("2024-06-12");
-    fireEvent.change(within(editor).getByLabelText("Start date and time"), { target: { value: "2024-06-11T20:00" } });
+    fireEvent.change(within(editor).getByLabelText("Start time"), { target: { value: "2000" } });
     fireEvent.change(duplicateDate, { target: { value: "" } });
     expect((button("Duplicate original shift", editor) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.change(duplicateDate, { target: { value: "2024-06-14" } });
@@ -225,12 +246,12 @@ describe("the shift editor", () => {
     expect(screen.queryByRole("button", { name: "Add shift for Cy Park on Jun 13" })).toBeNull(); // archived
     fireEvent.click(button("Add shift for Ben Kim on Jun 13"));
     const editor = dialog("Add shift");
-    expect((within(editor).getByLabelText("Start date and time") as HTMLInputElement).value).toBe("2024-06-13T09:00");
-    expect((within(editor).getByLabelText("End date and time") as HTMLInputElement).value).toBe("2024-06-13T17:00");
+    expect(shownLocal(editor, "Start date and time")).toBe("2024-06-13T09:00");
+    expect(shownLocal(editor, "End date and time")).toBe("2024-06-13T17:00");
     expect((within(editor).getByRole("combobox", { name: "Role / position" }) as HTMLSelectElement).value).toBe("Cook");
     expect(within(editor).queryByText("Duplicate onto date")).toBeNull();
     fireEvent.change(within(editor).getByRole("combobox", { name: "Choose shift" }), { target: { value: "t-night" } });
-    expect((within(editor).getByLabelText("End date and time") as HTMLInputElement).value).toBe("2024-06-14T06:00");
+    expect(shownLocal(editor, "End date and time")).toBe("2024-06-14T06:00");
     expect(within(editor).queryByRole("combobox", { name: "Choose shift" })).toBeNull();
   });
 });
@@ -289,6 +310,25 @@ describe("moving cards", () => {
   });
 });
 
+describe("the employee grid", () => {
+  it("keeps its search and role filter across a switch to the board and back", async () => {
+    await openSchedule();
+    fireEvent.click(button("By employee"));
+    const shownRows = () => screen.getAllByRole("rowheader").map((heading) => heading.querySelector("strong")!.textContent);
+    expect(shownRows()).toEqual(["Ana Ortiz", "Ben Kim"]);
+    fireEvent.change(screen.getByRole("searchbox", { name: "Search employees" }), { target: { value: "KIM" } });
+    fireEvent.change(screen.getByRole("combobox", { name: "Filter role" }), { target: { value: "Host" } });
+    expect(shownRows()).toEqual(["Ben Kim"]);
+
+    fireEvent.click(button("By Weekly"));
+    fireEvent.click(button("By employee"));
+    expect((screen.getByRole("searchbox", { name: "Search employees" }) as HTMLInputElement).value).toBe("KIM");
+    expect((screen.getByRole("combobox", { name: "Filter role" }) as HTMLSelectElement).value).toBe("Host");
+    expect(shownRows()).toEqual(["Ben Kim"]);
+    expect(screen.getByText(/employees · scheduled hours$/).textContent).toBe("1 employees · scheduled hours");
+  });
+});
+
 describe("the requirements dialog", () => {
   const cooks = [
     requirement("r-cook", "2024-06-13", "22:00", "06:00", { role: "Cook", headcount: 2, filled: 1, location: "Main" }),
@@ -321,8 +361,8 @@ describe("the requirements dialog", () => {
     fireEvent.click(button("Assign employee · Cook"));
     expect(screen.queryByRole("dialog", { name: "Weekly shift requirements" })).toBeNull();
     const editor = dialog("Add shift");
-    expect((within(editor).getByLabelText("Start date and time") as HTMLInputElement).value).toBe("2024-06-13T22:00");
-    expect((within(editor).getByLabelText("End date and time") as HTMLInputElement).value).toBe("2024-06-14T06:00");
+    expect(shownLocal(editor, "Start date and time")).toBe("2024-06-13T22:00");
+    expect(shownLocal(editor, "End date and time")).toBe("2024-06-14T06:00");
     // named from the shift type with those times, so no "Choose shift"
     expect(within(editor).queryByRole("combobox", { name: "Choose shift" })).toBeNull();
     expect((within(editor).getByRole("combobox", { name: "Employee" }) as HTMLSelectElement).value).toBe("");
@@ -444,8 +484,23 @@ describe("the week's actions", () => {
     shell.answer("staffing_apply", () => ({ count: 1 }));
     await openSchedule();
     const before = loads();
+    // The result's status region is in the page before the first result, which is brought into view
+    // once the week has reloaded with the added shifts above it.
+    const region = document.querySelector(".week-intro ~ [role=status]:not(.file-status)")!;
+    expect(region.textContent).toBe("");
+    const scrolled: [Element, number][] = [];
+    const own = Object.getOwnPropertyDescriptor(Element.prototype, "scrollIntoView");
+    Element.prototype.scrollIntoView = function (this: Element) {
+      scrolled.push([this, loads()]);
+    };
+    onTestFinished(() => {
+      if (own) Object.defineProperty(Element.prototype, "scrollIntoView", own);
+      else delete (Element.prototype as Partial<Element>).scrollIntoView;
+    });
     fireEvent.click(button("Smart Fill / Auto-fill"));
     await settle();
+    expect(document.querySelector(".auto-fill-result")).toBe(region);
+    expect(scrolled).toEqual([[region, before + 1]]);
     expect(shell.of("staffing_preview")[0].payload).toEqual({ week: WEEK, location: "Main", priority: "balanced" });
     const apply = shell.of("staffing_apply")[0].payload;
     expect(apply).toMatchObject({ week: WEEK, revision: "rev-1", proposals: [proposal] });
@@ -468,6 +523,7 @@ describe("the week's actions", () => {
     expect(document.querySelector(".auto-fill-result")!.textContent).toBe(
       "0 shifts added for Main.Existing assignments are preserved. Publish when ready.All required staff slots are filled.",
     );
+    expect(scrolled).toEqual([[region, before + 1], [region, before + 1]]);
   });
 
   it("copies a week: typed dates move to the week's first day, the override keeps the request id", async () => {
@@ -523,6 +579,30 @@ describe("the week's actions", () => {
     expect(shell.of("copy_week")[2].payload.requestId).not.toBe(held.requestId);
   });
 
+  it("takes a week date still being typed when Preview copy is pressed; unreadable text is no week", async () => {
+    shell.answer("copy_preview", () => ({ shifts: [], conflicts: [], warnings: [] }));
+    await openSchedule();
+    fireEvent.click(button("Copy week"));
+    const copy = dialog("Copy week");
+    const target = within(copy).getByLabelText("Destination week start") as HTMLInputElement;
+    const preview = button("Preview copy", copy) as HTMLButtonElement;
+    target.focus();
+    fireEvent.change(target, { target: { value: "" } });
+    expect(preview.disabled).toBe(true);
+    fireEvent.change(target, { target: { value: "6/2" } });
+    expect(preview.disabled).toBe(true);
+    fireEvent.change(target, { target: { value: "6/20/2024" } });
+    expect([target.value, preview.disabled]).toEqual(["6/20/2024", false]);
+    fireEvent.click(preview);
+    await settle();
+    expect(shell.of("copy_preview")[0].payload).toMatchObject({ targetWeek: "2024-06-17" });
+    fireEvent.change(target, { target: { value: "6/20/2024x" } });
+    expect(preview.disabled).toBe(true);
+    fireEvent.blur(target);
+    expect(target.value).toBe("6/20/2024x");
+    expect(within(copy).getByRole("alert").textContent).toBe("Enter a date such as 2026-12-15 or 12/15/2026.");
+  });
+
   it("prints the chosen layout; a cancelled save dialog keeps the print dialog open", async () => {
     shell.answer("export", () => ({ saved: false }));
     await openSchedule();
@@ -548,6 +628,29 @@ describe("the week's actions", () => {
     expect(screen.getByText("Schedule PDF saved: /home/ana/week.pdf")).toBeTruthy();
     expect(screen.queryByRole("dialog", { name: "Print schedule PDF" })).toBeNull();
     expect(loads()).toBe(1);
+  });
+
+  it("prints for all employees when the employee chosen at another location is not offered at this one", async () => {
+    data = {
+      ...data,
+      employees: [{ ...ana, locations: ["Main"] }, ben],
+      locations: [...locations, { name: "Annex", active: true, address: "" }],
+    };
+    shell.answer("export", () => ({ saved: false }));
+    await openSchedule();
+    const who = () => within(dialog("Print schedule PDF")).getByRole("combobox", { name: "Employee to print" }) as HTMLSelectElement;
+    fireEvent.click(button("Print schedule PDF"));
+    fireEvent.change(screen.getByRole("combobox", { name: "Print layout" }), { target: { value: "schedule" } });
+    fireEvent.change(who(), { target: { value: "ana" } });
+    fireEvent.click(button("Cancel", dialog("Print schedule PDF")));
+
+    fireEvent.change(screen.getByRole("combobox", { name: "Schedule location" }), { target: { value: "Annex" } });
+    fireEvent.click(button("Print schedule PDF"));
+    expect([...who().options].map((option) => option.textContent)).toEqual(["All employees", "Ben Kim"]);
+    expect(who().value).toBe("");
+    fireEvent.click(button("Save PDF", dialog("Print schedule PDF")));
+    await settle();
+    expect(shell.of("export")[0].payload).toEqual({ week: WEEK, format: "pdf", layout: "schedule", location: "Annex" });
   });
 
   it("publishes after confirmation; Published disables it, Changed makes it Republish", async () => {

@@ -6,6 +6,7 @@ import type { Employee, Fold, Shift, StaffingRequirement } from "../../types";
 import type { RequirementScope } from "../../operations";
 import { callNative } from "../../native";
 import { todayInZone, weekStartOf } from "../../shared/calendar";
+import { StatusLine } from "../../shared/blocks";
 import { WeekPicker } from "../../shared/WeekPicker";
 import { roleCatalog } from "../../shared/records";
 import type { ScreenProps } from "../screenProps";
@@ -28,6 +29,7 @@ import {
   movedShift,
   newShiftValue,
   storedShiftValue,
+  type GridFilters,
   type ShiftValue,
 } from "./week";
 import "./schedule.css";
@@ -49,6 +51,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
   const settings = data.settings!;
   const [view, setView] = useState<"week" | "employee">("week");
   const [chosenLocation, setChosenLocation] = useState<string | null>(null);
+  const [gridFilters, setGridFilters] = useState<GridFilters>({ search: "", role: "" });
   const [edited, setEdited] = useState<ShiftValue | null>(null);
   const [request, setRequest] = useState<RequirementsRequest | null>(null);
   const [fillResult, setFillResult] = useState<FillResult | null>(null);
@@ -62,6 +65,10 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
   const locations = locationList(data);
   const location = currentLocation(chosenLocation, data);
   const status = locationStatus(data, location);
+  const printable = printOpen ? printEmployees(data.employees, data.shifts, location) : [];
+  // A choice made at another location is kept, but is shown and sent only while the dialog offers
+  // that employee: the PDF never holds someone the manager cannot see chosen.
+  const printEmployeeShown = printable.some((employee) => employee.id === printEmployee) ? printEmployee : "";
   const today = todayInZone(settings.timezone);
 
   // Another location is another week's worth of needs: what was shown for the last one goes. This is
@@ -132,7 +139,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
 
   const savePdf = () =>
     run(async () => {
-      const answer = await callNative("export", exportPayload(week, printLayout, location, printEmployee));
+      const answer = await callNative("export", exportPayload(week, printLayout, location, printEmployeeShown));
       if (answer.saved) {
         setFileStatus(`Schedule PDF saved: ${answer.path}`);
         setPrintOpen(false);
@@ -198,9 +205,9 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
         <PrintDialog
           week={week}
           location={location}
-          employees={printEmployees(data.employees, data.shifts, location)}
+          employees={printable}
           layout={printLayout}
-          employeeId={printEmployee}
+          employeeId={printEmployeeShown}
           busy={busy}
           onLayout={setPrintLayout}
           onEmployee={setPrintEmployee}
@@ -208,11 +215,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
           onClose={() => setPrintOpen(false)}
         />
       )}
-      {fileStatus !== "" && (
-        <p className="file-status" role="status">
-          {fileStatus}
-        </p>
-      )}
+      <StatusLine text={fileStatus} />
 
       <div className="toolbar schedule-view-controls">
         <div className="view-switch" role="group" aria-label="Schedule views">
@@ -273,7 +276,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
         />
       )}
 
-      {fillResult && <FillResultPanel result={fillResult} location={location} />}
+      <FillResultPanel result={fillResult} location={location} busy={busy} />
 
       {view === "employee" && (
         <MemoEmployeeGrid
@@ -282,6 +285,8 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
           location={location}
           today={today}
           busy={busy}
+          filters={gridFilters}
+          onFilters={setGridFilters}
           onAdd={addOnGrid}
           onEdit={openEditor}
           onMove={moveOnGrid}

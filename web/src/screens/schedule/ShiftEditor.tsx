@@ -8,6 +8,7 @@ import { addDays, moveTimesToDate, todayInZone } from "../../shared/calendar";
 import { ActionRow, Field, Modal } from "../../shared/blocks";
 import { CatalogSelect } from "../../shared/pickers";
 import { employeeRoles } from "../../shared/records";
+import { BreakField, DateField, DateTimeField, MAX_SHIFT_BREAK_MINUTES } from "../../shared/timeFields";
 import { applyShiftType, candidateOption, candidatePayload, candidateRequestKey, provisionalCandidates } from "./editor";
 import { UNSPECIFIED_LOCATION, type ShiftValue } from "./week";
 
@@ -134,21 +135,25 @@ export function ShiftEditor({
               ))}
             </select>
           </Field>
-          {chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) && (
-            <p className="warning" role="alert">
-              {chosen.reason}. You may select this employee; saving requires an explicit manager override.
-            </p>
-          )}
-          {!loading && error === "" && !shown.some((candidate) => candidate.available) && (
-            <p className="warning">
-              No recommended employee is available. Select another employee and review the warnings to override.
-            </p>
-          )}
-          {error !== "" && (
-            <p className="warning" role="alert">
-              Recommendations unavailable: {error}
-            </p>
-          )}
+          {/* The recommendations answer after the editor opens: their notes get a place of their own,
+              so that the fields below do not move under the pointer when they arrive. */}
+          <div className="candidate-notes">
+            {chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) && (
+              <p className="warning" role="alert">
+                {chosen.reason}. You may select this employee; saving requires an explicit manager override.
+              </p>
+            )}
+            {!loading && error === "" && !shown.some((candidate) => candidate.available) && (
+              <p className="warning">
+                No recommended employee is available. Select another employee and review the warnings to override.
+              </p>
+            )}
+            {error !== "" && (
+              <p className="warning" role="alert">
+                Recommendations unavailable: {error}
+              </p>
+            )}
+          </div>
           {!value.shiftName && templates.length > 0 && (
             <Field label="Choose shift">
               <select value="" onChange={(event) => pickType(event.target.value)}>
@@ -163,19 +168,23 @@ export function ShiftEditor({
           )}
           <div className="form-grid">
             <Field label="Start date and time">
-              <input
-                type="datetime-local"
+              <DateTimeField
+                label="Start date and time"
+                dateLabel="Start date"
+                timeLabel="Start time"
                 required
                 value={value.startLocal}
-                onChange={(event) => onChange({ ...withoutFold("startFold"), startLocal: event.target.value })}
+                onChange={(startLocal) => onChange({ ...withoutFold("startFold"), startLocal })}
               />
             </Field>
             <Field label="End date and time">
-              <input
-                type="datetime-local"
+              <DateTimeField
+                label="End date and time"
+                dateLabel="End date"
+                timeLabel="End time"
                 required
                 value={value.endLocal}
-                onChange={(event) => onChange({ ...withoutFold("endFold"), endLocal: event.target.value })}
+                onChange={(endLocal) => onChange({ ...withoutFold("endFold"), endLocal })}
               />
             </Field>
           </div>
@@ -184,14 +193,10 @@ export function ShiftEditor({
           </p>
           <div className="form-grid">
             <Field label="Unpaid break (minutes)">
-              <input
-                type="number"
-                required
-                min={0}
-                max={1440}
-                step={1}
+              <BreakField
                 value={value.breakMinutes}
-                onChange={(event) => onChange({ ...value, breakMinutes: Number(event.target.value) })}
+                max={MAX_SHIFT_BREAK_MINUTES}
+                onChange={(minutes) => onChange({ ...value, breakMinutes: minutes ?? 0 })}
               />
             </Field>
             <Field label="Role / position">
@@ -231,7 +236,11 @@ export function ShiftEditor({
           {value.id !== undefined && (
             <div className="edit-extras">
               <Field label="Duplicate onto date">
-                <input type="date" value={duplicateDate} onChange={(event) => setDuplicateDate(event.target.value)} />
+                <DateField
+                  value={duplicateDate}
+                  onChange={setDuplicateDate}
+                  onInvalid={() => setDuplicateDate("")}
+                />
               </Field>
               <button type="button" disabled={duplicateDate === ""} onClick={duplicate}>
                 Duplicate original shift

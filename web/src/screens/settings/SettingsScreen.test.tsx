@@ -17,7 +17,7 @@ const panel = (heading: string) => screen.getByText(heading, { selector: "h2" })
 const textbox = (name: string, inside: HTMLElement) => within(inside).getByRole("textbox", { name }) as HTMLInputElement;
 const click = (name: string, inside: HTMLElement) => fireEvent.click(within(inside).getByRole("button", { name }));
 const local = () => panel("Local data and backups");
-const status = () => document.querySelector(".file-status")?.textContent ?? null;
+const status = () => document.querySelector(".file-status")?.textContent || null;
 
 describe("the catalogue panels", () => {
   it("adds a role and empties only the role field", async () => {

@@ -5,7 +5,7 @@ import { useState } from "react";
 import type { CompanySettings, LoadResult, RestorePreview } from "../../types";
 import type { RunAction } from "../screenProps";
 import { callNative } from "../../native";
-import { ActionRow, Field } from "../../shared/blocks";
+import { ActionRow, Field, StatusLine } from "../../shared/blocks";
 import { CompanyForm } from "../../shared/CompanyForm";
 import { CatalogPanel } from "./CatalogPanel";
 import { RestoreConfirmation } from "./RestoreConfirmation";
@@ -106,7 +106,7 @@ export function SettingsScreen({ data, run, busy }: { data: LoadResult; run: Run
           Create backup saves a manual snapshot in the same folder.
         </p>
         <p className="fine-print">
-          SQLite and backup files are not automatically encrypted. Protect your Windows account and device.
+          SQLite and backup files are not automatically encrypted. Protect your user account and device.
         </p>
         <ActionRow>
           <button type="button" onClick={createBackup}>
@@ -116,11 +116,7 @@ export function SettingsScreen({ data, run, busy }: { data: LoadResult; run: Run
             Restore backup…
           </button>
         </ActionRow>
-        {fileStatus !== "" && (
-          <p className="file-status" role="status">
-            {fileStatus}
-          </p>
-        )}
+        <StatusLine text={fileStatus} />
         <h3 className="snapshot-heading">Local snapshot history</h3>
         {data.backups.length === 0 ? (
           <p className="muted">No local snapshots yet.</p>

@@ -6,6 +6,7 @@ import type { TemplateSavePayload } from "../../operations";
 import { ActionRow, Field, Modal } from "../../shared/blocks";
 import { CatalogSelect } from "../../shared/pickers";
 import { roleCatalog } from "../../shared/records";
+import { BreakField, MAX_SHIFT_BREAK_MINUTES, TimeField } from "../../shared/timeFields";
 
 // While the break field is empty the draft holds null; the form's required check keeps it from
 // being sent.
@@ -48,29 +49,18 @@ export function ShiftTypeDialog({
           </Field>
           <div className="form-grid">
             <Field label="Start time">
-              <input
-                type="time"
-                required
-                value={shiftType.start}
-                onChange={(event) => set({ start: event.target.value })}
-              />
+              <TimeField required value={shiftType.start} onChange={(start) => set({ start })} />
             </Field>
             <Field label="End time">
-              <input type="time" required value={shiftType.end} onChange={(event) => set({ end: event.target.value })} />
+              <TimeField required value={shiftType.end} onChange={(end) => set({ end })} />
             </Field>
           </div>
           <p className="fine-print shift-type-note">An end time at or before the start time is on the following date.</p>
           <Field label="Unpaid break (minutes)">
-            <input
-              type="number"
-              required
-              min={0}
-              max={1440}
-              step={1}
-              value={shiftType.breakMinutes ?? ""}
-              onChange={(event) =>
-                set({ breakMinutes: event.target.value === "" ? null : event.target.valueAsNumber })
-              }
+            <BreakField
+              value={shiftType.breakMinutes}
+              max={MAX_SHIFT_BREAK_MINUTES}
+              onChange={(breakMinutes) => set({ breakMinutes })}
             />
           </Field>
           <Field label="Role">

@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+# The page's time and date fields in the real window (WebKitGTK under Xvfb), typed into with xdotool
+# as a person does: click a field, type digits without separators, fast. On a workspace made with the
+# dispatch driver (12-hour clock), the availability dialog gets a weekly range typed as 0930 to 530pm and an
+# unavailable date typed as 07012024 right after clicking its field; after "Save availability",
+# Ctrl+Q must end the program with status 0, Ctrl+W too on a second launch, and the driver must read
+# back exactly the times and the date typed. Before that, the shift editor's date-and-time fields get
+# a shift typed the same way (dates month first, 07022024, as the engine's own date fields took them).
+# The window's probe (QV_TEST_REPORT_FILE) says where each control is when sent SIGUSR1.
+# usage (inside Xvfb and a session bus): window-typing.py <quorvale-schedule> <quorvale-dispatch> <output folder>
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from datetime import date, timedelta
+
+program, dispatch, out = (os.path.realpath(argument) for argument in sys.argv[1:4])
+shutil.rmtree(out, ignore_errors=True)
+env_root = os.path.join(out, "env")
+env = dict(os.environ)
+for name, folder in [("HOME", "home"), ("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
+                     ("XDG_CONFIG_HOME", "config"), ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "runtime"),
+                     ("LOCALAPPDATA", "local")]:
+    env[name] = os.path.join(env_root, folder)
+    os.makedirs(env[name], mode=0o700)
+report = os.path.join(out, "report.json")
+env["QV_TEST_REPORT_FILE"] = report
+running = None
+
+
+def fail(what):
+    print(f"window-typing: FAILED: {what}", file=sys.stderr)
+    if running is not None and running.poll() is None:
+        running.kill()
+    log = os.path.join(out, "program.log")
+    if os.path.exists(log):
+        print("--- program output:", file=sys.stderr)
+        print(open(log, errors="replace").read()[-4000:], file=sys.stderr)
+    sys.exit(1)
+
+
+def native(op, payload):
+    line = json.dumps({"request": {"op": op, "payload": payload}, "dialog": None})
+    answer = subprocess.run([dispatch], input=line + "\n", capture_output=True, text=True, env=env, timeout=60)
+    reply = json.loads(answer.stdout.strip().splitlines()[-1])
+    if "ok" not in reply:
+        fail(f"{op} answered {reply}")
+    return reply["ok"]
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], check=True, env=env)
+
+
+def launch():
+    global running
+    if os.path.exists(report):
+        os.remove(report)
+    running = subprocess.Popen([program], env=env, stdout=open(os.path.join(out, "program.log"), "ab"),
+                               stderr=subprocess.STDOUT)
+    deadline = time.time() + 120
+    while not os.path.exists(report):
+        if running.poll() is not None:
+            fail("the program ended before its page had loaded")
+        if time.time() > deadline:
+            fail("no report from the page within 120 s")
+        time.sleep(0.1)
+    window = subprocess.run(["xdotool", "search", "--name", "^Quorvale Schedule$"], capture_output=True, text=True,
+                            env=env).stdout.split()
+    if not window:
+        fail("no window titled Quorvale Schedule")
+    return window[0]
+
+
+def page_now():
+    controls = report + ".controls"
+    if os.path.exists(controls):
+        os.remove(controls)
+    for attempt in range(200):
+        # A signal that comes while the last answer is still being written may be merged with it.
+        if attempt % 20 == 0:
+            running.send_signal(signal.SIGUSR1)
+        if os.path.exists(controls):
+            return json.load(open(controls))
+        time.sleep(0.05)
+    fail(f"the window did not say where its controls are (program status {running.poll()})")
+
+
+def wait_for(what, test, seconds=30):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        now = page_now()
+        found = test(now["page"])
+        if found:
+            return now, found
+        time.sleep(0.1)
+    fail(f"waited in vain for {what}; the page shows {json.dumps(now['page'])[:2000]}")
+
+
+def settled():
+    # Answers that arrive after a change (the shift editor's candidates) may move the controls; a
+    # person looks before clicking, so the test waits until two looks agree.
+    last = None
+    for _ in range(100):
+        now = page_now()
+        if last is not None and now["page"]["controls"] == last["page"]["controls"]:
+            return now
+        last = now
+        time.sleep(0.15)
+    return last
+
+
+def click(window, name):
+    def enabled_control(page):
+        return next((c for c in page["controls"] if c["name"] == name and not c["disabled"]), None)
+    wait_for(f'the control "{name}"', enabled_control)
+    now = settled()
+    control = enabled_control(now["page"])
+    if control is None:
+        fail(f'the control "{name}" went away')
+    x = round(now["viewOrigin"]["x"] + control["x"])
+    y = round(now["viewOrigin"]["y"] + control["y"])
+    xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
+
+
+def type_fast(text):
+    xdotool("type", "--delay", "25", text)
+
+
+def close_with(keys):
+    xdotool("key", keys)
+    try:
+        status = running.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        fail(f"the program kept running after {keys}")
+    if status != 0:
+        fail(f"after {keys} the program ended with status {status}")
+    print(f"window-typing: {keys} closed the window, status 0")
+
+
+native("settings_save", {"name": "Harbour Bistro", "timezone": "America/New_York", "weekStart": 0,
+                         "timeFormat": "12h"})
+native("employee_save", {"name": "Ann Lee", "role": "", "email": "", "phone": "", "roles": [],
+                         "targetMinutes": None, "maxMinutes": None, "active": True})
+employee = native("load", {"week": "2024-07-01"})["employees"][0]
+
+def shown(page, name):
+    return next((c["value"] for c in page["controls"] if c["name"] == name), None)
+
+
+def digits_month_first(day):
+    return day.strftime("%m%d%Y")
+
+
+window = launch()
+click(window, "By employee")
+_, add = wait_for("a day of Ann Lee", lambda page: next(
+    (c["name"] for c in page["controls"] if c["name"].startswith("Add shift for Ann Lee on ")), None))
+click(window, add)
+_, opened = wait_for("the shift editor", lambda page: shown(page, "Start date"))
+day = date.fromisoformat(opened) + timedelta(days=1)
+for field, typed in [("Start date", digits_month_first(day)), ("Start time", "0930"),
+                     ("End date", digits_month_first(day)), ("End time", "530pm")]:
+    click(window, field)
+    type_fast(typed)
+click(window, "Local notes")
+_, editor = wait_for("the typed shift", lambda page: [shown(page, name) for name in
+                                                      ("Start date", "Start time", "End date", "End time")])
+print(f"window-typing: shift editor typed {digits_month_first(day)} 0930 to 530pm; the fields show {editor}")
+subprocess.run(["import", "-window", "root", os.path.join(out, "typed-shift.png")], env=env)
+click(window, "Save shift")
+wait_for("the notice", lambda page: "Shift saved." in " ".join(page["notices"]))
+
+click(window, "Employees")
+click(window, "Availability")
+click(window, "+ Add available range")
+# The new range shows 9:00 AM to 5:00 PM; a click selects what a field shows, the digits replace it.
+click(window, "Available start 1")
+type_fast("0930")
+click(window, "Available end 1")
+type_fast("530pm")
+click(window, "+ Add unavailable period")
+click(window, "Unavailable date 1")
+type_fast("07012024")
+_, fields = wait_for("the typed values", lambda page: [
+    shown(page, name) for name in ("Available start 1", "Available end 1", "Unavailable date 1")])
+print(f"window-typing: typed 0930, 530pm and 07012024; the fields show {fields}")
+subprocess.run(["import", "-window", "root", os.path.join(out, "typed-dialog.png")], env=env)
+click(window, "Save availability")
+wait_for("the notice", lambda page: "Availability saved." in " ".join(page["notices"]))
+xdotool("mousemove", "--window", window, "5", "5")
+subprocess.run(["import", "-window", "root", os.path.join(out, "typed.png")], env=env)
+close_with("ctrl+q")
+
+stored = native("availability_get", {"employeeId": employee["id"]})
+expected = {"weekly": [{"weekday": 0, "start": "09:30", "end": "17:30"}],
+            "exceptions": [{"date": "2024-07-01", "start": "00:00", "end": "00:00"}]}
+if stored != expected:
+    fail(f"stored {stored}, typed {expected}")
+print(f"window-typing: stored as typed: {json.dumps(stored)}")
+monday = day - timedelta(days=day.weekday())
+shifts = [(shift["startLocal"], shift["endLocal"]) for shift in native("load", {"week": monday.isoformat()})["shifts"]]
+if shifts != [(f"{day}T09:30", f"{day}T17:30")]:
+    fail(f"stored shifts {shifts}, typed {day} 09:30 to 17:30")
+print(f"window-typing: the shift stored as typed: {shifts[0]}")
+
+window = launch()
+close_with("ctrl+w")
+print("window-typing: passed")

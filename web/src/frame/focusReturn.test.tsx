@@ -1,0 +1,169 @@
+// A manager working with the keyboard comes back where they were: every dialog close, whatever closes
+// it, puts the focus on the control that opened the dialog (or the nearest one still there), and an
+// action leaves it on the button that started it. The page runs in the real frame on the fake shell.
+
+import { beforeEach, afterEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import type { LoadResult } from "../types";
+import type { Tab } from "../screens/screenProps";
+import { installFakeShell } from "../testing/fakeShell";
+import { PageRoot } from "./PageRoot";
+import { employee, requirement, shift, template, weekData, WEEK } from "../screens/schedule/testData";
+
+let shell: ReturnType<typeof installFakeShell>;
+let data: LoadResult;
+
+const ana = employee("ana", "Ana Ortiz", { roles: ["Cook"] });
+const anaShift = shift("s-ana", "ana", "2024-06-11T22:00", "2024-06-12T06:00", {
+  role: "Cook",
+  location: "Main",
+  shiftName: "Night",
+});
+const cooks = requirement("r-cook", "2024-06-13", "22:00", "06:00", { role: "Cook", headcount: 2, filled: 1, location: "Main" });
+
+// Wednesday 12 June 2024, noon in New York.
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ["Date"], now: new Date("2024-06-12T16:00:00Z") });
+  shell = installFakeShell();
+  data = weekData({
+    employees: [ana],
+    shifts: [anaShift],
+    templates: [template("t-night", "Night", "22:00", "06:00", { role: "Cook" })],
+    roles: [{ name: "Cook", active: true, address: "" }],
+    locations: [{ name: "Main", active: true, address: "" }],
+    requirements: [cooks],
+    locationStatuses: { Main: "Draft" },
+  });
+  shell.answer("load", () => data);
+  shell.answer("assignment_candidates", () => [
+    { employeeId: "ana", name: "Ana Ortiz", available: true, reason: "", weeklyMinutes: 0, deficit: 0 },
+  ]);
+  shell.answer("shift_save", () => anaShift);
+  shell.answer("export", () => ({ saved: true, path: "/home/ana/week.pdf" }));
+  shell.answer("publish", () => {
+    data = { ...data, locationStatuses: { Main: "Published" } };
+    return { ok: true };
+  });
+  shell.answer("employee_save", () => ana);
+  shell.answer("availability_get", () => ({ weekly: [], exceptions: [] }));
+  shell.answer("template_save", (payload) => ({ ...payload, id: "t-new" }) as never);
+});
+afterEach(() => vi.useRealTimers());
+
+const settle = () => act(async () => {});
+const dialog = (name: string) => screen.getByRole("dialog", { name });
+const button = (name: string | RegExp, within_: HTMLElement = document.body) => within(within_).getByRole("button", { name });
+const card = () => within(screen.getByRole("group", { name: "Night on Jun 11" })).getByRole("button", { name: /Ana Ortiz/ });
+
+// As from the keyboard: the control takes the focus, then is pressed.
+async function press(control: HTMLElement) {
+  control.focus();
+  fireEvent.click(control);
+  await settle();
+}
+
+async function escape(name: string) {
+  act(() => {
+    dialog(name).dispatchEvent(new Event("cancel", { cancelable: true }));
+  });
+  await settle();
+}
+
+async function showPage(tab: Tab) {
+  render(<PageRoot />);
+  await screen.findByText("Build the week visually.");
+  fireEvent.click(within(screen.getByRole("navigation", { name: "Main navigation" })).getByRole("button", { name: tab }));
+}
+
+describe("the focus after a dialog closes", () => {
+  it.each<[string, Tab, () => HTMLElement, () => Promise<void>, (() => HTMLElement)?]>([
+    ["the shift editor, by Escape", "Schedule", card, () => escape("Edit shift")],
+    ["the shift editor, by Cancel", "Schedule", card, () => press(button("Cancel", dialog("Edit shift")))],
+    // saved, the week reloads under it while every control is disabled
+    ["the shift editor, by Save", "Schedule", card, () => press(button("Save shift", dialog("Edit shift")))],
+    [
+      "the warnings, by Override, with the editor",
+      "Schedule",
+      card,
+      async () => {
+        shell.answer("shift_save", (payload) => (payload.override ? anaShift : { warnings: ["Shift is outside weekly availability"] }));
+        await press(button("Save shift", dialog("Edit shift")));
+        await press(button("Override warnings and save"));
+      },
+    ],
+    [
+      "the warnings, by Cancel save, back to the editor's Save",
+      "Schedule",
+      card,
+      async () => {
+        shell.answer("shift_save", () => ({ warnings: ["Shift is outside weekly availability"] }));
+        await press(button("Save shift", dialog("Edit shift")));
+        await press(button("Cancel save"));
+      },
+      () => button("Save shift", dialog("Edit shift")),
+    ],
+    ["the requirements, by Done", "Schedule", () => button("Shift requirements"), () => press(button("Done"))],
+    [
+      "the editor opened from the requirements, back to its Assign button",
+      "Schedule",
+      () => button("Shift requirements"),
+      async () => {
+        await press(button("Assign employee", dialog("Weekly shift requirements")));
+        await press(button("Cancel", dialog("Add shift")));
+      },
+      () => button("Assign employee", dialog("Weekly shift requirements")),
+    ],
+    [
+      "the requirements after the editor they opened",
+      "Schedule",
+      () => button("Shift requirements"),
+      async () => {
+        await press(button("Assign employee", dialog("Weekly shift requirements")));
+        await escape("Add shift");
+        await press(button("Done"));
+      },
+    ],
+    ["the copy dialog, by Escape", "Schedule", () => button("Copy week"), () => escape("Copy week")],
+    ["the print dialog, by Cancel", "Schedule", () => button("Print schedule PDF"), () => press(button("Cancel", dialog("Print schedule PDF")))],
+    ["the print dialog, by Save PDF", "Schedule", () => button("Print schedule PDF"), () => press(button("Save PDF"))],
+    // Published, the button is disabled: the one before it takes the focus
+    [
+      "the publish confirmation, by Publish locally",
+      "Schedule",
+      () => button("Publish"),
+      () => press(button("Publish locally")),
+      () => button("Print schedule PDF"),
+    ],
+    ["the employee dialog, by Save", "Employees", () => button("Edit"), () => press(button("Save employee"))],
+    ["the availability dialog, by Cancel", "Employees", () => button("Availability"), () => press(button("Cancel", dialog("Availability · Ana Ortiz")))],
+    ["the shift type dialog, by Escape", "Shifts", () => button("+ Add shift"), () => escape("Add shift")],
+  ])("%s", async (_, tab, opener, close, expected = opener) => {
+    await showPage(tab);
+    await press(opener());
+    expect(screen.getAllByRole("dialog").length).toBeGreaterThan(0);
+    await close();
+    expect(document.activeElement).toBe(expected());
+  });
+});
+
+describe("the focus after an action", () => {
+  it("stays on Smart Fill's button, also when the busy fieldset took it away meanwhile", async () => {
+    shell.answer("staffing_preview", null);
+    await showPage("Schedule");
+    const smartFill = button("Smart Fill / Auto-fill");
+    await press(smartFill);
+    expect(smartFill).toHaveProperty("disabled", true);
+    // The engine moves the focus off a control that a fieldset disables; jsdom does not, and blurs
+    // only a control that could take the focus.
+    const disabled = [smartFill as HTMLButtonElement, smartFill.closest("fieldset")!];
+    act(() => {
+      for (const element of disabled) element.disabled = false;
+      smartFill.blur();
+      for (const element of disabled) element.disabled = true;
+    });
+    expect(document.activeElement).toBe(document.body);
+    await shell.held("staffing_preview")[0].resolve({ week: WEEK, revision: "r", proposals: [], unfilled: [] });
+    expect(document.querySelector(".auto-fill-result")).not.toBeNull();
+    expect(document.activeElement).toBe(smartFill);
+  });
+});
