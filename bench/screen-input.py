@@ -14,16 +14,10 @@
 # Times are wall-clock milliseconds.
 import ctypes, ctypes.util, json, sys, time
 
-x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+import xscreen
+from xscreen import display, x11
+
 xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XDefaultRootWindow.restype = ctypes.c_ulong
-x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x11.XGetImage.restype = ctypes.c_void_p
-x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                          ctypes.c_ulong, ctypes.c_int]
-x11.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
-x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XFlush.argtypes = [ctypes.c_void_p]
 x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XStringToKeysym.restype = ctypes.c_ulong
@@ -33,21 +27,7 @@ x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-
-
-class XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
-                ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
-                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
-
-
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("screen-input: no display")
-root = x11.XDefaultRootWindow(display)
-libc = ctypes.CDLL(None)
-screen_width, screen_height = x11.XDisplayWidth(display, 0), x11.XDisplayHeight(display, 0)
+screen_width, screen_height = xscreen.width, xscreen.height
 
 
 def now_ms():
@@ -55,13 +35,7 @@ def now_ms():
 
 
 def frame(top, height, left=0, width=None):
-    width = screen_width - left if width is None else width
-    pointer = x11.XGetImage(display, root, left, top, width, height, 0xFFFFFFFF, 2)  # ZPixmap
-    image = XImage.from_address(pointer)
-    digest = hash(ctypes.string_at(image.data, image.bytes_per_line * image.height))
-    libc.free(ctypes.c_void_p(image.data))
-    libc.free(ctypes.c_void_p(pointer))
-    return digest
+    return hash(xscreen.grab(left, top, width, height)[0])
 
 
 def click(x, y):

@@ -46,7 +46,7 @@ input() { python3 "$here/screen-input.py" "$@"; }
 # Where things are in the 1440x900 window at the screen's top left corner.
 schedule_tab=(69 198); employees_tab=(74 243); settings_tab=(66 378)
 role_field=(517 206); add_role=(291 263); employee_search=(320 89)
-first_card=(443 600); notes=(719 548); previous_week=(250 94); next_week=(424 94)
+first_card=(443 600); notes=(719 603); previous_week=(250 94); next_week=(424 94); dismiss_banner=(1391 91)
 plain_field=(500 221)
 letters=abcdefghijklmnopqrstuvwxyz
 
@@ -129,6 +129,8 @@ save_under_load() {
     names+=("$name")
     input type-and-click "${role_field[@]}" "$name" "${add_role[@]}"
     sleep 2
+    input click-only "${dismiss_banner[@]}"  # "Saved locally." goes, so the form is where it was
+    sleep 0.5
   done
   for each in "${busy[@]}"; do kill "$each" 2>/dev/null || true; done
   busy=()
