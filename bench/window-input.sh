@@ -60,16 +60,17 @@ prepare() {
   if [ -n "$workspace" ]; then cp -r "$cache/workspace-$workspace" "$root/local"; else mkdir -p "$root/local"; fi
 }
 
-# Starts a program in a prepared folder (pid in $pid) and waits until its page has answered once
-# (the plain page: a fixed wait).
+# Starts a program in a prepared folder (pid in $pid) and waits until the screen shows its page
+# (hundreds of colours; the plain page: a fixed wait). Without the window test's probe, which takes
+# SIGUSR1, the signal JavaScriptCore suspends threads with for its collector.
 launch() {
   local root=$1 program=$2
   env HOME="$root/home" XDG_CACHE_HOME="$root/cache" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/runtime" \
-    LOCALAPPDATA="$root/local" QV_TEST_REPORT_FILE="$root/report.json" "$program" >"$root/log" 2>&1 &
+    LOCALAPPDATA="$root/local" "$program" >"$root/log" 2>&1 &
   pid=$!
   if [[ "$program" == */quorvale-plain-input ]]; then sleep 3; return; fi
-  for _ in $(seq 1 600); do [ -f "$root/report.json" ] && break; sleep 0.1; done
-  sleep 1
+  python3 "$here/screen-watch.py" 100 60 >/dev/null
+  sleep 1.5
 }
 
 stop() {
