@@ -1,5 +1,7 @@
 // quorvale-bench: Google Benchmark's runner, and at its end one table that puts each operation's
-// median time (BM_X) beside the time SQLite alone needs for the same rows (SQLite_X), as a ratio.
+// median time (BM_X) beside the time SQLite alone needs for the same rows (SQLite_X), as a ratio,
+// and, where SQLite's best plan for the bare query is not the one the operation can take, beside
+// SQLite reading the same rows by the operation's plan (SQLiteIndexed_X).
 // Medians come from repetitions (scripts/bench asks for them); a run without repetitions shows the
 // single run's time.
 
@@ -42,7 +44,8 @@ const std::map<std::string, std::string> kOperationNames = {
 };
 
 // L3 is L's three weeks around the benchmarked week only: a week read should cost the same on it.
-constexpr const char* kSizes[] = {"S", "M", "L", "L3"};
+// XL runs only when asked for (bench_workspace.h).
+constexpr const char* kSizes[] = {"S", "M", "L", "L3", "XL"};
 constexpr int kSizeCount = sizeof kSizes / sizeof kSizes[0];
 constexpr double kLimit = 3.0;
 
@@ -72,12 +75,14 @@ class TableReporter : public benchmark::ConsoleReporter {
   struct Row {
     double operation = -1;
     double sqlite = -1;
+    double indexed = -1;
   };
 
   // "BM_ExportPdf" with args "1/2" is the operation ExportPdf/2 on size M.
   void record(const std::string& function, const std::string& args, double seconds) {
-    bool is_sqlite = function.starts_with("SQLite_");
-    if (!is_sqlite && !function.starts_with("BM_")) return;
+    const bool is_sqlite = function.starts_with("SQLite_");
+    const bool is_indexed = function.starts_with("SQLiteIndexed_");
+    if (!is_sqlite && !is_indexed && !function.starts_with("BM_")) return;
     std::string family = function.substr(function.find('_') + 1);
     std::string size_arg = args.substr(0, args.find('/'));
     if (args.find('/') != std::string::npos) family += args.substr(args.find('/'));
@@ -85,7 +90,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     if (size < 0 || size >= kSizeCount) return;
     if (!order_.contains(family)) order_[family] = static_cast<int>(order_.size());
     Row& row = rows_[{family, size}];
-    (is_sqlite ? row.sqlite : row.operation) = seconds;
+    (is_indexed ? row.indexed : is_sqlite ? row.sqlite : row.operation) = seconds;
   }
 
   static std::string milliseconds(double seconds) {
@@ -95,12 +100,21 @@ class TableReporter : public benchmark::ConsoleReporter {
     return text;
   }
 
+  static std::string ratio(double operation, double baseline) {
+    if (operation < 0 || baseline <= 0) return "-";
+    char text[32];
+    double value = operation / baseline;
+    std::snprintf(text, sizeof text, "%.2f%s", value, value > kLimit ? " !" : "");
+    return text;
+  }
+
   void print_table() const {
     if (rows_.empty()) return;
     std::vector<std::pair<int, std::string>> families;
     for (const auto& [family, index] : order_) families.emplace_back(index, family);
     std::sort(families.begin(), families.end());
-    std::printf("\n%-28s %-4s %14s %14s %8s\n", "operation", "size", "median ms", "SQLite ms", "ratio");
+    std::printf("\n%-28s %-4s %14s %14s %8s %14s %8s\n", "operation", "size", "median ms", "SQLite ms", "ratio",
+                "by index ms", "ratio");
     for (const auto& [index, family] : families) {
       auto named = kOperationNames.find(family);
       const std::string& name = named != kOperationNames.end() ? named->second : family;
@@ -108,18 +122,14 @@ class TableReporter : public benchmark::ConsoleReporter {
         auto found = rows_.find({family, size});
         if (found == rows_.end()) continue;
         const Row& row = found->second;
-        std::string ratio = "-";
-        if (row.operation >= 0 && row.sqlite > 0) {
-          char text[32];
-          double value = row.operation / row.sqlite;
-          std::snprintf(text, sizeof text, "%.2f%s", value, value > kLimit ? " !" : "");
-          ratio = text;
-        }
-        std::printf("%-28s %-4s %14s %14s %8s\n", name.c_str(), kSizes[size], milliseconds(row.operation).c_str(),
-                    milliseconds(row.sqlite).c_str(), ratio.c_str());
+        std::printf("%-28s %-4s %14s %14s %8s %14s %8s\n", name.c_str(), kSizes[size],
+                    milliseconds(row.operation).c_str(), milliseconds(row.sqlite).c_str(),
+                    ratio(row.operation, row.sqlite).c_str(), milliseconds(row.indexed).c_str(),
+                    ratio(row.operation, row.indexed).c_str());
       }
     }
-    std::printf("(! more than %.0f times the SQLite baseline)\n", kLimit);
+    std::printf("(! more than %.0f times the SQLite baseline; \"by index\": SQLite reading the rows by the "
+                "operation's own plan)\n", kLimit);
     std::fflush(stdout);
   }
 

@@ -15,6 +15,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qv::bench {
 
@@ -34,10 +36,24 @@ inline Json call(SharedState& shared, const char* op, const Json& payload) {
   return std::move(*answer);
 }
 
-// Benchmarks take the size as their argument: 0 = S, 1 = M, 2 = L, 3 = L3.
+// Benchmarks take the size as their argument: 0 = S, 1 = M, 2 = L, 3 = L3, 4 = XL.
 inline const WorkspaceSize& size_of(const benchmark::State& state) {
-  static const WorkspaceSize* sizes[] = {&kSmall, &kMedium, &kLarge, &kLargeThreeWeeks};
+  static const WorkspaceSize* sizes[] = {&kSmall, &kMedium, &kLarge, &kLargeThreeWeeks, &kExtraLarge};
   return *sizes[state.range(0)];
+}
+
+inline constexpr int64_t kLargeSize = 2;
+inline constexpr int64_t kThreeWeeksSize = 3;
+inline constexpr int64_t kExtraLargeSize = 4;
+
+// The sizes 0 .. `largest` a benchmark runs on, and XL when QV_BENCH_XL is set: generating XL takes
+// minutes and most of a gigabyte, so a plain run leaves it out.
+inline std::vector<int64_t> sizes_up_to(int64_t largest) {
+  std::vector<int64_t> sizes;
+  for (int64_t size = 0; size <= largest; ++size) sizes.push_back(size);
+  const char* extra = std::getenv("QV_BENCH_XL");
+  if (extra != nullptr && std::string_view(extra) == "1") sizes.push_back(kExtraLargeSize);
+  return sizes;
 }
 
 // A private copy of the generated workspace of `size` for one purpose, made afresh once per run

@@ -32,8 +32,8 @@ void export_week(benchmark::State& state, const char* format, const char* layout
 void BM_ExportPdf(benchmark::State& state) { export_week(state, "pdf", kLayouts[state.range(1)]); }
 void BM_ExportXlsx(benchmark::State& state) { export_week(state, "xlsx", "report"); }
 
-BENCHMARK(BM_ExportPdf)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportXlsx)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportPdf)->ArgsProduct({sizes_up_to(kLargeSize), {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportXlsx)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qv::bench

@@ -94,13 +94,13 @@ void BM_EmployeeAvailability(benchmark::State& state) {
   state.SetLabel(size.name);
 }
 
-BENCHMARK(BM_Load)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadPublished)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShiftSave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Publish)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_EmployeeSave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AvailabilityGet)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmployeeAvailability)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->ArgsProduct({sizes_up_to(kThreeWeeksSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPublished)->ArgsProduct({sizes_up_to(kThreeWeeksSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShiftSave)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Publish)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_EmployeeSave)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AvailabilityGet)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmployeeAvailability)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qv::bench

@@ -98,10 +98,8 @@ struct Transaction {
 
 inline int64_t instant(const char* local) { return *rules::local_to_utc(local, "Europe/Berlin", "earliest"); }
 
-// The rows of one week as the week document and the load need them.
-inline void read_week(Baseline& db) {
-  const int64_t start = instant("2025-06-02T00:00");
-  const int64_t end = instant("2025-06-09T00:00");
+// The rows of one week as the week document and the load need them, but for its shifts.
+inline void read_week_around_shifts(Baseline& db) {
   db.read("SELECT * FROM company_settings");
   db.read("SELECT * FROM employees");
   db.read("SELECT * FROM employee_roles");
@@ -109,9 +107,47 @@ inline void read_week(Baseline& db) {
   db.read("SELECT * FROM roles");
   db.read("SELECT * FROM locations");
   db.read("SELECT * FROM shift_templates");
-  db.read("SELECT * FROM shifts WHERE start_utc<? AND end_utc>?", {end, start});
   db.read("SELECT * FROM staffing_requirements WHERE date>=? AND date<?", {"2025-06-02", "2025-06-09"});
   db.read("SELECT * FROM schedule_weeks");
+}
+
+// The rows of one week, its shifts by the one plan SQLite finds for the bare condition: every row
+// of the table (no index begins with the start instant).
+inline void read_week(Baseline& db) {
+  read_week_around_shifts(db);
+  db.read("SELECT * FROM shifts WHERE start_utc<? AND end_utc>?",
+          {instant("2025-06-09T00:00"), instant("2025-06-02T00:00")});
+}
+
+// The employee ids the shifts index holds, in its order.
+inline std::vector<std::string> shift_employee_ids(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> ids;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT DISTINCT employee_id FROM shifts ORDER BY employee_id", -1, &stmt, nullptr) ==
+        SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  if (ids.empty()) throw std::runtime_error("no shifts in " + file.string());
+  return ids;
+}
+
+// The rows of one week, its shifts found as the load finds them: through the index on (employee_id,
+// start_utc, end_utc), one range of start instants per employee reaching back a day, which is the
+// load's reach when no stored shift is longer. The ids are read beforehand, as the load keeps them
+// per connection.
+inline void read_week_by_employee(Baseline& db, const std::vector<std::string>& employee_ids) {
+  read_week_around_shifts(db);
+  const int64_t start = instant("2025-06-02T00:00");
+  const int64_t end = instant("2025-06-09T00:00");
+  for (const std::string& id : employee_ids) {
+    db.read("SELECT * FROM shifts WHERE employee_id=? AND start_utc>=? AND start_utc<? AND end_utc>?",
+            {id, start - 86400 - 1, end, start});
+  }
 }
 
 // Every row of the eleven tables the schedule revision digests, in rowid order.

@@ -31,20 +31,31 @@ Baseline& baseline(const WorkspaceSize& size) {
 
 // On the load's own copy of the workspace: the week's rows and, when it was published, the newest
 // snapshot of the week.
-void load_baseline(benchmark::State& state, const std::string& purpose) {
+// `read` is read_week or read_week_by_employee.
+template <class WeekRead>
+void load_baseline(benchmark::State& state, const std::string& purpose, WeekRead read) {
   const auto& size = size_of(state);
   load_workspace(size, purpose);
   Baseline db(scratch_database(size, purpose));
   for (auto _ : state) {
-    read_week(db);
+    read(db);
     db.read("SELECT snapshot FROM published_schedule_snapshots WHERE week=? ORDER BY rowid DESC LIMIT 1",
             {std::string(kWeek)});
     benchmark::DoNotOptimize(db.take_sink());
   }
 }
 
-void SQLite_Load(benchmark::State& state) { load_baseline(state, kDraftLoad); }
-void SQLite_LoadPublished(benchmark::State& state) { load_baseline(state, kPublishedLoad); }
+void load_baseline_by_employee(benchmark::State& state, const std::string& purpose) {
+  const auto& size = size_of(state);
+  load_workspace(size, purpose);
+  const auto ids = shift_employee_ids(scratch_database(size, purpose));
+  load_baseline(state, purpose, [&ids](Baseline& db) { read_week_by_employee(db, ids); });
+}
+
+void SQLite_Load(benchmark::State& state) { load_baseline(state, kDraftLoad, read_week); }
+void SQLite_LoadPublished(benchmark::State& state) { load_baseline(state, kPublishedLoad, read_week); }
+void SQLiteIndexed_Load(benchmark::State& state) { load_baseline_by_employee(state, kDraftLoad); }
+void SQLiteIndexed_LoadPublished(benchmark::State& state) { load_baseline_by_employee(state, kPublishedLoad); }
 
 // The shift's employee with roles, locations and availability, the catalogue entries it names,
 // the employee's shifts of the week; then the row and the change record.
@@ -178,15 +189,17 @@ void export_baseline(benchmark::State& state) {
 void SQLite_ExportPdf(benchmark::State& state) { export_baseline(state); }
 void SQLite_ExportXlsx(benchmark::State& state) { export_baseline(state); }
 
-BENCHMARK(SQLite_Load)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(SQLite_LoadPublished)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(SQLite_ShiftSave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(SQLite_Publish)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(SQLite_EmployeeSave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(SQLite_AvailabilityGet)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(SQLite_EmployeeAvailability)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(SQLite_ExportPdf)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
-BENCHMARK(SQLite_ExportXlsx)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_Load)->ArgsProduct({sizes_up_to(kThreeWeeksSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_LoadPublished)->ArgsProduct({sizes_up_to(kThreeWeeksSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLiteIndexed_Load)->ArgsProduct({sizes_up_to(kThreeWeeksSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLiteIndexed_LoadPublished)->ArgsProduct({sizes_up_to(kThreeWeeksSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_ShiftSave)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_Publish)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(SQLite_EmployeeSave)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_AvailabilityGet)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_EmployeeAvailability)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_ExportPdf)->ArgsProduct({sizes_up_to(kLargeSize), {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_ExportXlsx)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qv::bench

@@ -19,19 +19,7 @@
 namespace qv::bench {
 namespace {
 
-const WorkspaceSize& size_of(const benchmark::State& state) {
-  static const WorkspaceSize* sizes[] = {&kSmall, &kMedium, &kLarge};
-  return *sizes[state.range(0)];
-}
-
-constexpr const char* kWeek = "2025-06-02";  // a generated week, Monday
 constexpr const char* kLocation = "Location 1";
-
-Json call(SharedState& shared, const char* op, const Json& payload) {
-  auto answer = dispatch_command(shared, Json{{"request", {{"op", op}, {"payload", payload}}}});
-  if (!answer) throw std::runtime_error(std::string(op) + ": " + answer.error());
-  return *answer;
-}
 
 // Runs SQL on the workspace connection the operations use.
 void exec(SharedState& shared, const std::string& sql) {
@@ -289,19 +277,19 @@ void SQLite_CopyWeek(benchmark::State& state) {
   }
 }
 
-BENCHMARK(SQLite_AssignmentCandidates)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(SQLite_StaffingPreview)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(SQLite_StaffingApply)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(SQLite_ScheduleRevision)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(SQLite_CopyPreview)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SQLite_CopyWeek)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SQLite_AssignmentCandidates)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_StaffingPreview)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_StaffingApply)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SQLite_ScheduleRevision)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_CopyPreview)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLite_CopyWeek)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond)->Iterations(5);
 
-BENCHMARK(BM_AssignmentCandidates)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StaffingPreview)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StaffingApply)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ScheduleRevision)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyPreview)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyWeek)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AssignmentCandidates)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaffingPreview)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaffingApply)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScheduleRevision)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyPreview)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyWeek)->ArgsProduct({sizes_up_to(kLargeSize)})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace qv::bench

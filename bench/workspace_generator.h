@@ -20,6 +20,9 @@ inline constexpr WorkspaceSize kMedium{"M", 300, 15, 3000, 104};
 inline constexpr WorkspaceSize kLarge{"L", 2000, 50, 20000, 52};
 // L's three weeks around 2025-06-02 only: a week read must cost the same here as in the whole of L.
 inline constexpr WorkspaceSize kLargeThreeWeeks{"L3", 2000, 50, 20000, 3, 20};
+// Two and a half times L, to see which operations grow faster than their data (2.6 million shifts,
+// about 0.7 GB: generated only when asked for, see bench_workspace.h).
+inline constexpr WorkspaceSize kExtraLarge{"XL", 5000, 125, 50000, 52};
 
 // Every generated workspace starts on this Monday (Europe/Berlin, weeks start on Monday).
 inline constexpr const char* kFirstWeek = "2025-01-06";

@@ -134,8 +134,12 @@ void append_equality_integer(int64_t number, std::string& out) {
   out += ';';
 }
 
+bool json_text_as_is(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return kWrittenAsIs[static_cast<unsigned char>(c)]; });
+}
+
 void append_json_text(std::string_view text, std::string& out) {
-  if (!std::ranges::all_of(text, [](char c) { return kWrittenAsIs[static_cast<unsigned char>(c)]; })) {
+  if (!json_text_as_is(text)) {
     out += dump_json(Json(std::string(text)));  // escapes, and checks UTF-8
     return;
   }
@@ -162,7 +166,7 @@ void dump_object_with(const Json& object, std::string_view key, const std::funct
       written = true;
     }
     member(name);
-    out += dump_json(value);
+    append_json(value, out);
   }
   if (!written) {
     member(key);
@@ -230,6 +234,13 @@ std::string equality_key(const Json& value) {
 }
 
 std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+void append_json(const Json& value, std::string& out) {
+  // What dump() does, written where the text goes instead of into a string of its own.
+  nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                            Json::error_handler_t::replace);
+  writer.dump(value, false, false, 0);
+}
 
 std::optional<Json> parse_json(std::string_view text) {
   Json value = Json::parse(text, nullptr, false);

@@ -52,6 +52,9 @@ void append_equality_integer(int64_t number, std::string& out);
 
 // A string's JSON text exactly as dump_json writes it, appended to `out`.
 void append_json_text(std::string_view text, std::string& out);
+// Whether dump_json writes the text as it stands between its quotes (printable ASCII but the quote
+// and the backslash).
+bool json_text_as_is(std::string_view text);
 // An object's text as dump_json writes it, with the member `key` (absent from `object`) written by
 // `write_value` at its place in key order: an answer with one large member written straight from
 // its rows, without a tree of it.
@@ -61,6 +64,8 @@ void dump_object_with(const Json& object, std::string_view key, const std::funct
 // Compact text with keys in byte order. Never fails: invalid UTF-8 from disk becomes U+FFFD
 // instead of throwing.
 std::string dump_json(const Json& value);
+// dump_json's text appended to `out`, without a string of its own first.
+void append_json(const Json& value, std::string& out);
 // Parses text; nullopt when it is not exactly one JSON value.
 std::optional<Json> parse_json(std::string_view text);
 

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <future>
 #include <limits>
 #include <map>
 #include <optional>
+#include <system_error>
 
 namespace qv {
 
@@ -35,6 +38,15 @@ constexpr const char* kExtentSql =
 // the earliest start of an employee, found by the seek that finds the employee, can do.
 constexpr int64_t kCommonLongest = 86400;
 constexpr const char* kBeyondCommonSql = "SELECT 1 FROM shifts WHERE end_utc>start_utc+? LIMIT 1";
+// The same pass over one slice of the index, by employee id (every id a text by then).
+constexpr const char* kBeyondCommonFromSql =
+    "SELECT 1 FROM shifts WHERE employee_id>=?1 AND end_utc>start_utc+?2 LIMIT 1";
+constexpr const char* kBeyondCommonBetweenSql =
+    "SELECT 1 FROM shifts WHERE employee_id>=?1 AND employee_id<?3 AND end_utc>start_utc+?2 LIMIT 1";
+// That pass reads every entry of the index, which on a long history costs more than the week's
+// own rows; when a connection reads its first week, the slices run on connections of their own
+// beside it while it reads the week's ranges.
+constexpr size_t kSlicesBeside = 4;
 constexpr const char* kFirstEmployeeSql =
     "SELECT employee_id,start_utc FROM shifts ORDER BY employee_id,start_utc LIMIT 1";
 constexpr const char* kNextEmployeeSql =
@@ -103,29 +115,76 @@ Json shift_to_json(const Shift& shift) {
   return Json(std::move(object));
 }
 
+namespace {
+// The members of a shift object in key order, each key written as JSON with what comes before it
+// ("{" or ","): `integer(key, number)` and `text(key, text)`.
+template <class Integer, class Text>
+void for_each_shift_member(const Shift& shift, std::optional<int64_t> week_minutes, Integer integer, Text text) {
+  using namespace std::string_view_literals;  // the keys' lengths known when compiled
+  integer("{\"breakMinutes\":"sv, shift.break_minutes);
+  text(",\"employeeId\":"sv, shift.employee_id);
+  text(",\"endLocal\":"sv, shift.end_local);
+  integer(",\"endUtc\":"sv, shift.end_utc);
+  text(",\"id\":"sv, shift.id);
+  text(",\"location\":"sv, shift.location);
+  text(",\"notes\":"sv, shift.notes);
+  text(",\"role\":"sv, shift.role);
+  text(",\"shiftName\":"sv, shift.shift_name);
+  text(",\"startLocal\":"sv, shift.start_local);
+  integer(",\"startUtc\":"sv, shift.start_utc);
+  text(",\"timezone\":"sv, shift.timezone);
+  if (week_minutes) integer(",\"weekMinutes\":"sv, *week_minutes);
+}
+
+// append_shift_json for a shift whose texts are all written as they stand: the text is at most
+// its pieces' length, so `out` grows once and the pieces are copied in without a check each.
+void append_plain_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, std::string& out) {
+  constexpr size_t kNumber = 20;  // the digits of any int64_t
+  const size_t texts = shift.employee_id.size() + shift.end_local.size() + shift.id.size() + shift.location.size() +
+                       shift.notes.size() + shift.role.size() + shift.shift_name.size() + shift.start_local.size() +
+                       shift.timezone.size();
+  const size_t at = out.size();
+  out.resize(at + texts + 9 * 2 + 4 * kNumber + 192);  // the keys and the braces take 154
+  char* cursor = out.data() + at;
+  auto put = [&cursor](std::string_view piece) {
+    std::memcpy(cursor, piece.data(), piece.size());
+    cursor += piece.size();
+  };
+  for_each_shift_member(
+      shift, week_minutes,
+      [&](std::string_view key, int64_t value) {
+        put(key);
+        cursor = std::to_chars(cursor, cursor + kNumber, value).ptr;
+      },
+      [&](std::string_view key, std::string_view value) {
+        put(key);
+        *cursor++ = '"';
+        put(value);
+        *cursor++ = '"';
+      });
+  *cursor++ = '}';
+  out.resize(static_cast<size_t>(cursor - out.data()));
+}
+}  // namespace
+
 void append_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, std::string& out) {
+  if (std::ranges::all_of(std::initializer_list<std::string_view>{shift.employee_id, shift.end_local, shift.id,
+                                                                  shift.location, shift.notes, shift.role,
+                                                                  shift.shift_name, shift.start_local, shift.timezone},
+                          json_text_as_is)) {
+    return append_plain_shift_json(shift, week_minutes, out);
+  }
   char digits[24];
-  auto integer = [&](const char* key, int64_t value) {
-    out += key;
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-  };
-  auto text = [&](const char* key, const std::string& value) {
-    out += key;
-    append_json_text(value, out);
-  };
-  integer("{\"breakMinutes\":", shift.break_minutes);
-  text(",\"employeeId\":", shift.employee_id);
-  text(",\"endLocal\":", shift.end_local);
-  integer(",\"endUtc\":", shift.end_utc);
-  text(",\"id\":", shift.id);
-  text(",\"location\":", shift.location);
-  text(",\"notes\":", shift.notes);
-  text(",\"role\":", shift.role);
-  text(",\"shiftName\":", shift.shift_name);
-  text(",\"startLocal\":", shift.start_local);
-  integer(",\"startUtc\":", shift.start_utc);
-  text(",\"timezone\":", shift.timezone);
-  if (week_minutes) integer(",\"weekMinutes\":", *week_minutes);
+  for_each_shift_member(
+      shift, week_minutes,
+      [&](std::string_view key, int64_t value) {
+        out += key;
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+      },
+      [&](std::string_view key, std::string_view value) {
+        out += key;
+        append_json_text(value, out);
+      });
   out += '}';
 }
 
@@ -204,17 +263,9 @@ struct ShiftExtent {
   size_t rows_last_read = 0;  // room made at once for the next read, which is much like the last
 };
 
-// Every employee id a day as its bound, when no row lies beyond a day (see kBeyondCommonSql);
-// false to read the bounds employee by employee.
-sqlite::DbResult<bool> read_common_extent(sqlite::Connection& db, ShiftExtent& extent) {
-  {
-    auto beyond = db.cached(kBeyondCommonSql);
-    if (!beyond) return std::unexpected(beyond.error());
-    if (auto bound = beyond->bind(1, kCommonLongest); !bound) return std::unexpected(bound.error());
-    auto row = beyond->step();
-    if (!row) return std::unexpected(row.error());
-    if (*row) return false;
-  }
+// Every employee id in the table, a day as its bound; false when an id or an earliest start is of a
+// type the ranges cannot name or bound.
+sqlite::DbResult<bool> list_common_extent(sqlite::Connection& db, ShiftExtent& extent) {
   std::string last;
   for (bool first = true;; first = false) {
     auto stmt = db.cached(first ? kFirstEmployeeSql : kNextEmployeeSql);
@@ -235,6 +286,80 @@ sqlite::DbResult<bool> read_common_extent(sqlite::Connection& db, ShiftExtent& e
     extent.longest.emplace_hint(extent.longest.end(), last, kCommonLongest + 2);
   }
 }
+
+// Every employee id a day as its bound, when no row lies beyond a day (see kBeyondCommonSql);
+// false to read the bounds employee by employee.
+sqlite::DbResult<bool> read_common_extent(sqlite::Connection& db, ShiftExtent& extent) {
+  auto beyond = db.cached(kBeyondCommonSql);
+  if (!beyond) return std::unexpected(beyond.error());
+  if (auto bound = beyond->bind(1, kCommonLongest); !bound) return std::unexpected(bound.error());
+  auto row = beyond->step();
+  if (!row) return std::unexpected(row.error());
+  beyond->reset();
+  if (*row) return false;
+  return list_common_extent(db, extent);
+}
+
+enum class Vouched { yes, no, unknown };
+
+// kBeyondCommonSql over the ids from `first_id` up to (without) `end_id`, on a connection of its own.
+Vouched vouch_for_slice(const std::string& file, const std::string& first_id, const std::optional<std::string>& end_id) {
+  auto db = sqlite::Connection::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!db) return Vouched::unknown;
+  auto stmt = db->prepare(end_id ? kBeyondCommonBetweenSql : kBeyondCommonFromSql);
+  if (!stmt || !stmt->bind(1, std::string_view(first_id)) || !stmt->bind(2, kCommonLongest)) return Vouched::unknown;
+  if (end_id && !stmt->bind(3, std::string_view(*end_id))) return Vouched::unknown;
+  auto row = stmt->step();
+  if (!row) return Vouched::unknown;
+  return *row ? Vouched::no : Vouched::yes;
+}
+
+// The slices of the pass, started on threads of their own over the ids of `extent`.
+std::vector<std::future<Vouched>> start_vouching(const std::string& file, const ShiftExtent& extent) {
+  std::vector<std::string> ids;
+  ids.reserve(extent.longest.size());
+  for (const auto& [id, longest] : extent.longest) ids.push_back(id);
+  std::vector<std::future<Vouched>> slices;
+  const size_t count = std::min(kSlicesBeside, ids.size());
+  for (size_t k = 0; k < count; ++k) {
+    const size_t first = k * ids.size() / count;
+    const size_t end = (k + 1) * ids.size() / count;
+    std::optional<std::string> end_id;
+    if (end < ids.size()) end_id = ids[end];
+    try {
+      slices.push_back(std::async(std::launch::async, vouch_for_slice, file, ids[first], std::move(end_id)));
+    } catch (const std::system_error&) {
+      // No thread to be had: this slice counts as not vouched for, and the read goes the usual way.
+      std::promise<Vouched> unknown;
+      unknown.set_value(Vouched::unknown);
+      slices.push_back(unknown.get_future());
+    }
+  }
+  return slices;
+}
+
+bool all_vouched(std::vector<std::future<Vouched>>& slices) {
+  bool vouched = true;
+  for (auto& slice : slices) vouched = slice.get() == Vouched::yes && vouched;  // every thread waited for
+  return vouched;
+}
+
+// The write lock of a connection outside any transaction, held as a read transaction that no other
+// connection can commit under: connections opened meanwhile see what this one sees.
+class HeldWriteLock {
+ public:
+  explicit HeldWriteLock(sqlite::Connection& db) : db_(db), held_(db.exec("BEGIN IMMEDIATE").has_value()) {}
+  ~HeldWriteLock() {
+    if (held_ && db_.in_transaction()) (void)db_.exec("COMMIT");
+  }
+  HeldWriteLock(const HeldWriteLock&) = delete;
+  HeldWriteLock& operator=(const HeldWriteLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  sqlite::Connection& db_;
+  bool held_;
+};
 
 ShiftExtent* current_extent(sqlite::Connection& db) {
   auto& extent = db.attachment<ShiftExtent>();
@@ -299,20 +424,40 @@ Outcome<void> read_rows(sqlite::Statement& stmt, std::vector<Shift>& shifts) {
   }
 }
 
+// The eight bytes of `id` from `at` as one number that orders as the bytes do (missing ones count
+// as zero, so two such numbers that are equal leave the order to the whole ids).
+uint64_t id_bytes_at(std::string_view id, size_t at) {
+  uint64_t bytes = 0;
+  for (size_t i = at; i < at + 8; ++i) bytes = bytes << 8 | (i < id.size() ? static_cast<unsigned char>(id[i]) : 0U);
+  return bytes;
+}
+
 // Puts the rows in the order of the whole-table read: start instant, then id as SQLite compares
 // text (bytes). Small keys are sorted, then every row is moved once, within the vector, to its
 // place: a sorted copy would touch a second block of rows as large as the first, and fresh memory
-// is what a large week spends most of its time on.
+// is what a large week spends most of its time on. Many shifts start together, so ids decide often:
+// each key holds eight bytes of its id from where the week's ids begin to differ, and whole ids are
+// compared only when those agree.
 void order_by_start_and_id(std::vector<Shift>& shifts) {
   struct Key {
     int64_t start;
-    std::string_view id;
+    uint64_t id_bytes;
     uint32_t row;
   };
+  size_t shared = shifts.empty() ? 0 : shifts.front().id.size();
+  for (const Shift& shift : shifts) {
+    const std::string_view first = shifts.front().id;
+    shared = std::min(shared, static_cast<size_t>(std::ranges::mismatch(first.substr(0, shared), shift.id).in1 -
+                                                  first.begin()));
+  }
   std::vector<Key> keys;
   keys.reserve(shifts.size());
-  for (uint32_t i = 0; i < shifts.size(); ++i) keys.push_back(Key{shifts[i].start_utc, shifts[i].id, i});
-  std::ranges::sort(keys, [](const Key& a, const Key& b) { return a.start != b.start ? a.start < b.start : a.id < b.id; });
+  for (uint32_t i = 0; i < shifts.size(); ++i) keys.push_back(Key{shifts[i].start_utc, id_bytes_at(shifts[i].id, shared), i});
+  std::ranges::sort(keys, [&shifts](const Key& a, const Key& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.id_bytes != b.id_bytes) return a.id_bytes < b.id_bytes;
+    return shifts[a.row].id < shifts[b.row].id;
+  });
   // Row keys[k].row belongs at k. Each cycle of that permutation is followed once, holding one row
   // aside; a place already filled is marked by pointing at itself.
   for (uint32_t start = 0; start < keys.size(); ++start) {
@@ -347,17 +492,13 @@ Outcome<std::vector<Shift>> shifts_in_range_by_scan(sqlite::Connection& db, rule
   return shifts;
 }
 
-Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to) {
-  // The extent and every range read from one view of the file, as the whole-table read would.
-  sqlite::ReadSnapshot snapshot(db);
-  ShiftExtent* extent = current_extent(db);
-  if (extent == nullptr) return fail(kLocalDbError);
-  if (!extent->usable) return shifts_in_range_by_scan(db, from, to);
+namespace {
+// The rows of [from, to) in index order: one range of start instants per employee of `extent`.
+Outcome<void> read_ranges(sqlite::Connection& db, const ShiftExtent& extent, rules::Instant from, rules::Instant to,
+                          std::vector<Shift>& shifts) {
   auto stmt = db.cached(kEmployeeRangeSql);
   if (!stmt) return fail(kLocalDbError);
-  std::vector<Shift> shifts;
-  shifts.reserve(extent->rows_last_read);
-  for (const auto& [employee_id, longest] : extent->longest) {
+  for (const auto& [employee_id, longest] : extent.longest) {
     // A shift overlaps when it starts before `to` and ends after `from`; ending after `from` and
     // lasting at most `longest`, it starts after from - longest.
     const __int128 lowest = static_cast<__int128>(from) - longest + 1;
@@ -369,6 +510,59 @@ Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Insta
     stmt->reset();
     if (!read) return std::unexpected(read.error());
   }
+  return {};
+}
+
+// The first week a connection reads (or the first since another connection changed the file), with
+// the pass that vouches for a day as every bound split among connections beside this one, which
+// read while this one reads the ranges. nullopt where that cannot be done (inside a transaction,
+// on a database without a file, with the write lock taken elsewhere) or the pass finds a longer or
+// oddly stored row: the caller then reads as usual.
+std::optional<Outcome<std::vector<Shift>>> read_first_week_beside(sqlite::Connection& db, rules::Instant from,
+                                                                    rules::Instant to) {
+  const char* file = sqlite3_db_filename(db.raw(), "main");
+  if (db.in_transaction() || file == nullptr || *file == '\0') return std::nullopt;
+  ShiftExtent& extent = db.attachment<ShiftExtent>();
+  auto known = [&extent](sqlite::DbResult<int64_t> version) {
+    return !version || (extent.read && extent.data_version == *version);
+  };
+  if (known(db.data_version())) return std::nullopt;  // the usual read, or its failure
+  HeldWriteLock lock(db);
+  if (!lock.held()) return std::nullopt;
+  auto version = db.data_version();
+  if (known(version)) return std::nullopt;
+  extent = ShiftExtent{};
+  auto listed = list_common_extent(db, extent);
+  if (!listed) return fail(kLocalDbError);
+  if (!*listed) return std::nullopt;
+  auto slices = start_vouching(file, extent);
+  std::vector<Shift> shifts;
+  auto read = read_ranges(db, extent, from, to, shifts);
+  const bool vouched = all_vouched(slices);
+  if (!read) return std::unexpected(read.error());
+  if (!vouched) {
+    extent = ShiftExtent{};
+    return std::nullopt;
+  }
+  extent.read = true;
+  extent.data_version = *version;
+  extent.usable = true;
+  order_by_start_and_id(shifts);
+  extent.rows_last_read = shifts.size();
+  return shifts;
+}
+}  // namespace
+
+Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to) {
+  if (auto first = read_first_week_beside(db, from, to)) return std::move(*first);
+  // The extent and every range read from one view of the file, as the whole-table read would.
+  sqlite::ReadSnapshot snapshot(db);
+  ShiftExtent* extent = current_extent(db);
+  if (extent == nullptr) return fail(kLocalDbError);
+  if (!extent->usable) return shifts_in_range_by_scan(db, from, to);
+  std::vector<Shift> shifts;
+  shifts.reserve(extent->rows_last_read);
+  if (auto read = read_ranges(db, *extent, from, to, shifts); !read) return std::unexpected(read.error());
   order_by_start_and_id(shifts);
   extent->rows_last_read = shifts.size();
   return shifts;

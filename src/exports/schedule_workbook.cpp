@@ -10,6 +10,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace qv::exports {
 
@@ -48,6 +50,15 @@ std::string xml_safe_cell_text(std::string text) {
     }
   }
   return safe;
+}
+
+// Each employee's shifts in the data's order, found in one pass: looking every employee up in the
+// whole list of shifts made the sheet grow with employees times shifts.
+std::unordered_map<std::string_view, std::vector<const ExportShift*>> shifts_by_employee(const ExportData& data) {
+  std::unordered_map<std::string_view, std::vector<const ExportShift*>> grouped;
+  grouped.reserve(data.employees.size());
+  for (const auto& shift : data.shifts) grouped[shift.employee_id].push_back(&shift);
+  return grouped;
 }
 
 uint32_t pixels_for_lines(int64_t lines) {
@@ -134,9 +145,12 @@ Outcome<void> write_schedule_workbook(const ExportData& data, const std::filesys
 
   // Rows follow the employees' order and, within an employee, the shifts' order.
   lxw_row_t row = 5;
+  const auto grouped = shifts_by_employee(data);
   for (const auto& employee : data.employees) {
-    for (const auto& shift : data.shifts) {
-      if (shift.employee_id != employee.id) continue;
+    auto own = grouped.find(employee.id);
+    if (own == grouped.end()) continue;
+    for (const ExportShift* listed : own->second) {
+      const ExportShift& shift = *listed;
       int64_t minutes = shift_week_minutes(data, shift);
       schedule.text(row, 0, employee.name, wrapped);
       schedule.text(row, 1, employee.roles, wrapped);

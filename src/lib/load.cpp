@@ -129,7 +129,11 @@ Result load(OperationContext& context) {
   const std::vector<Shift>& shifts = data ? data->shifts : no_shifts;
   if (context.answer_text != nullptr) {
     // The week's shifts, thousands of objects on a large workspace, go straight from the rows into
-    // the text.
+    // the text. Any handler may answer this way (OperationContext::answer_text, dump_object_with);
+    // only this one does, because it is the one answer that grows with a week's shifts and comes at
+    // every change of week. The others that list a week (the copy preview, the filler's proposals,
+    // at most a thousand) come once per action the manager takes, where a tree costs little beside
+    // their checks.
     answer.erase("shifts");
     std::string& out = *context.answer_text;
     out.reserve(out.size() + (shifts.size() + 1) * 512 + (1 << 20));  // grown once, not copied while it grows

@@ -73,7 +73,7 @@ Outcome<void> dispatch_command_text(SharedState& shared, const Json& arguments, 
     return std::unexpected(std::move(result.error()));
   }
   // Written outside the state lock.
-  if (reply.size() == before) reply += dump_json(*result);
+  if (reply.size() == before) append_json(*result, reply);
   return {};
 }
 

@@ -131,6 +131,34 @@ TEST_F(ShiftsTest, RowMappingRefusesMissingNullOrMistypedColumns) {
   }
 }
 
+// The text written straight from a row is the text of its tree, with and without the week's
+// minutes: for plain texts, for texts that need escapes or are not UTF-8, and for extreme numbers.
+TEST(ShiftTextTest, RowTextIsTheTreeText) {
+  Shift plain{"4f1c0c1e-2f43-4d5a-9e61-7c2d3b4a5f60", kAnnId, 1'740'000'000, 1'740'028'800, "Europe/Berlin",
+              "2025-02-19T22:20", "2025-02-20T06:20", 15, "Role 1", "", "Location 1", "Morning"};
+  Shift escaped = plain;
+  escaped.notes = "say \"hi\"\\ back\n\t\x01";
+  Shift beyond_ascii = plain;
+  beyond_ascii.location = "K\xC3\xB6ln \xE5\x8C\x97\xE4\xBA\xAC";
+  Shift not_utf8 = plain;
+  not_utf8.role = "bad \xFF\xC3 bytes";
+  Shift extreme = plain;
+  extreme.start_utc = std::numeric_limits<int64_t>::min();
+  extreme.end_utc = std::numeric_limits<int64_t>::max();
+  extreme.break_minutes = 0;
+  extreme.id = std::string(300, 'x');
+  for (const Shift& shift : {plain, escaped, beyond_ascii, not_utf8, extreme}) {
+    for (std::optional<int64_t> minutes : {std::optional<int64_t>(), std::optional<int64_t>(465),
+                                           std::optional<int64_t>(std::numeric_limits<int64_t>::min())}) {
+      Json tree = shift_to_json(shift);
+      if (minutes) tree["weekMinutes"] = *minutes;
+      std::string text = "[";
+      append_shift_json(shift, minutes, text);
+      EXPECT_EQ(text, "[" + dump_json(tree)) << shift.id << " " << shift.notes << shift.location << shift.role;
+    }
+  }
+}
+
 // The index ranges and the whole-table read answer the same rows in the same order, byte for byte,
 // for every window over a fixture of long, overnight and boundary shifts, ties, ids beyond ASCII and
 // rows as older versions or hand edits left them; also after writes of this connection and of
@@ -243,6 +271,31 @@ TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
                  "x','UTC','x','y',0,'','','','')");
   expect_same_answers("with an instant stored as text");
   EXPECT_FALSE(longest_stored_shift(db_, kAnnId).has_value());
+}
+
+// A connection's first week is read while connections beside it look for a longer shift, each in a
+// slice of the employee ids: a longer shift of the first, a middle or the last employee is found
+// all the same, and without one the day's bound holds.
+TEST_F(ShiftRangeReadTest, AFirstReadFindsALongerShiftInAnySliceOfTheEmployees) {
+  auto employee = [](int index) { return "employee-" + std::to_string(index); };
+  std::string rows;
+  for (int e = 0; e < 9; ++e) {
+    for (int day = -7; day < 12; ++day) {
+      const int64_t start = kStart + day * kDay + e * 600;
+      rows += std::string(rows.empty() ? "" : ",") + "('s" + std::to_string(e) + "-" + std::to_string(day) + "','" +
+              employee(e) + "'," + std::to_string(start) + "," + std::to_string(start + 8 * 3600) +
+              ",'UTC','x','y',0,'','','','')";
+    }
+  }
+  exec_elsewhere("INSERT INTO shifts VALUES" + rows);
+  expect_same_answers("shifts of a day at most");
+  for (int owner : {0, 4, 8}) {
+    SCOPED_TRACE(employee(owner));
+    exec_elsewhere("DELETE FROM shifts WHERE id='longer'");
+    exec_elsewhere("INSERT INTO shifts VALUES('longer','" + employee(owner) + "'," + std::to_string(kStart - 6 * kDay) +
+                   "," + std::to_string(kStart + kDay) + ",'UTC','x','y',0,'','','','')");
+    expect_same_answers("a week-long shift");
+  }
 }
 
 }  // namespace

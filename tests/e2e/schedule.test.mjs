@@ -74,6 +74,8 @@ describe("the Schedule tab in Chromium", () => {
     const editor = page.getByRole("dialog", { name: "Add shift" });
     const employee = editor.getByRole("combobox", { name: "Employee" });
     await editor.getByRole("option", { name: "Ana Ortiz · Recommended" }).waitFor({ state: "attached" });
+    // The provisional list shows before the native ranking arrives; the field is enabled with the answer.
+    await page.waitForFunction((select) => select.matches(":enabled"), await employee.elementHandle());
     assert.equal(await employee.isEnabled(), true);
     assert.equal(await employee.inputValue(), ids.ana);
     const start = editor.getByRole("group", { name: "Start date and time" });

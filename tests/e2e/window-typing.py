@@ -79,7 +79,8 @@ def page_now():
     controls = report + ".controls"
     if os.path.exists(controls):
         os.remove(controls)
-    for attempt in range(200):
+    # A busy machine (tests run side by side) can take many seconds to answer.
+    for attempt in range(1200):
         # A signal that comes while the last answer is still being written may be merged with it.
         if attempt % 20 == 0:
             running.send_signal(signal.SIGUSR1)

@@ -457,7 +457,7 @@ describe("saves with warnings", () => {
     shell.answer("shift_save", (payload) => (payload.override ? saved : { warnings }));
     const before = loadedWeeks().length;
     await runAction(async () => {
-      const result = await props().validate("shift_save", shift, complete);
+      const result = await props().saveWithWarnings("shift_save", shift, complete);
       results.push(result);
       return result;
     }, "Shift saved.");
@@ -544,7 +544,7 @@ describe("saves with warnings", () => {
     const complete = vi.fn();
     shell.answer(op, () => answer);
     let result: boolean | undefined;
-    await runAction(async () => (result = await props().validate(op, payload, complete)), "Saved.");
+    await runAction(async () => (result = await props().saveWithWarnings(op, payload, complete)), "Saved.");
     expect(result).toBe(true);
     expect(complete).toHaveBeenCalledTimes(1);
     expect(shell.of(op).map((call) => call.payload)).toEqual([{ ...payload, ...folds }]);

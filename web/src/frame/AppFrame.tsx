@@ -15,12 +15,8 @@ import type { RunAction, SaveWithWarnings, Tab } from "../screens/screenProps";
 import { Onboarding } from "../screens/onboarding/Onboarding";
 import { Sidebar } from "./Sidebar";
 import { useShownWeek } from "./useShownWeek";
-import { WarningsDialog, type PendingWarnings } from "./WarningsDialog";
+import { WarningsDialog, heldWarnings, type PendingWarnings } from "./WarningsDialog";
 import "./frame.css";
-
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 
 // A shift save without a fold means the first of two repeated local times.
 function withFolds<Op extends OverridableOperation>(op: Op, payload: PayloadOf<Op>): PayloadOf<Op> {
@@ -86,9 +82,8 @@ export function AppFrame() {
 
   const saveWithWarnings = useCallback<SaveWithWarnings>(async (op, payload, complete) => {
     const sent = withFolds(op, payload);
-    const answer = await callNative(op, sent);
-    if (isObject(answer) && "warnings" in answer) {
-      const warnings = Array.isArray(answer.warnings) ? answer.warnings.map(String) : [];
+    const warnings = heldWarnings(await callNative(op, sent));
+    if (warnings !== null) {
       setPending({ warnings, op, payload: sent, complete });
       return false;
     }
@@ -112,7 +107,7 @@ export function AppFrame() {
     body = <EmptyNote>Loading workspace…</EmptyNote>;
   } else if (data && settings) {
     body = (
-      <fieldset className="workspace-fieldset" disabled={busy}>
+      <fieldset className="busy-fieldset workspace-fieldset" disabled={busy}>
         <TimeFormatContext.Provider value={settings.timeFormat === "12h" ? "12h" : "24h"}>
           <TabScreen
             tab={tab}
@@ -121,7 +116,7 @@ export function AppFrame() {
             busy={busy}
             week={week}
             setWeek={setWeek}
-            validate={saveWithWarnings}
+            saveWithWarnings={saveWithWarnings}
           />
         </TimeFormatContext.Provider>
       </fieldset>
@@ -143,7 +138,7 @@ export function AppFrame() {
   }
 
   return (
-    <div className="app studio-app">
+    <div className="app">
       <Sidebar companyName={companyName} tab={tab} onSelect={setTab} />
       <main className="content">
         <header className="page-header">

@@ -6,6 +6,12 @@ import { callNative } from "../native";
 import { ActionRow, Modal } from "../shared/blocks";
 import type { RunAction } from "../screens/screenProps";
 
+// The warnings an overridable save answered with instead of saving, or null when it saved.
+export function heldWarnings(answer: unknown): string[] | null {
+  if (typeof answer !== "object" || answer === null || Array.isArray(answer) || !("warnings" in answer)) return null;
+  return Array.isArray(answer.warnings) ? answer.warnings.map(String) : [];
+}
+
 // The held save: the payload exactly as it was sent, to be sent again with the override.
 export interface PendingWarnings<Op extends OverridableOperation = OverridableOperation> {
   warnings: string[];
@@ -28,7 +34,7 @@ export function WarningsDialog({
   const override = () =>
     run(async () => {
       const answer = await callNative(pending.op, { ...pending.payload, override: true });
-      if (typeof answer === "object" && answer !== null && "warnings" in answer) {
+      if (heldWarnings(answer) !== null) {
         throw new Error("The save was not completed. Review the scheduling warnings again.");
       }
       pending.complete?.();

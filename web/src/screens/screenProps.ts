@@ -25,5 +25,5 @@ export interface ScreenProps {
   busy: boolean;
   week: string;
   setWeek: (week: string) => void;
-  validate: SaveWithWarnings;
+  saveWithWarnings: SaveWithWarnings;
 }

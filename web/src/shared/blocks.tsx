@@ -81,6 +81,127 @@ export function Modal({
   );
 }
 
+// A form whose submit stays in the page. While an action runs its controls are disabled, so nothing
+// in it changes under the action or is sent twice.
+export function Form({
+  busy,
+  onSubmit,
+  className,
+  children,
+}: {
+  busy: boolean;
+  onSubmit: () => void;
+  className?: string;
+  children: ReactNode;
+}) {
+  return (
+    <form
+      className={className}
+      onSubmit={(event) => {
+        event.preventDefault();
+        onSubmit();
+      }}
+    >
+      <fieldset className="busy-fieldset" disabled={busy}>
+        {children}
+      </fieldset>
+    </form>
+  );
+}
+
+// A form's closing row: leave it, or send it.
+export function FormActions({
+  submitLabel,
+  onCancel,
+  submitDisabled = false,
+}: {
+  submitLabel: string;
+  onCancel: () => void;
+  submitDisabled?: boolean;
+}) {
+  return (
+    <ActionRow>
+      <button type="button" onClick={onCancel}>
+        Cancel
+      </button>
+      <button type="submit" className="primary" disabled={submitDisabled}>
+        {submitLabel}
+      </button>
+    </ActionRow>
+  );
+}
+
+// A dialog that is one form. Escape and the "×" do nothing while an action runs: the dialog closes
+// once the action has decided whether it goes. `after` is what follows the form's action row.
+export function FormDialog({
+  title,
+  busy,
+  onClose,
+  onSubmit,
+  submitLabel,
+  submitDisabled,
+  className,
+  after,
+  children,
+}: {
+  title: ReactNode;
+  busy: boolean;
+  onClose: () => void;
+  onSubmit: () => void;
+  submitLabel: string;
+  submitDisabled?: boolean;
+  className?: string;
+  after?: ReactNode;
+  children: ReactNode;
+}) {
+  return (
+    <Modal
+      title={title}
+      onClose={() => {
+        if (!busy) onClose();
+      }}
+    >
+      <Form busy={busy} onSubmit={onSubmit} className={className}>
+        {children}
+        <FormActions submitLabel={submitLabel} onCancel={onClose} submitDisabled={submitDisabled} />
+        {after}
+      </Form>
+    </Modal>
+  );
+}
+
+// A labelled line of text; the value goes to onChange as typed.
+export function TextField({
+  label,
+  value,
+  onChange,
+  maxLength,
+  type = "text",
+  required = false,
+  placeholder,
+}: {
+  label: ReactNode;
+  value: string;
+  onChange: (value: string) => void;
+  maxLength: number;
+  type?: "text" | "email" | "tel";
+  required?: boolean;
+  placeholder?: string;
+}) {
+  return (
+    <Field label={label}>
+      <input
+        type={type}
+        required={required}
+        maxLength={maxLength}
+        placeholder={placeholder}
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+    </Field>
+  );
+}
+
 export function EmptyNote({ children }: { children: ReactNode }) {
   return <div className="empty">{children}</div>;
 }

@@ -1,8 +1,8 @@
-// Pickers over the roles and locations catalogues. Archived entries stay visible where a record still
+// Pickers over the roles and locations catalogues, and over the shift types. Archived entries stay visible where a record still
 // names them, so editing an old record never silently changes what it holds.
 
 import type { SelectHTMLAttributes } from "react";
-import type { CatalogEntry, Employee } from "../types";
+import type { CatalogEntry, Employee, ShiftTemplate } from "../types";
 import { Field } from "./blocks";
 import { employeeRoles } from "./records";
 
@@ -32,6 +32,30 @@ export function CatalogSelect({
       ))}
       {unknown && <option value={value}>{`${value} (archived)`}</option>}
     </select>
+  );
+}
+
+// Choosing a shift type fills a form's times from it; the type itself is not stored with the form.
+export function ShiftTypeSelect({
+  templates,
+  value,
+  onChange,
+}: {
+  templates: readonly ShiftTemplate[];
+  value: string;
+  onChange: (id: string) => void;
+}) {
+  return (
+    <Field label="Choose shift">
+      <select value={value} onChange={(event) => onChange(event.target.value)}>
+        <option value="">Choose a shift…</option>
+        {templates.map((template) => (
+          <option key={template.id} value={template.id}>
+            {template.name}
+          </option>
+        ))}
+      </select>
+    </Field>
   );
 }
 

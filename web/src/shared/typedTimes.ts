@@ -33,8 +33,9 @@ export function parseTime(text: string): string | null {
   return `${pad(hour)}:${pad(minute)}`;
 }
 
-// A stored "HH:MM" as the workspace shows times: "09:30", or "9:30 AM" on the 12-hour clock.
-export function formatTime(value: string, timeFormat: TimeFormat): string {
+// A stored "HH:MM" as the workspace shows times: "09:30", or "9:30 AM" on the 12-hour clock. The
+// format is taken as the settings hold it, like formatClock's.
+export function formatTime(value: string, timeFormat: string): string {
   if (!/^\d{2}:\d{2}$/.test(value)) return value;
   return formatClock(`0000-00-00T${value}`, timeFormat);
 }

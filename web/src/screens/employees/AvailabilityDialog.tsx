@@ -2,7 +2,7 @@
 // their accessible names, so removing a row renumbers the rows after it.
 
 import type { Availability, Employee, UnavailablePeriod, WeeklyPeriod } from "../../types";
-import { ActionRow, Modal } from "../../shared/blocks";
+import { FormDialog } from "../../shared/blocks";
 import { WEEKDAY_NAMES } from "../../shared/CompanyForm";
 import { DateField, TimeField } from "../../shared/timeFields";
 
@@ -73,93 +73,82 @@ export function AvailabilityDialog({
   const setWeekly = (weekly: WeeklyPeriod[]) => onChange({ ...value, weekly });
   const setExceptions = (exceptions: UnavailablePeriod[]) => onChange({ ...value, exceptions });
   return (
-    <Modal title={`Availability · ${employee.name}`} onClose={onClose}>
-      <form
-        className="dialog-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          onSave();
-        }}
+    <FormDialog
+      title={`Availability · ${employee.name}`}
+      busy={busy}
+      onClose={onClose}
+      onSubmit={onSave}
+      submitLabel="Save availability"
+      className="dialog-form"
+    >
+      <p className="muted">
+        Weekly ranges describe when the employee is available. No weekly ranges means unrestricted availability.
+        Date exceptions describe unavailable periods. For overnight availability, add ranges on both dates. An end
+        time of 00:00 means midnight at the end of that day; 00:00 to 00:00 covers the whole day.
+      </p>
+
+      <h3>Weekly available times</h3>
+      {value.weekly.map((row, index) => (
+        <div className="availability-row" key={index}>
+          <select
+            aria-label={`Weekday for range ${index + 1}`}
+            value={row.weekday}
+            onChange={(event) => setWeekly(replaceAt(value.weekly, index, { weekday: Number(event.target.value) }))}
+          >
+            {WEEKDAY_NAMES.map((day, weekday) => (
+              <option key={day} value={weekday}>
+                {day}
+              </option>
+            ))}
+          </select>
+          <TimeRange
+            row={row}
+            n={index + 1}
+            startLabel="Available start "
+            endLabel="Available end "
+            removeLabel="Remove weekly range "
+            onChange={(changes) => setWeekly(replaceAt(value.weekly, index, changes))}
+            onRemove={() => setWeekly(value.weekly.filter((_, at) => at !== index))}
+          />
+        </div>
+      ))}
+      <button
+        type="button"
+        className="add-row"
+        onClick={() => setWeekly([...value.weekly, { weekday: 0, start: "09:00", end: "17:00" }])}
       >
-        <fieldset disabled={busy}>
-          <p className="muted">
-            Weekly ranges describe when the employee is available. No weekly ranges means unrestricted availability.
-            Date exceptions describe unavailable periods. For overnight availability, add ranges on both dates. An end
-            time of 00:00 means midnight at the end of that day; 00:00 to 00:00 covers the whole day.
-          </p>
+        + Add available range
+      </button>
 
-          <h3>Weekly available times</h3>
-          {value.weekly.map((row, index) => (
-            <div className="availability-row" key={index}>
-              <select
-                aria-label={`Weekday for range ${index + 1}`}
-                value={row.weekday}
-                onChange={(event) => setWeekly(replaceAt(value.weekly, index, { weekday: Number(event.target.value) }))}
-              >
-                {WEEKDAY_NAMES.map((day, weekday) => (
-                  <option key={day} value={weekday}>
-                    {day}
-                  </option>
-                ))}
-              </select>
-              <TimeRange
-                row={row}
-                n={index + 1}
-                startLabel="Available start "
-                endLabel="Available end "
-                removeLabel="Remove weekly range "
-                onChange={(changes) => setWeekly(replaceAt(value.weekly, index, changes))}
-                onRemove={() => setWeekly(value.weekly.filter((_, at) => at !== index))}
-              />
-            </div>
-          ))}
-          <button
-            type="button"
-            className="add-row"
-            onClick={() => setWeekly([...value.weekly, { weekday: 0, start: "09:00", end: "17:00" }])}
-          >
-            + Add available range
-          </button>
+      <h3>Date-specific unavailable times</h3>
+      {value.exceptions.map((row, index) => (
+        <div className="availability-row" key={index}>
+          <DateField
+            aria-label={`Unavailable date ${index + 1}`}
+            required
+            value={row.date}
+            onChange={(date) => setExceptions(replaceAt(value.exceptions, index, { date }))}
+          />
+          <TimeRange
+            row={row}
+            n={index + 1}
+            startLabel="Unavailable start "
+            endLabel="Unavailable end "
+            removeLabel="Remove exception "
+            onChange={(changes) => setExceptions(replaceAt(value.exceptions, index, changes))}
+            onRemove={() => setExceptions(value.exceptions.filter((_, at) => at !== index))}
+          />
+        </div>
+      ))}
+      <button
+        type="button"
+        className="add-row"
+        onClick={() => setExceptions([...value.exceptions, { date: "", start: "00:00", end: "00:00" }])}
+      >
+        + Add unavailable period
+      </button>
 
-          <h3>Date-specific unavailable times</h3>
-          {value.exceptions.map((row, index) => (
-            <div className="availability-row" key={index}>
-              <DateField
-                aria-label={`Unavailable date ${index + 1}`}
-                required
-                value={row.date}
-                onChange={(date) => setExceptions(replaceAt(value.exceptions, index, { date }))}
-              />
-              <TimeRange
-                row={row}
-                n={index + 1}
-                startLabel="Unavailable start "
-                endLabel="Unavailable end "
-                removeLabel="Remove exception "
-                onChange={(changes) => setExceptions(replaceAt(value.exceptions, index, changes))}
-                onRemove={() => setExceptions(value.exceptions.filter((_, at) => at !== index))}
-              />
-            </div>
-          ))}
-          <button
-            type="button"
-            className="add-row"
-            onClick={() => setExceptions([...value.exceptions, { date: "", start: "00:00", end: "00:00" }])}
-          >
-            + Add unavailable period
-          </button>
-
-          <p className="fine-print">Availability conflicts warn at save time and require an explicit manager override.</p>
-          <ActionRow>
-            <button type="button" onClick={onClose}>
-              Cancel
-            </button>
-            <button type="submit" className="primary">
-              Save availability
-            </button>
-          </ActionRow>
-        </fieldset>
-      </form>
-    </Modal>
+      <p className="fine-print">Availability conflicts warn at save time and require an explicit manager override.</p>
+    </FormDialog>
   );
 }

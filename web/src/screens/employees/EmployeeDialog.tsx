@@ -3,7 +3,7 @@
 
 import { useState } from "react";
 import type { Employee, LoadResult } from "../../types";
-import { ActionRow, Field, Modal } from "../../shared/blocks";
+import { Field, FormDialog, TextField } from "../../shared/blocks";
 import { EmployeeLocationsField, EmployeeRolesField } from "../../shared/pickers";
 import { roleCatalog } from "../../shared/records";
 import { hoursFieldValue, minutesFromHoursField } from "./employeeList";
@@ -60,75 +60,54 @@ export function EmployeeDialog({
 }) {
   const set = (changes: Partial<EmployeeDraft>) => onChange({ ...employee, ...changes });
   return (
-    <Modal title={employee.id === undefined ? "Add employee" : "Edit employee"} onClose={onClose}>
-      <form
-        className="dialog-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          onSave();
-        }}
-      >
-        <fieldset disabled={busy}>
-          <Field label="Employee name">
-            <input
-              type="text"
-              required
-              maxLength={200}
-              value={employee.name}
-              onChange={(event) => set({ name: event.target.value })}
-            />
-          </Field>
-          <EmployeeRolesField employee={employee} roles={roleCatalog(data)} onChange={onChange} />
-          <EmployeeLocationsField employee={employee} locations={data.locations ?? []} onChange={onChange} />
-          <div className="form-grid">
-            <Field label="Email (optional)">
-              <input
-                type="email"
-                maxLength={254}
-                value={employee.email ?? ""}
-                onChange={(event) => set({ email: event.target.value })}
-              />
-            </Field>
-            <Field label="Phone (optional)">
-              <input
-                type="tel"
-                maxLength={80}
-                value={employee.phone ?? ""}
-                onChange={(event) => set({ phone: event.target.value })}
-              />
-            </Field>
-          </div>
-          <div className="form-grid">
-            <WeeklyHoursField
-              label="Weekly target hours (optional)"
-              minutes={employee.targetMinutes}
-              onChange={(targetMinutes) => set({ targetMinutes })}
-            />
-            <WeeklyHoursField
-              label="Weekly maximum hours (optional)"
-              minutes={employee.maxMinutes}
-              onChange={(maxMinutes) => set({ maxMinutes })}
-            />
-          </div>
-          <Field label="Employee status">
-            <select
-              value={employee.active ? "active" : "archived"}
-              onChange={(event) => set({ active: event.target.value === "active" })}
-            >
-              <option value="active">Active — can receive new shifts</option>
-              <option value="archived">Archived — keep schedule history</option>
-            </select>
-          </Field>
-          <ActionRow>
-            <button type="button" onClick={onClose}>
-              Cancel
-            </button>
-            <button type="submit" className="primary">
-              Save employee
-            </button>
-          </ActionRow>
-        </fieldset>
-      </form>
-    </Modal>
+    <FormDialog
+      title={employee.id === undefined ? "Add employee" : "Edit employee"}
+      busy={busy}
+      onClose={onClose}
+      onSubmit={onSave}
+      submitLabel="Save employee"
+      className="dialog-form"
+    >
+      <TextField label="Employee name" required maxLength={200} value={employee.name} onChange={(name) => set({ name })} />
+      <EmployeeRolesField employee={employee} roles={roleCatalog(data)} onChange={onChange} />
+      <EmployeeLocationsField employee={employee} locations={data.locations ?? []} onChange={onChange} />
+      <div className="form-grid">
+        <TextField
+          label="Email (optional)"
+          type="email"
+          maxLength={254}
+          value={employee.email ?? ""}
+          onChange={(email) => set({ email })}
+        />
+        <TextField
+          label="Phone (optional)"
+          type="tel"
+          maxLength={80}
+          value={employee.phone ?? ""}
+          onChange={(phone) => set({ phone })}
+        />
+      </div>
+      <div className="form-grid">
+        <WeeklyHoursField
+          label="Weekly target hours (optional)"
+          minutes={employee.targetMinutes}
+          onChange={(targetMinutes) => set({ targetMinutes })}
+        />
+        <WeeklyHoursField
+          label="Weekly maximum hours (optional)"
+          minutes={employee.maxMinutes}
+          onChange={(maxMinutes) => set({ maxMinutes })}
+        />
+      </div>
+      <Field label="Employee status">
+        <select
+          value={employee.active ? "active" : "archived"}
+          onChange={(event) => set({ active: event.target.value === "active" })}
+        >
+          <option value="active">Active — can receive new shifts</option>
+          <option value="archived">Archived — keep schedule history</option>
+        </select>
+      </Field>
+    </FormDialog>
   );
 }

@@ -114,9 +114,7 @@ export function EmployeesScreen({ data, run, busy }: { data: LoadResult; run: Ru
           data={data}
           busy={busy}
           onChange={setEdited}
-          onClose={() => {
-            if (!busy) setEdited(null);
-          }}
+          onClose={() => setEdited(null)}
           onSave={() =>
             run(async () => {
               await callNative("employee_save", edited);
@@ -131,9 +129,7 @@ export function EmployeesScreen({ data, run, busy }: { data: LoadResult; run: Ru
           value={availability.value}
           busy={busy}
           onChange={(value) => setAvailability({ ...availability, value })}
-          onClose={() => {
-            if (!busy) setAvailability(null);
-          }}
+          onClose={() => setAvailability(null)}
           onSave={() =>
             run(async () => {
               await callNative("employee_availability", { employeeId: availability.employee.id, ...availability.value });

@@ -3,6 +3,7 @@
 import { useState } from "react";
 import type { CompanySettings } from "../../types";
 import { DEFAULT_ZONE } from "../../shared/calendar";
+import { Form } from "../../shared/blocks";
 import { CompanyForm } from "../../shared/CompanyForm";
 import "./onboarding.css";
 
@@ -19,19 +20,12 @@ export function Onboarding({ busy, onSave }: { busy: boolean; onSave: (value: Co
       <p className="muted">
         Your settings and team stay in local SQLite. To move schedules to another PC, use a local backup.
       </p>
-      <form
-        onSubmit={(event) => {
-          event.preventDefault();
-          onSave(value);
-        }}
-      >
-        <fieldset disabled={busy}>
-          <CompanyForm value={value} onChange={setValue} />
-          <button type="submit" className="primary">
-            Create local workspace
-          </button>
-        </fieldset>
-      </form>
+      <Form busy={busy} onSubmit={() => onSave(value)}>
+        <CompanyForm value={value} onChange={setValue} />
+        <button type="submit" className="primary">
+          Create local workspace
+        </button>
+      </Form>
     </section>
   );
 }

@@ -18,11 +18,11 @@ export interface CopyWeekDialogProps {
   location: string;
   busy: boolean;
   run: RunAction;
-  validate: SaveWithWarnings;
+  saveWithWarnings: SaveWithWarnings;
   onClose: () => void;
 }
 
-export function CopyWeekDialog({ week, employees, weekStart, location, busy, run, validate, onClose }: CopyWeekDialogProps) {
+export function CopyWeekDialog({ week, employees, weekStart, location, busy, run, saveWithWarnings, onClose }: CopyWeekDialogProps) {
   const [sourceWeek, setSourceWeek] = useState(() => addDays(week, -7));
   const [targetWeek, setTargetWeek] = useState(week);
   const [preview, setPreview] = useState<CopyWeekPreview | null>(null);
@@ -44,7 +44,7 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
     });
 
   const copy = () =>
-    run(() => validate("copy_week", { sourceWeek, targetWeek, location, requestId }, onClose), "Week copied locally.");
+    run(() => saveWithWarnings("copy_week", { sourceWeek, targetWeek, location, requestId }, onClose), "Week copied locally.");
 
   return (
     <Modal
@@ -54,7 +54,7 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
       }}
     >
       <p>{copyIntro(location)}</p>
-      <fieldset disabled={busy}>
+      <fieldset className="busy-fieldset" disabled={busy}>
         <div className="form-grid">
           <Field label="Source week start">
             <WeekDateField value={sourceWeek} onChange={changeWeek(sourceWeek, setSourceWeek)} />

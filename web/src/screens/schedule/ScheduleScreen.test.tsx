@@ -370,6 +370,31 @@ describe("the requirements dialog", () => {
     expect(dialog("Weekly shift requirements")).toBeTruthy();
   });
 
+  it("comes back narrowed to its shift once a shift assigned from it is saved, the override included", async () => {
+    data = { ...data, requirements: [...cooks, day] };
+    await openSchedule();
+    fireEvent.click(button("View or edit Night requirements on Jun 13"));
+    fireEvent.click(button("Assign employee · Cook"));
+    const editor = dialog("Add shift");
+    await settle();
+    fireEvent.change(within(editor).getByRole("combobox", { name: "Employee" }), { target: { value: "ana" } });
+    await settle();
+    shell.answer("shift_save", (payload) =>
+      payload.override ? { ...anaShift, id: "s-new" } : { warnings: ["Shift is outside weekly availability"] },
+    );
+    fireEvent.click(button("Save shift", editor));
+    await settle();
+    // Held for the override: the editor stays, the requirements stay hidden under it.
+    expect(dialog("Add shift")).toBe(editor);
+    expect(screen.queryByRole("dialog", { name: "Weekly shift requirements" })).toBeNull();
+    fireEvent.click(button("Override warnings and save", dialog("Review scheduling warnings")));
+    await settle();
+    expect(screen.queryByRole("dialog", { name: "Add shift" })).toBeNull();
+    const list = dialog("Weekly shift requirements");
+    expect(within(list).getByRole("tab", { name: "View" }).getAttribute("aria-selected")).toBe("true");
+    expect(within(list).getAllByRole("row")).toHaveLength(2);
+  });
+
   it("adds a row's requirement for the whole week as a range starting on the week's first day", async () => {
     shell.answer("requirement_range_save", () => ({ created: 7, skipped: 0 }));
     await openSchedule();

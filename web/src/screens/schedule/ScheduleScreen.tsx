@@ -34,11 +34,6 @@ import {
 } from "./week";
 import "./schedule.css";
 
-// The board and the grid draw hundreds of cards: they render again only when what they show changes,
-// not for each key typed into a dialog over them (the shift editor's draft lives in this screen).
-const MemoWeekBoard = memo(WeekBoard);
-const MemoEmployeeGrid = memo(EmployeeGrid);
-
 interface RequirementsRequest {
   date: string;
   create: boolean;
@@ -47,29 +42,55 @@ interface RequirementsRequest {
   requirementId?: string;
 }
 
-export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omit<ScreenProps, "tab">) {
+// The screen shows one dialog at a time. A shift opened from the requirements dialog goes over it:
+// that dialog stays underneath, hidden, with its list and form as they were, until the shift closes.
+type OpenDialog =
+  | { kind: "requirements"; request: RequirementsRequest }
+  | { kind: "shift"; value: ShiftValue; over?: RequirementsRequest }
+  | { kind: "copy" }
+  | { kind: "print" }
+  | { kind: "publish" };
+
+function withoutRequirements(dialog: OpenDialog | null): OpenDialog | null {
+  if (dialog?.kind === "requirements") return null;
+  if (dialog?.kind === "shift" && dialog.over) return { kind: "shift", value: dialog.value };
+  return dialog;
+}
+
+function withoutShift(dialog: OpenDialog | null): OpenDialog | null {
+  if (dialog?.kind !== "shift") return dialog;
+  return dialog.over ? { kind: "requirements", request: dialog.over } : null;
+}
+
+// The board and the grid draw hundreds of cards: they render again only when what they show changes,
+// not for each key typed into a dialog over them (the shift editor's draft lives in this screen).
+const MemoWeekBoard = memo(WeekBoard);
+const MemoEmployeeGrid = memo(EmployeeGrid);
+
+export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, busy }: Omit<ScreenProps, "tab">) {
   const settings = data.settings!;
   const [view, setView] = useState<"week" | "employee">("week");
   const [chosenLocation, setChosenLocation] = useState<string | null>(null);
   const [gridFilters, setGridFilters] = useState<GridFilters>({ search: "", role: "" });
-  const [edited, setEdited] = useState<ShiftValue | null>(null);
-  const [request, setRequest] = useState<RequirementsRequest | null>(null);
+  const [dialog, setDialog] = useState<OpenDialog | null>(null);
   const [fillResult, setFillResult] = useState<FillResult | null>(null);
   const [fileStatus, setFileStatus] = useState("");
-  const [copyOpen, setCopyOpen] = useState(false);
-  const [printOpen, setPrintOpen] = useState(false);
+  // The print choices outlast the dialog: opened again, it offers what was chosen last.
   const [printLayout, setPrintLayout] = useState<PrintLayout>("schedule_weekly");
   const [printEmployee, setPrintEmployee] = useState("");
-  const [publishOpen, setPublishOpen] = useState(false);
 
   const locations = locationList(data);
   const location = currentLocation(chosenLocation, data);
   const status = locationStatus(data, location);
-  const printable = printOpen ? printEmployees(data.employees, data.shifts, location) : [];
+  const printable = dialog?.kind === "print" ? printEmployees(data.employees, data.shifts, location) : [];
   // A choice made at another location is kept, but is shown and sent only while the dialog offers
   // that employee: the PDF never holds someone the manager cannot see chosen.
   const printEmployeeShown = printable.some((employee) => employee.id === printEmployee) ? printEmployee : "";
   const today = todayInZone(settings.timezone);
+  const edited = dialog?.kind === "shift" ? dialog : null;
+  let requirements: RequirementsRequest | undefined;
+  if (dialog?.kind === "requirements") requirements = dialog.request;
+  else if (dialog?.kind === "shift") requirements = dialog.over;
 
   // Another location is another week's worth of needs: what was shown for the last one goes. This is
   // done while rendering, not in an effect: an effect that has not run yet when the first click lands
@@ -78,15 +99,26 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
   if (shownLocation !== location) {
     setShownLocation(location);
     setFillResult(null);
-    setRequest(null);
+    setDialog(withoutRequirements(dialog));
   }
 
-  const openEditor = useCallback((shift: Shift) => setEdited(storedShiftValue(shift)), []);
+  const close = () => setDialog(null);
+  // An action that ends after its dialog could have been closed closes only that dialog.
+  const closeDialog = (kind: "copy" | "print" | "publish") =>
+    setDialog((current) => (current?.kind === kind ? null : current));
+  const openRequirements = useCallback(
+    (request: RequirementsRequest) => setDialog({ kind: "requirements", request }),
+    [],
+  );
+  const openShift = useCallback((value: ShiftValue) => setDialog({ kind: "shift", value }), []);
+  const openEditor = useCallback((shift: Shift) => openShift(storedShiftValue(shift)), [openShift]);
+  // A save that completes after the manager's override closes whatever editor is open by then.
+  const closeEditor = () => setDialog(withoutShift);
 
   const saveShift = useCallback(
     (payload: ShiftValue, notice: string, complete?: () => void) =>
-      run(() => validate("shift_save", payload, complete), notice),
-    [run, validate],
+      run(() => saveWithWarnings("shift_save", payload, complete), notice),
+    [run, saveWithWarnings],
   );
 
   const moveOnBoard = useCallback(
@@ -98,19 +130,19 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
     [saveShift],
   );
   const addOnGrid = useCallback(
-    (employee: Employee, date: string) => setEdited(newShiftValue(employee, date, location)),
-    [location],
+    (employee: Employee, date: string) => openShift(newShiftValue(employee, date, location)),
+    [openShift, location],
   );
 
   const addRequirement = useCallback(
     (date: string, initialShift?: ShiftDefinition, scope?: RequirementScope) =>
-      setRequest({ date, create: true, initialShift, scope }),
-    [],
+      openRequirements({ date, create: true, initialShift, scope }),
+    [openRequirements],
   );
   const viewNeed = useCallback(
     (requirement: StaffingRequirement) =>
-      setRequest({ date: requirement.date, create: false, requirementId: requirement.id }),
-    [],
+      openRequirements({ date: requirement.date, create: false, requirementId: requirement.id }),
+    [openRequirements],
   );
   const boardData = useMemo(() => ({ ...data, week: { status } }), [data, status]);
 
@@ -118,7 +150,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
     run(async () => {
       setFillResult(null);
       if (!hasRequirementInWeek(data.requirements, week, location)) {
-        setRequest({ date: week, create: true });
+        openRequirements({ date: week, create: true });
         return false;
       }
       const preview = await callNative("staffing_preview", { week, location, priority: "balanced" });
@@ -142,7 +174,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
       const answer = await callNative("export", exportPayload(week, printLayout, location, printEmployeeShown));
       if (answer.saved) {
         setFileStatus(`Schedule PDF saved: ${answer.path}`);
-        setPrintOpen(false);
+        closeDialog("print");
       } else {
         setFileStatus("PDF export canceled.");
       }
@@ -152,10 +184,8 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
   const publish = () =>
     run(async () => {
       await callNative("publish", { week, location });
-      setPublishOpen(false);
+      closeDialog("publish");
     }, "Week published locally.");
-
-  const closeEditor = () => setEdited(null);
 
   return (
     <div className="schedule-screen">
@@ -178,30 +208,30 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
           <p>Move shift cards between days. Review your team and staffing needs before publishing.</p>
         </div>
         <div className="week-intro-actions">
-          <button type="button" onClick={() => setCopyOpen(true)}>
+          <button type="button" onClick={() => setDialog({ kind: "copy" })}>
             Copy week
           </button>
           <button type="button" disabled={busy} onClick={smartFill}>
             Smart Fill / Auto-fill
           </button>
-          <button type="button" onClick={() => setRequest({ date: week, create: false })}>
+          <button type="button" onClick={() => openRequirements({ date: week, create: false })}>
             Shift requirements
           </button>
-          <button type="button" disabled={busy} onClick={() => setPrintOpen(true)}>
+          <button type="button" disabled={busy} onClick={() => setDialog({ kind: "print" })}>
             Print schedule PDF
           </button>
           <button
             type="button"
             className="primary"
             disabled={status === "Published"}
-            onClick={() => setPublishOpen(true)}
+            onClick={() => setDialog({ kind: "publish" })}
           >
             {status === "Changed" ? "Republish" : "Publish"}
           </button>
         </div>
       </section>
 
-      {printOpen && (
+      {dialog?.kind === "print" && (
         <PrintDialog
           week={week}
           location={location}
@@ -212,7 +242,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
           onLayout={setPrintLayout}
           onEmployee={setPrintEmployee}
           onSave={savePdf}
-          onClose={() => setPrintOpen(false)}
+          onClose={close}
         />
       )}
       <StatusLine text={fileStatus} />
@@ -257,22 +287,22 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
         />
       )}
 
-      {request && (
+      {requirements && (
         <RequirementsDialog
-          key={`${location}\n${request.date}\n${request.create}`}
+          key={`${location}\n${requirements.date}\n${requirements.create}`}
           data={data}
           week={week}
           location={location}
-          initialDate={request.date}
-          create={request.create}
-          initialShift={request.initialShift}
-          initialRequirementId={request.requirementId}
-          initialScope={request.scope}
-          hidden={edited !== null}
+          initialDate={requirements.date}
+          create={requirements.create}
+          initialShift={requirements.initialShift}
+          initialRequirementId={requirements.requirementId}
+          initialScope={requirements.scope}
+          hidden={dialog?.kind === "shift"}
           run={run}
           busy={busy}
-          onClose={() => setRequest(null)}
-          onAssign={setEdited}
+          onClose={close}
+          onAssign={(value) => setDialog({ kind: "shift", value, over: requirements })}
         />
       )}
 
@@ -295,7 +325,7 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
 
       {edited && (
         <ShiftEditor
-          value={edited}
+          value={edited.value}
           employees={data.employees}
           shifts={data.shifts}
           templates={data.templates}
@@ -304,24 +334,24 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
           timezone={settings.timezone}
           lockedLocation={location}
           busy={busy}
-          onChange={setEdited}
+          onChange={(value) => setDialog((current) => (current?.kind === "shift" ? { ...current, value } : current))}
           onClose={closeEditor}
-          onSave={() => saveShift(edited, "Shift saved.", closeEditor)}
+          onSave={() => saveShift(edited.value, "Shift saved.", closeEditor)}
           onDelete={() =>
             run(async () => {
-              await callNative("shift_delete", { id: edited.id! });
+              await callNative("shift_delete", { id: edited.value.id! });
               closeEditor();
             }, "Shift deleted.")
           }
           onDuplicate={(startLocal: string, endLocal: string, startFold: Fold, endFold: Fold) =>
             run(
-              () => validate("shift_duplicate", { id: edited.id!, startLocal, endLocal, startFold, endFold }, closeEditor),
+              () => saveWithWarnings("shift_duplicate", { id: edited.value.id!, startLocal, endLocal, startFold, endFold }, closeEditor),
               "Shift duplicated.",
             )
           }
         />
       )}
-      {copyOpen && (
+      {dialog?.kind === "copy" && (
         <CopyWeekDialog
           week={week}
           employees={data.employees}
@@ -329,17 +359,17 @@ export function ScheduleScreen({ data, week, setWeek, run, validate, busy }: Omi
           location={location}
           busy={busy}
           run={run}
-          validate={validate}
-          onClose={() => setCopyOpen(false)}
+          saveWithWarnings={saveWithWarnings}
+          onClose={() => closeDialog("copy")}
         />
       )}
-      {publishOpen && (
+      {dialog?.kind === "publish" && (
         <PublishDialog
           week={week}
           location={location}
           republish={status === "Changed"}
           onPublish={publish}
-          onClose={() => setPublishOpen(false)}
+          onClose={close}
         />
       )}
     </div>

@@ -1,15 +1,15 @@
 // The dialog in which one shift is added, edited, duplicated or deleted. It asks the native side who
 // suits the shift while it is edited, and hands every change to the screen, which sends it.
 
-import { useEffect, useRef, useState } from "react";
-import type { AssignmentCandidate, CatalogEntry, Employee, Fold, Shift, ShiftTemplate } from "../../types";
-import { callNative, errorText } from "../../native";
+import { useState } from "react";
+import type { CatalogEntry, Employee, Fold, Shift, ShiftTemplate } from "../../types";
 import { addDays, moveTimesToDate, todayInZone } from "../../shared/calendar";
-import { ActionRow, Field, Modal } from "../../shared/blocks";
-import { CatalogSelect } from "../../shared/pickers";
+import { ActionRow, Field, FormDialog } from "../../shared/blocks";
+import { CatalogSelect, ShiftTypeSelect } from "../../shared/pickers";
 import { employeeRoles } from "../../shared/records";
 import { BreakField, DateField, DateTimeField, MAX_SHIFT_BREAK_MINUTES } from "../../shared/timeFields";
-import { applyShiftType, candidateOption, candidatePayload, candidateRequestKey, provisionalCandidates } from "./editor";
+import { applyShiftType, candidateOption, provisionalCandidates } from "./editor";
+import { useCandidates } from "./useCandidates";
 import { UNSPECIFIED_LOCATION, type ShiftValue } from "./week";
 
 export interface ShiftEditorProps {
@@ -27,41 +27,6 @@ export interface ShiftEditorProps {
   onSave: () => void;
   onDelete: () => void;
   onDuplicate: (startLocal: string, endLocal: string, startFold: Fold, endFold: Fold) => void;
-}
-
-// Only the newest request may answer: a slow earlier answer never replaces a newer list.
-function useCandidates(value: ShiftValue) {
-  const [candidates, setCandidates] = useState<AssignmentCandidate[] | null>(null);
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState("");
-  const key = candidateRequestKey(value);
-  const current = useRef(0);
-
-  useEffect(() => {
-    const request = ++current.current;
-    setCandidates(null);
-    setLoading(true);
-    setError("");
-    callNative("assignment_candidates", candidatePayload(value)).then(
-      (answer) => {
-        if (request !== current.current) return;
-        if (Array.isArray(answer)) setCandidates(answer);
-        setLoading(false);
-      },
-      (failure) => {
-        if (request !== current.current) return;
-        setError(errorText(failure));
-        setLoading(false);
-      },
-    );
-    return () => {
-      // A closed editor or a newer request: this one's answer is dropped.
-      if (request === current.current) current.current++;
-    };
-    // The key holds every field that changes the answer; notes and the shift name do not.
-  }, [key]);
-
-  return { candidates, loading, error };
 }
 
 export function ShiftEditor({
@@ -83,8 +48,6 @@ export function ShiftEditor({
   const { candidates, loading, error } = useCandidates(value);
   // Duplication works from the shift as it was opened, whatever the form shows since.
   const [opened] = useState(value);
-  const [duplicateDate, setDuplicateDate] = useState(() => addDays(value.startLocal.slice(0, 10), 1));
-  const [confirmingDelete, setConfirmingDelete] = useState(false);
 
   const shown = candidates ?? provisionalCandidates(employees, shifts, value);
   const chosen = shown.find((candidate) => candidate.employeeId === value.employeeId);
@@ -101,170 +64,156 @@ export function ShiftEditor({
     if (template) onChange(applyShiftType(value, template, todayInZone(timezone), lockedLocation));
   };
 
+  return (
+    <FormDialog
+      title={value.id !== undefined ? "Edit shift" : "Add shift"}
+      busy={busy}
+      onClose={onClose}
+      onSubmit={onSave}
+      submitLabel="Save shift"
+      submitDisabled={loading || error !== ""}
+      after={
+        value.id !== undefined && <SavedShiftActions opened={opened} onDuplicate={onDuplicate} onDelete={onDelete} />
+      }
+    >
+      <Field label="Employee">
+        <select
+          required
+          value={value.employeeId}
+          disabled={loading || error !== ""}
+          onChange={(event) => onChange({ ...value, employeeId: event.target.value })}
+        >
+          <option value="">{loading ? "Checking availability…" : "Choose a recommended employee…"}</option>
+          {shown.map((candidate) => (
+            <option key={candidate.employeeId} value={candidate.employeeId}>
+              {candidateOption(candidate)}
+            </option>
+          ))}
+        </select>
+      </Field>
+      {/* The recommendations answer after the editor opens: their notes get a place of their own,
+          so that the fields below do not move under the pointer when they arrive. */}
+      <div className="candidate-notes">
+        {chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) && (
+          <p className="warning" role="alert">
+            {chosen.reason}. You may select this employee; saving requires an explicit manager override.
+          </p>
+        )}
+        {!loading && error === "" && !shown.some((candidate) => candidate.available) && (
+          <p className="warning">
+            No recommended employee is available. Select another employee and review the warnings to override.
+          </p>
+        )}
+        {error !== "" && (
+          <p className="warning" role="alert">
+            Recommendations unavailable: {error}
+          </p>
+        )}
+      </div>
+      {!value.shiftName && templates.length > 0 && <ShiftTypeSelect templates={templates} value="" onChange={pickType} />}
+      <div className="form-grid">
+        <Field label="Start date and time">
+          <DateTimeField
+            label="Start date and time"
+            dateLabel="Start date"
+            timeLabel="Start time"
+            required
+            value={value.startLocal}
+            onChange={(startLocal) => onChange({ ...withoutFold("startFold"), startLocal })}
+          />
+        </Field>
+        <Field label="End date and time">
+          <DateTimeField
+            label="End date and time"
+            dateLabel="End date"
+            timeLabel="End time"
+            required
+            value={value.endLocal}
+            onChange={(endLocal) => onChange({ ...withoutFold("endFold"), endLocal })}
+          />
+        </Field>
+      </div>
+      <p className="fine-print">Times use {timezone}. For overnight shifts, choose the next date as the end date.</p>
+      <div className="form-grid">
+        <Field label="Unpaid break (minutes)">
+          <BreakField
+            value={value.breakMinutes}
+            max={MAX_SHIFT_BREAK_MINUTES}
+            onChange={(minutes) => onChange({ ...value, breakMinutes: minutes ?? 0 })}
+          />
+        </Field>
+        <Field label="Role / position">
+          <CatalogSelect entries={roles} value={value.role} onChange={(role) => onChange({ ...value, role })} />
+        </Field>
+      </div>
+      <Field label="Location">
+        {/* The shift stays at the shown location: another one is chosen on the screen. */}
+        <CatalogSelect
+          entries={locations}
+          value={value.location ?? ""}
+          emptyLabel={UNSPECIFIED_LOCATION}
+          onChange={() => onChange({ ...value, location: lockedLocation })}
+        />
+      </Field>
+      {lacksRole && (
+        <p className="warning" role="alert">
+          This employee does not have the role {value.role}. Saving requires a manager override.
+        </p>
+      )}
+      <Field label="Local notes">
+        <textarea
+          rows={3}
+          maxLength={2000}
+          value={value.notes}
+          onChange={(event) => onChange({ ...value, notes: event.target.value })}
+        />
+      </Field>
+    </FormDialog>
+  );
+}
+
+// What only a stored shift offers: a copy onto another date, and its deletion after a confirmation.
+function SavedShiftActions({
+  opened,
+  onDuplicate,
+  onDelete,
+}: {
+  opened: ShiftValue;
+  onDuplicate: ShiftEditorProps["onDuplicate"];
+  onDelete: () => void;
+}) {
+  const [duplicateDate, setDuplicateDate] = useState(() => addDays(opened.startLocal.slice(0, 10), 1));
+  const [confirmingDelete, setConfirmingDelete] = useState(false);
+
   const duplicate = () => {
     const times = moveTimesToDate(opened.startLocal, opened.endLocal, duplicateDate);
     onDuplicate(times.startLocal, times.endLocal, "earliest", "earliest");
   };
 
   return (
-    <Modal
-      title={value.id !== undefined ? "Edit shift" : "Add shift"}
-      onClose={() => {
-        if (!busy) onClose();
-      }}
-    >
-      <form
-        onSubmit={(event) => {
-          event.preventDefault();
-          onSave();
-        }}
-      >
-        <fieldset disabled={busy}>
-          <Field label="Employee">
-            <select
-              required
-              value={value.employeeId}
-              disabled={loading || error !== ""}
-              onChange={(event) => onChange({ ...value, employeeId: event.target.value })}
-            >
-              <option value="">{loading ? "Checking availability…" : "Choose a recommended employee…"}</option>
-              {shown.map((candidate) => (
-                <option key={candidate.employeeId} value={candidate.employeeId}>
-                  {candidateOption(candidate)}
-                </option>
-              ))}
-            </select>
-          </Field>
-          {/* The recommendations answer after the editor opens: their notes get a place of their own,
-              so that the fields below do not move under the pointer when they arrive. */}
-          <div className="candidate-notes">
-            {chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) && (
-              <p className="warning" role="alert">
-                {chosen.reason}. You may select this employee; saving requires an explicit manager override.
-              </p>
-            )}
-            {!loading && error === "" && !shown.some((candidate) => candidate.available) && (
-              <p className="warning">
-                No recommended employee is available. Select another employee and review the warnings to override.
-              </p>
-            )}
-            {error !== "" && (
-              <p className="warning" role="alert">
-                Recommendations unavailable: {error}
-              </p>
-            )}
-          </div>
-          {!value.shiftName && templates.length > 0 && (
-            <Field label="Choose shift">
-              <select value="" onChange={(event) => pickType(event.target.value)}>
-                <option value="">Choose a shift…</option>
-                {templates.map((template) => (
-                  <option key={template.id} value={template.id}>
-                    {template.name}
-                  </option>
-                ))}
-              </select>
-            </Field>
-          )}
-          <div className="form-grid">
-            <Field label="Start date and time">
-              <DateTimeField
-                label="Start date and time"
-                dateLabel="Start date"
-                timeLabel="Start time"
-                required
-                value={value.startLocal}
-                onChange={(startLocal) => onChange({ ...withoutFold("startFold"), startLocal })}
-              />
-            </Field>
-            <Field label="End date and time">
-              <DateTimeField
-                label="End date and time"
-                dateLabel="End date"
-                timeLabel="End time"
-                required
-                value={value.endLocal}
-                onChange={(endLocal) => onChange({ ...withoutFold("endFold"), endLocal })}
-              />
-            </Field>
-          </div>
-          <p className="fine-print">
-            Times use {timezone}. For overnight shifts, choose the next date as the end date.
-          </p>
-          <div className="form-grid">
-            <Field label="Unpaid break (minutes)">
-              <BreakField
-                value={value.breakMinutes}
-                max={MAX_SHIFT_BREAK_MINUTES}
-                onChange={(minutes) => onChange({ ...value, breakMinutes: minutes ?? 0 })}
-              />
-            </Field>
-            <Field label="Role / position">
-              <CatalogSelect entries={roles} value={value.role} onChange={(role) => onChange({ ...value, role })} />
-            </Field>
-          </div>
-          <Field label="Location">
-            {/* The shift stays at the shown location: another one is chosen on the screen. */}
-            <CatalogSelect
-              entries={locations}
-              value={value.location ?? ""}
-              emptyLabel={UNSPECIFIED_LOCATION}
-              onChange={() => onChange({ ...value, location: lockedLocation })}
-            />
-          </Field>
-          {lacksRole && (
-            <p className="warning" role="alert">
-              This employee does not have the role {value.role}. Saving requires a manager override.
-            </p>
-          )}
-          <Field label="Local notes">
-            <textarea
-              rows={3}
-              maxLength={2000}
-              value={value.notes}
-              onChange={(event) => onChange({ ...value, notes: event.target.value })}
-            />
-          </Field>
+    <div className="edit-extras">
+      <Field label="Duplicate onto date">
+        <DateField value={duplicateDate} onChange={setDuplicateDate} onInvalid={() => setDuplicateDate("")} />
+      </Field>
+      <button type="button" disabled={duplicateDate === ""} onClick={duplicate}>
+        Duplicate original shift
+      </button>
+      <button type="button" className="danger" onClick={() => setConfirmingDelete(true)}>
+        Delete shift…
+      </button>
+      {confirmingDelete && (
+        <div className="confirmation">
+          <p>Delete this shift permanently?</p>
           <ActionRow>
-            <button type="button" onClick={onClose}>
-              Cancel
+            <button type="button" onClick={() => setConfirmingDelete(false)}>
+              Keep shift
             </button>
-            <button type="submit" className="primary" disabled={loading || error !== ""}>
-              Save shift
+            <button type="button" className="danger" onClick={onDelete}>
+              Confirm delete
             </button>
           </ActionRow>
-          {value.id !== undefined && (
-            <div className="edit-extras">
-              <Field label="Duplicate onto date">
-                <DateField
-                  value={duplicateDate}
-                  onChange={setDuplicateDate}
-                  onInvalid={() => setDuplicateDate("")}
-                />
-              </Field>
-              <button type="button" disabled={duplicateDate === ""} onClick={duplicate}>
-                Duplicate original shift
-              </button>
-              <button type="button" className="danger" onClick={() => setConfirmingDelete(true)}>
-                Delete shift…
-              </button>
-              {confirmingDelete && (
-                <div className="confirmation">
-                  <p>Delete this shift permanently?</p>
-                  <ActionRow>
-                    <button type="button" onClick={() => setConfirmingDelete(false)}>
-                      Keep shift
-                    </button>
-                    <button type="button" className="danger" onClick={onDelete}>
-                      Confirm delete
-                    </button>
-                  </ActionRow>
-                </div>
-              )}
-            </div>
-          )}
-        </fieldset>
-      </form>
-    </Modal>
+        </div>
+      )}
+    </div>
   );
 }

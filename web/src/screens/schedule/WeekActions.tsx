@@ -2,7 +2,7 @@
 
 import { useEffect, useRef } from "react";
 import type { Employee } from "../../types";
-import { ActionRow, Field, Modal } from "../../shared/blocks";
+import { ActionRow, Field, FormDialog, Modal } from "../../shared/blocks";
 import { fillSummary, publishText, unfilledLine, weekRangeText, type FillResult, type PrintLayout } from "./actions";
 import { locationLabel } from "./week";
 
@@ -74,44 +74,29 @@ export function PrintDialog({
   onClose: () => void;
 }) {
   return (
-    <Modal
-      title="Print schedule PDF"
-      onClose={() => {
-        if (!busy) onClose();
-      }}
-    >
+    <FormDialog title="Print schedule PDF" busy={busy} onClose={onClose} onSubmit={onSave} submitLabel="Save PDF">
       <p>
         {locationLabel(location)} · {weekRangeText(week)}
       </p>
-      <fieldset disabled={busy}>
-        <Field label="Print layout">
-          <select value={layout} onChange={(event) => onLayout(event.target.value as PrintLayout)}>
-            <option value="schedule_weekly">By Weekly - shifts and days</option>
-            <option value="schedule">By employee - employees and days</option>
+      <Field label="Print layout">
+        <select value={layout} onChange={(event) => onLayout(event.target.value as PrintLayout)}>
+          <option value="schedule_weekly">By Weekly - shifts and days</option>
+          <option value="schedule">By employee - employees and days</option>
+        </select>
+      </Field>
+      {layout === "schedule" && (
+        <Field label="Employee to print">
+          <select value={employeeId} onChange={(event) => onEmployee(event.target.value)}>
+            <option value="">All employees</option>
+            {employees.map((employee) => (
+              <option key={employee.id} value={employee.id}>
+                {employee.name}
+              </option>
+            ))}
           </select>
         </Field>
-        {layout === "schedule" && (
-          <Field label="Employee to print">
-            <select value={employeeId} onChange={(event) => onEmployee(event.target.value)}>
-              <option value="">All employees</option>
-              {employees.map((employee) => (
-                <option key={employee.id} value={employee.id}>
-                  {employee.name}
-                </option>
-              ))}
-            </select>
-          </Field>
-        )}
-        <ActionRow>
-          <button type="button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" className="primary" onClick={onSave}>
-            Save PDF
-          </button>
-        </ActionRow>
-      </fieldset>
-    </Modal>
+      )}
+    </FormDialog>
   );
 }
 

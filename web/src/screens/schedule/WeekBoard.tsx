@@ -6,6 +6,7 @@ import type { Employee, LoadResult, Shift, StaffingRequirement, WeekStatus } fro
 import type { RequirementScope } from "../../operations";
 import { formatClock, formatDayLabel, hoursText, todayInZone } from "../../shared/calendar";
 import { roleColor, shiftNetMinutes, worksAtLocation } from "../../shared/records";
+import { formatTime } from "../../shared/typedTimes";
 import {
   NO_FILTERS,
   boardDropMoves,
@@ -44,8 +45,6 @@ const FOOTNOTE =
   "within this week, once on the start date (carry-ins on the first day). Status applies to this location’s week.";
 const COVERAGE_TOOLTIP =
   "Staffing coverage uses saved requirements, filtered by location and role. Employee and status filters affect shift cards only.";
-
-const clockOf = (time: string, timeFormat: string) => formatClock(`0000-00-00T${time}`, timeFormat);
 
 export function WeekBoard({ data, week, location, busy, onAdd, onEdit, onMove, onNeed }: WeekBoardProps) {
   const [filters, setFilters] = useState<BoardFilters>(NO_FILTERS);
@@ -186,7 +185,7 @@ export function WeekBoard({ data, week, location, busy, onAdd, onEdit, onMove, o
               <div className="shift-row-heading">
                 <strong>{row.name}</strong>
                 <span className="shift-row-times">
-                  {clockOf(row.start, settings.timeFormat)}–{clockOf(row.end, settings.timeFormat)}
+                  {formatTime(row.start, settings.timeFormat)}–{formatTime(row.end, settings.timeFormat)}
                 </span>
                 {row.end <= row.start && <span className="shift-row-times">Ends next day</span>}
                 <button type="button" onClick={() => onAdd(dateInWeek(today, week), row.definition, "week")}>

@@ -5,7 +5,7 @@ import { useState } from "react";
 import type { CatalogEntry, LoadResult } from "../../types";
 import type { RunAction } from "../screenProps";
 import { callNative } from "../../native";
-import { Field } from "../../shared/blocks";
+import { Form, TextField } from "../../shared/blocks";
 import { roleCatalog } from "../../shared/records";
 
 function CatalogList({
@@ -60,27 +60,12 @@ export function CatalogPanel({ data, run, busy }: { data: LoadResult; run: RunAc
       <section className="panel">
         <h2>Roles / positions</h2>
         <p className="muted">Shared qualifications for employees, shifts and staffing requirements.</p>
-        <form
-          onSubmit={(event) => {
-            event.preventDefault();
-            addRole();
-          }}
-        >
-          <fieldset disabled={busy}>
-            <Field label="New role / position">
-              <input
-                type="text"
-                required
-                maxLength={100}
-                value={roleName}
-                onChange={(event) => setRoleName(event.target.value)}
-              />
-            </Field>
-            <button type="submit" className="primary">
-              Add role
-            </button>
-          </fieldset>
-        </form>
+        <Form busy={busy} onSubmit={addRole}>
+          <TextField label="New role / position" required maxLength={100} value={roleName} onChange={setRoleName} />
+          <button type="submit" className="primary">
+            Add role
+          </button>
+        </Form>
         <CatalogList
           entries={roleCatalog(data)}
           busy={busy}
@@ -95,30 +80,13 @@ export function CatalogPanel({ data, run, busy }: { data: LoadResult; run: RunAc
         <p className="muted">
           Workplaces use {data.settings?.timezone}. Archive entries to preserve schedule history.
         </p>
-        <form
-          onSubmit={(event) => {
-            event.preventDefault();
-            addLocation();
-          }}
-        >
-          <fieldset disabled={busy}>
-            <Field label="New location">
-              <input
-                type="text"
-                required
-                maxLength={100}
-                value={locationName}
-                onChange={(event) => setLocationName(event.target.value)}
-              />
-            </Field>
-            <Field label="Address (optional)">
-              <input type="text" maxLength={500} value={address} onChange={(event) => setAddress(event.target.value)} />
-            </Field>
-            <button type="submit" className="primary">
-              Add location
-            </button>
-          </fieldset>
-        </form>
+        <Form busy={busy} onSubmit={addLocation}>
+          <TextField label="New location" required maxLength={100} value={locationName} onChange={setLocationName} />
+          <TextField label="Address (optional)" maxLength={500} value={address} onChange={setAddress} />
+          <button type="submit" className="primary">
+            Add location
+          </button>
+        </Form>
         <CatalogList
           entries={data.locations ?? []}
           busy={busy}

@@ -5,7 +5,7 @@ import { useState } from "react";
 import type { CompanySettings, LoadResult, RestorePreview } from "../../types";
 import type { RunAction } from "../screenProps";
 import { callNative } from "../../native";
-import { ActionRow, Field, StatusLine } from "../../shared/blocks";
+import { ActionRow, Field, Form, StatusLine } from "../../shared/blocks";
 import { CompanyForm } from "../../shared/CompanyForm";
 import { CatalogPanel } from "./CatalogPanel";
 import { RestoreConfirmation } from "./RestoreConfirmation";
@@ -34,22 +34,27 @@ function useCompanyDraft(stored: CompanySettings) {
   return [draft, setDraft] as const;
 }
 
-function CompanyPanel({ settings, zones, run }: { settings: CompanySettings; zones: string[]; run: RunAction }) {
+function CompanyPanel({
+  settings,
+  zones,
+  run,
+  busy,
+}: {
+  settings: CompanySettings;
+  zones: string[];
+  run: RunAction;
+  busy: boolean;
+}) {
   const [draft, setDraft] = useCompanyDraft(settings);
   return (
     <section className="panel">
       <h2>Company and display</h2>
-      <form
-        onSubmit={(event) => {
-          event.preventDefault();
-          run(() => callNative("settings_save", copyOf(draft)), "Settings saved locally.");
-        }}
-      >
+      <Form busy={busy} onSubmit={() => run(() => callNative("settings_save", copyOf(draft)), "Settings saved locally.")}>
         <CompanyForm value={draft} onChange={setDraft} zones={zones} />
         <button type="submit" className="primary">
           Save settings
         </button>
-      </form>
+      </Form>
       <p className="fine-print">
         Timezone and week start are fixed after shifts or staffing requirements are created to preserve schedule
         history. Company name and display format can still be changed.
@@ -91,7 +96,7 @@ export function SettingsScreen({ data, run, busy }: { data: LoadResult; run: Run
   return (
     <div className="settings-grid">
       <CatalogPanel data={data} run={run} busy={busy} />
-      {data.settings && <CompanyPanel settings={data.settings} zones={data.timezones} run={run} />}
+      {data.settings && <CompanyPanel settings={data.settings} zones={data.timezones} run={run} busy={busy} />}
 
       <section className="panel">
         <h2>Local data and backups</h2>

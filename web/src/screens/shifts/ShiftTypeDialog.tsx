@@ -3,7 +3,7 @@
 
 import type { LoadResult } from "../../types";
 import type { TemplateSavePayload } from "../../operations";
-import { ActionRow, Field, Modal } from "../../shared/blocks";
+import { Field, FormDialog, TextField } from "../../shared/blocks";
 import { CatalogSelect } from "../../shared/pickers";
 import { roleCatalog } from "../../shared/records";
 import { BreakField, MAX_SHIFT_BREAK_MINUTES, TimeField } from "../../shared/timeFields";
@@ -29,65 +29,44 @@ export function ShiftTypeDialog({
 }) {
   const set = (changes: Partial<ShiftTypeDraft>) => onChange({ ...shiftType, ...changes });
   return (
-    <Modal title={shiftType.id === undefined ? "Add shift" : "Edit shift type"} onClose={onClose}>
-      <form
-        className="dialog-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          if (shiftType.breakMinutes !== null) onSave({ ...shiftType, breakMinutes: shiftType.breakMinutes });
-        }}
-      >
-        <fieldset disabled={busy}>
-          <Field label="Shift name">
-            <input
-              type="text"
-              required
-              maxLength={100}
-              value={shiftType.name}
-              onChange={(event) => set({ name: event.target.value })}
-            />
-          </Field>
-          <div className="form-grid">
-            <Field label="Start time">
-              <TimeField required value={shiftType.start} onChange={(start) => set({ start })} />
-            </Field>
-            <Field label="End time">
-              <TimeField required value={shiftType.end} onChange={(end) => set({ end })} />
-            </Field>
-          </div>
-          <p className="fine-print shift-type-note">An end time at or before the start time is on the following date.</p>
-          <Field label="Unpaid break (minutes)">
-            <BreakField
-              value={shiftType.breakMinutes}
-              max={MAX_SHIFT_BREAK_MINUTES}
-              onChange={(breakMinutes) => set({ breakMinutes })}
-            />
-          </Field>
-          <Field label="Role">
-            <CatalogSelect
-              entries={roleCatalog(data)}
-              value={shiftType.role ?? ""}
-              onChange={(role) => set({ role })}
-            />
-          </Field>
-          <Field label="Location">
-            <CatalogSelect
-              entries={data.locations ?? []}
-              value={shiftType.location ?? ""}
-              emptyLabel="Unspecified location"
-              onChange={(location) => set({ location })}
-            />
-          </Field>
-          <ActionRow>
-            <button type="button" onClick={onClose}>
-              Cancel
-            </button>
-            <button type="submit" className="primary">
-              Save shift type
-            </button>
-          </ActionRow>
-        </fieldset>
-      </form>
-    </Modal>
+    <FormDialog
+      title={shiftType.id === undefined ? "Add shift" : "Edit shift type"}
+      busy={busy}
+      onClose={onClose}
+      onSubmit={() => {
+        if (shiftType.breakMinutes !== null) onSave({ ...shiftType, breakMinutes: shiftType.breakMinutes });
+      }}
+      submitLabel="Save shift type"
+      className="dialog-form"
+    >
+      <TextField label="Shift name" required maxLength={100} value={shiftType.name} onChange={(name) => set({ name })} />
+      <div className="form-grid">
+        <Field label="Start time">
+          <TimeField required value={shiftType.start} onChange={(start) => set({ start })} />
+        </Field>
+        <Field label="End time">
+          <TimeField required value={shiftType.end} onChange={(end) => set({ end })} />
+        </Field>
+      </div>
+      <p className="fine-print shift-type-note">An end time at or before the start time is on the following date.</p>
+      <Field label="Unpaid break (minutes)">
+        <BreakField
+          value={shiftType.breakMinutes}
+          max={MAX_SHIFT_BREAK_MINUTES}
+          onChange={(breakMinutes) => set({ breakMinutes })}
+        />
+      </Field>
+      <Field label="Role">
+        <CatalogSelect entries={roleCatalog(data)} value={shiftType.role ?? ""} onChange={(role) => set({ role })} />
+      </Field>
+      <Field label="Location">
+        <CatalogSelect
+          entries={data.locations ?? []}
+          value={shiftType.location ?? ""}
+          emptyLabel="Unspecified location"
+          onChange={(location) => set({ location })}
+        />
+      </Field>
+    </FormDialog>
   );
 }

@@ -79,9 +79,7 @@ export function ShiftsScreen({ data, run, busy }: { data: LoadResult; run: RunAc
           data={data}
           busy={busy}
           onChange={setEdited}
-          onClose={() => {
-            if (!busy) setEdited(null);
-          }}
+          onClose={() => setEdited(null)}
           onSave={(shiftType) =>
             run(async () => {
               await callNative("template_save", shiftType);
