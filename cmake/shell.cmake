@@ -123,13 +123,15 @@ add_test(NAME e2e_window
   COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/window-smoke.sh $<TARGET_FILE:quorvale-schedule>
           ${CMAKE_CURRENT_BINARY_DIR}/e2e-window)
 # Both end-to-end tests are among the longest: they start first (see cmake/test_costs.cmake).
-set_tests_properties(e2e_window PROPERTIES TIMEOUT 300 COST 40)
+# The window tests type under load of their own (a busy loop on every core): they run alone, so
+# what they prove does not also depend on how many other tests share the machine.
+set_tests_properties(e2e_window PROPERTIES TIMEOUT 300 COST 40 RUN_SERIAL TRUE)
 # Typing into the real window's time and date fields, and closing it from the keyboard.
 add_test(NAME e2e_window_typing
   COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session --
           python3 ${CMAKE_SOURCE_DIR}/tests/e2e/window-typing.py $<TARGET_FILE:quorvale-schedule>
           $<TARGET_FILE:quorvale-dispatch> ${CMAKE_CURRENT_BINARY_DIR}/e2e-window-typing)
-set_tests_properties(e2e_window_typing PROPERTIES TIMEOUT 300 COST 40)
+set_tests_properties(e2e_window_typing PROPERTIES TIMEOUT 300 COST 40 RUN_SERIAL TRUE)
 if(QV_NODE)
   add_test(NAME e2e_browser COMMAND ${QV_NODE} --test ${CMAKE_SOURCE_DIR}/tests/e2e/browser.test.mjs
     ${CMAKE_SOURCE_DIR}/tests/e2e/schedule.test.mjs ${CMAKE_SOURCE_DIR}/tests/e2e/screens.test.mjs)

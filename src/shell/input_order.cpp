@@ -15,7 +15,7 @@ constexpr const char* kInputSeenScript = R"JS((() => {
 })();)JS";
 
 // A press the page never reports (one on the view's scroll bar, say) holds the other kind back no
-// longer than this.
+// longer than this after the page's last report: a page that is slow but still reporting is waited for.
 constexpr guint kLongestHoldMs = 1000;
 
 InputOrder::Kind kind_of(GdkEventType type) {
@@ -90,23 +90,28 @@ bool InputOrder::on_event(GdkEvent* event) {
     return false;
   }
   held_.push_back(gdk_event_ref(event));
-  if (give_up_source_ == 0) {
-    give_up_source_ = g_timeout_add(kLongestHoldMs, +[](gpointer self) -> gboolean {
-      static_cast<InputOrder*>(self)->give_up();
-      return G_SOURCE_REMOVE;
-    }, this);
-  }
+  if (give_up_source_ == 0) wait_for_the_page();
   return true;
+}
+
+void InputOrder::wait_for_the_page() {
+  if (give_up_source_ != 0) g_source_remove(give_up_source_);
+  give_up_source_ = g_timeout_add(kLongestHoldMs, +[](gpointer self) -> gboolean {
+    auto* order = static_cast<InputOrder*>(self);
+    order->give_up_source_ = 0;
+    order->give_up();
+    return G_SOURCE_REMOVE;
+  }, this);
 }
 
 void InputOrder::seen(Kind kind) {
   int64_t& on_the_way = kind == Kind::key ? keys_on_the_way_ : presses_on_the_way_;
   if (on_the_way > 0) --on_the_way;
   release_held();
+  if (!held_.empty()) wait_for_the_page();
 }
 
 void InputOrder::give_up() {
-  give_up_source_ = 0;
   keys_on_the_way_ = 0;
   presses_on_the_way_ = 0;
   release_held();

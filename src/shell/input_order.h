@@ -34,6 +34,8 @@ class InputOrder {
   void count(GdkEvent* event);
   void seen(Kind kind);
   void release_held();
+  // (Re)starts the wait after which held events go on without the page's report.
+  void wait_for_the_page();
   void give_up();
 
   GtkWidget* view_ = nullptr;
