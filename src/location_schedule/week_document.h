@@ -2,10 +2,10 @@
 // Everything a published week consists of, and the statuses that compare a week with what was
 // published of it.
 
-#include "db/entry_filters.h"
 #include "db/json_args.h"
-#include "db/shifts.h"
 #include "db/sqlite.h"
+#include "records/entry_filters.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 
 #include <optional>
