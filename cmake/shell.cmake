@@ -72,6 +72,7 @@ add_library(quorvale_shell STATIC
   src/shell/bridge.cpp
   src/shell/context_menu.cpp
   src/shell/desktop_shell.cpp
+  src/shell/input_order.cpp
   src/shell/main_thread_dialogs.cpp
   src/shell/single_instance.cpp
   src/shell/startup.cpp
@@ -92,6 +93,10 @@ set_target_properties(quorvale_shell PROPERTIES UNITY_BUILD ${QV_UNITY_BUILD} UN
 add_executable(quorvale-schedule src/app/main.cpp)
 target_link_libraries(quorvale-schedule PRIVATE quorvale_shell)
 qv_link_web_files(quorvale-schedule)
+
+# The yardstick of bench/window-input.sh: a plain page in the same engine.
+add_executable(quorvale-plain-input bench/window/plain_input_window.cpp)
+target_link_libraries(quorvale-plain-input PRIVATE PkgConfig::QV_DESKTOP)
 
 include(GNUInstallDirs)
 install(TARGETS quorvale-schedule RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
