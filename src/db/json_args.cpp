@@ -148,30 +148,28 @@ void append_json_text(std::string_view text, std::string& out) {
   out += '"';
 }
 
-void dump_object_with(const Json& object, std::string_view key, const std::function<void(std::string&)>& write_value,
-                      std::string& out) {
+void dump_object_with(const Json& object, std::initializer_list<WrittenMember> written, std::string& out) {
   out += '{';
   bool first = true;
-  bool written = false;
   auto member = [&out, &first](std::string_view name) {
     if (!first) out += ',';
     first = false;
     append_json_text(name, out);
     out += ':';
   };
-  for (const auto& [name, value] : object.items()) {
-    if (!written && std::string_view(name) > key) {
-      member(key);
-      write_value(out);
-      written = true;
+  const WrittenMember* next = written.begin();
+  auto write_up_to = [&](std::optional<std::string_view> name) {
+    for (; next != written.end() && (!name || next->key < *name); ++next) {
+      member(next->key);
+      next->write(out);
     }
+  };
+  for (const auto& [name, value] : object.items()) {
+    write_up_to(std::string_view(name));
     member(name);
     append_json(value, out);
   }
-  if (!written) {
-    member(key);
-    write_value(out);
-  }
+  write_up_to(std::nullopt);
   out += '}';
 }
 

@@ -2,6 +2,7 @@
 // Everything a published week consists of, and the statuses that compare a week with what was
 // published of it.
 
+#include "db/employees.h"
 #include "db/entry_filters.h"
 #include "db/json_args.h"
 #include "db/shifts.h"
@@ -23,7 +24,7 @@ struct WeekData {
                               // only where the document or an answer needs them)
   Json requirements;  // the week's requirements, each with `filled`
   Json settings;
-  Json employees;
+  std::vector<EmployeeRecord> employees;  // written into answers as text, without objects
   Json roles;
   Json locations;
 };
