@@ -250,8 +250,9 @@ Outcome<std::string> status_of(sqlite::Connection& db, const std::vector<Snapsho
   return std::string(fresh.same_lists(**stored, name) ? "Published" : "Changed");
 }
 
-std::set<std::string> week_location_names(const WeekData& data) {
-  std::set<std::string> names;
+// Views of the week's own texts, in byte order like the texts: a week's every shift passes here.
+std::set<std::string_view> week_location_names(const WeekData& data) {
+  std::set<std::string_view> names;
   for (const auto& entry : data.locations) names.emplace(text_key(entry, "name").value_or(""));
   for (const Shift& shift : data.shifts) names.emplace(shift.location);
   for (const auto& entry : data.requirements) names.emplace(text_key(entry, "location").value_or(""));
@@ -275,7 +276,8 @@ Result location_week_statuses(sqlite::Connection& db, const WeekData& data) {
   if (!rows) return std::unexpected(rows.error());
   FreshWeek fresh(data);
   Json statuses = Json::object();
-  for (const auto& name : week_location_names(data)) {
+  for (std::string_view view : week_location_names(data)) {
+    const std::string name(view);
     auto status = status_of(db, *rows, fresh, name);
     if (!status) return std::unexpected(status.error());
     statuses[name] = *status;
