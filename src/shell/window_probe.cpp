@@ -1,11 +1,9 @@
 #include "shell/window_probe.h"
 
-#include <glib-unix.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -249,16 +247,19 @@ void WindowProbe::answer_control_requests(WebKitWebView* view) {
   struct Request {
     WindowProbe* probe;
     WebKitWebView* view;
+    std::string ask_file;
   };
-  // The probe and the view live until the program ends, as long as this handler can run.
-  g_unix_signal_add(
-      SIGUSR1,
+  // A test asks by creating "<report>.ask". Not a signal: JavaScriptCore suspends its threads with
+  // SIGUSR1, and a handler of ours on it froze the window at the collector's next pass.
+  // The probe and the view live until the program ends, as long as this check runs.
+  g_timeout_add(
+      50,
       +[](gpointer data) -> gboolean {
         auto* request = static_cast<Request*>(data);
-        request->probe->write_controls(request->view);
+        if (std::remove(request->ask_file.c_str()) == 0) request->probe->write_controls(request->view);
         return G_SOURCE_CONTINUE;
       },
-      new Request{this, view});
+      new Request{this, view, report_file_ + ".ask"});
 }
 
 void WindowProbe::write_controls(WebKitWebView* view) {

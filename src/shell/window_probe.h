@@ -2,8 +2,8 @@
 // What the window tests learn about a running window. Only when QV_TEST_REPORT_FILE names a file:
 // once the page has had its first answer, the probe writes there (as JSON) what the page shows, what
 // its own script world can reach, the window's size and when each step of start-up happened; a
-// second launch that was handed over leaves "<file>.handover"; and each SIGUSR1 writes
-// "<file>.controls", the page's visible controls with their names, values and places in the window,
+// second launch that was handed over leaves "<file>.handover"; and each "<file>.ask" a test creates
+// is answered with "<file>.controls", the page's visible controls with their names, values and places in the window,
 // so that a test can click and type into the real window as a person would. Without the variable
 // nothing of it runs and the page gets no probe script.
 
@@ -43,7 +43,7 @@ class WindowProbe {
 
  private:
   void write_report(std::string page, std::string page_world);
-  // Answers SIGUSR1 with "<file>.controls" from then on.
+  // Answers each "<file>.ask" with "<file>.controls" from then on.
   void answer_control_requests(WebKitWebView* view);
   void write_controls(WebKitWebView* view);
 

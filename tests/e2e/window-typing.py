@@ -6,12 +6,11 @@
 # Ctrl+Q must end the program with status 0, Ctrl+W too on a second launch, and the driver must read
 # back exactly the times and the date typed. Before that, the shift editor's date-and-time fields get
 # a shift typed the same way (dates month first, 07022024, as the engine's own date fields took them).
-# The window's probe (QV_TEST_REPORT_FILE) says where each control is when sent SIGUSR1.
+# The window's probe (QV_TEST_REPORT_FILE) says where each control is when asked through <report>.ask.
 # usage (inside Xvfb and a session bus): window-typing.py <quorvale-schedule> <quorvale-dispatch> <output folder>
 import json
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -79,11 +78,9 @@ def page_now():
     controls = report + ".controls"
     if os.path.exists(controls):
         os.remove(controls)
+    open(report + ".ask", "w").close()
     # A busy machine (tests run side by side) can take many seconds to answer.
     for attempt in range(1200):
-        # A signal that comes while the last answer is still being written may be merged with it.
-        if attempt % 20 == 0:
-            running.send_signal(signal.SIGUSR1)
         if os.path.exists(controls):
             return json.load(open(controls))
         time.sleep(0.05)
