@@ -14,9 +14,9 @@ set(QV_FONT_FALLBACK ${QV_FONT_PACKAGES}/node_modules/@expo-google-fonts/noto-sa
 # generator orders a target's objects after its dependencies' custom commands), which kept most of
 # the build waiting. A change of the lock file configures again, and so installs them again.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_FONT_PACKAGES}/package-lock.json)
-execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/setup-fonts RESULT_VARIABLE QV_FONT_SETUP)
+execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/setup-npm tools/pdf-fonts RESULT_VARIABLE QV_FONT_SETUP)
 if(NOT QV_FONT_SETUP EQUAL 0 OR NOT EXISTS ${QV_FONT_PRIMARY} OR NOT EXISTS ${QV_FONT_FALLBACK})
-  message(FATAL_ERROR "The PDF fonts could not be installed (scripts/setup-fonts)")
+  message(FATAL_ERROR "The PDF fonts could not be installed (scripts/setup-npm tools/pdf-fonts)")
 endif()
 
 # The lock file's digest is part of the compile line: a compiler cache hashes the source and its

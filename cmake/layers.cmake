@@ -1,8 +1,8 @@
 # Each folder of src/ below the shell is a library of its own that links only the layers under it:
-#   base -> platform -> rules -> db -> staffing, location_schedule, exports, backups -> lib
+#   base -> platform -> rules -> db -> records -> staffing, location_schedule, exports, backups -> lib
 # A layer's headers are reachable only through a folder of the build tree that holds a link to
 # that one layer, and a target gets the folders of the layers it links. So an include that points
-# up (db including a staffing header, say) does not build.
+# up (records including a staffing header, say) does not build.
 
 # qv_layer_root(<name> <variable>): the folder through which the headers of src/<name>/ are
 # reached as "<name>/...".
@@ -36,9 +36,11 @@ target_compile_definitions(quorvale_base PUBLIC QV_PROGRAM_VERSION="${PROJECT_VE
 qv_layer(platform LINKS quorvale_base Threads::Threads)
 qv_layer(rules LINKS quorvale_platform absl::time absl::civil_time absl::time_zone)
 qv_layer(db LINKS quorvale_rules SQLite::SQLite3)
+# The scheduling records with their rules and operations, on the SQLite infrastructure of db.
+qv_layer(records LINKS quorvale_db)
 # The subsystems: the week document carries the staffing requirements, so location_schedule
 # stands on staffing; exports build on both.
-qv_layer(staffing LINKS quorvale_db OpenSSL::Crypto)
+qv_layer(staffing LINKS quorvale_records OpenSSL::Crypto)
 qv_layer(location_schedule LINKS quorvale_staffing)
 qv_layer(exports LINKS quorvale_location_schedule)
 # The validation of a backup checks staffing requirements, catalogue references and published

@@ -27,7 +27,7 @@ list(APPEND QV_WEB_INPUTS ${QV_WEB_DIR}/index.html ${QV_WEB_DIR}/package.json ${
   ${QV_WEB_DIR}/vite.config.ts ${QV_WEB_DIR}/tsconfig.json)
 if(QV_NPM)
   add_custom_command(OUTPUT ${QV_WEB_STAMP}
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/setup-web
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/setup-npm web
     COMMAND ${QV_NPM} run --silent build -- --outDir ${QV_WEB_DIST}
     COMMAND ${CMAKE_COMMAND} -E touch ${QV_WEB_STAMP}
     WORKING_DIRECTORY ${QV_WEB_DIR}
@@ -101,9 +101,7 @@ install(DIRECTORY icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 # Tests: the embedded table, the app:// answers, the guard and the dialog hand-off (GoogleTest);
 # the real window under Xvfb; the page in Chromium talking to quorvale-dispatch.
-enable_testing()
-find_package(GTest REQUIRED)
-include(GoogleTest)
+# (GoogleTest is found by cmake/tests.cmake.)
 file(GLOB QV_SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/shell/*.cpp)
 if(QV_SHELL_TEST_SOURCES)
   add_executable(test_shell ${QV_SHELL_TEST_SOURCES})

@@ -27,7 +27,7 @@ target_precompile_headers(quorvale_test_support PRIVATE ${QV_COMMON_PCH} <gtest/
 # share (the headers' templates, GoogleTest's and the JSON library's instantiations). A name that
 # two sources of one folder both define at namespace scope therefore fails the build; give it
 # one definition in the folder's fixture, or a name of its own.
-foreach(suite base platform rules db staffing location_schedule exports backups lib)
+foreach(suite base platform rules db records staffing location_schedule exports backups lib)
   file(GLOB_RECURSE suite_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${suite}/*.cpp)
   if(suite_sources)
     add_executable(test_${suite} ${suite_sources})

@@ -1,5 +1,6 @@
 #pragma once
-// Backup archives: the file format, writing one of the open workspace, pruning, listing.
+// Backup archives of the open workspace: writing one, pruning, listing. The bytes of an archive
+// are archive_format.h's.
 
 #include "db/json_args.h"
 #include "db/operation_context.h"

@@ -300,7 +300,7 @@ Outcome<void> check_locations_in_use(sqlite::Connection& db) {
     if (!*row) return {};
     auto location = stmt->text(0);
     if (!location) return fail(kLocalDbError);
-    auto known = check_catalog_reference(db, Catalog::locations, *location, false);
+    auto known = check_catalog_reference(db, Catalog::locations, *location, ArchivedEntries::accepted);
     if (!known) return fail(known.error());
   }
 }
@@ -333,10 +333,10 @@ Outcome<void> check_requirements(sqlite::Connection& db) {
     if (!interval) return fail(interval.error());
     auto role = stmt->text(5);
     if (!role) return fail(kLocalDbError);
-    if (auto known = check_catalog_reference(db, Catalog::roles, *role, false); !known) return fail(known.error());
+    if (auto known = check_catalog_reference(db, Catalog::roles, *role, ArchivedEntries::accepted); !known) return fail(known.error());
     auto location = stmt->text(6);
     if (!location) return fail(kLocalDbError);
-    if (auto known = check_catalog_reference(db, Catalog::locations, *location, false); !known) {
+    if (auto known = check_catalog_reference(db, Catalog::locations, *location, ArchivedEntries::accepted); !known) {
       return fail(known.error());
     }
   }

@@ -10,6 +10,7 @@ namespace qv {
 std::string new_record_id() { return platform::new_uuid_v4(); }
 
 Outcome<void> record_change(sqlite::Connection& db, std::string_view event) {
+  if (db.attachment<TrialMark>().active) return {};
   auto mark = db.cached("UPDATE schedule_weeks SET status='Changed' WHERE status='Published'");
   if (!mark || !mark->run()) return std::unexpected(std::string(kLocalDbError));
   auto insert = db.cached("INSERT INTO local_audit_events VALUES(?,?,?)");
@@ -18,16 +19,6 @@ Outcome<void> record_change(sqlite::Connection& db, std::string_view event) {
     return std::unexpected(std::string(kLocalDbError));
   }
   return {};
-}
-
-Outcome<std::optional<int64_t>> read_weekly_minutes_arg(const Json& payload, std::string_view key) {
-  const Json* value = find_key(payload, key);
-  if (value == nullptr || value->is_null()) return std::optional<int64_t>();
-  auto minutes = json_integer(*value);
-  if (!minutes || *minutes < 0 || *minutes > 10080) {
-    return std::unexpected(std::string("Weekly hours must be between 0 and 168"));
-  }
-  return std::optional<int64_t>(*minutes);
 }
 
 }  // namespace qv

@@ -1,7 +1,9 @@
 #pragma once
-// Small helpers every data operation shares: record identifiers, the change record and the
-// transaction that ends with it, weekly minutes.
+// Small helpers every data operation shares: record identifiers, the change record, and the one
+// way a writing operation begins and ends: `transact`, with its variants for an idempotent bulk
+// operation and for a trial.
 
+#include "db/bulk_requests.h"
 #include "db/errors.h"
 #include "db/json_args.h"
 #include "db/sqlite.h"
@@ -19,14 +21,46 @@ namespace qv {
 std::string new_record_id();
 
 // Inside the caller's transaction: every Published week becomes Changed and one audit event is added.
-// Fails with "Local database operation failed".
+// Inside a trial (`transact_trial`) nothing: the trial's writes are rolled back unread. Fails with
+// "Local database operation failed".
 Outcome<void> record_change(sqlite::Connection& db, std::string_view event);
 
 // The answer of a transaction body that decides for itself whether it changed anything.
 struct BodyAnswer {
   Json answer;
-  bool changed = true;  // false: nothing was written; commit without recording a change
+  // false: the schedule is as it was (nothing written, or only a publication): `transact` commits
+  // without recording a change, `transact_bulk` answers without keeping anything.
+  bool changed = true;
 };
+
+// Set on a connection while a trial runs on it.
+struct TrialMark {
+  bool active = false;
+};
+
+namespace detail {
+// Marks the connection for the length of a trial, also when the trial's body throws.
+class TrialScope {
+ public:
+  explicit TrialScope(sqlite::Connection& db) : mark_(db.attachment<TrialMark>()) { mark_.active = true; }
+  ~TrialScope() { mark_.active = false; }
+  TrialScope(const TrialScope&) = delete;
+  TrialScope& operator=(const TrialScope&) = delete;
+
+ private:
+  TrialMark& mark_;
+};
+
+// The body's answer as a BodyAnswer, whichever of the two forms it returned.
+template <class Answer>
+BodyAnswer body_answer(Answer&& answer) {
+  if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*answer)>, BodyAnswer>) {
+    return std::move(*answer);
+  } else {
+    return BodyAnswer{std::move(*answer)};
+  }
+}
+}  // namespace detail
 
 // The one place where a writing operation begins, records its change and commits: begins a
 // write transaction, runs `body` (returning a Result, or an Outcome<BodyAnswer>), records the
@@ -39,23 +73,53 @@ Result transact(sqlite::Connection& db, std::string_view event, Body&& body) {
   if (!transaction) return fail(kLocalDbError);
   auto answer = std::forward<Body>(body)();
   if (!answer) return fail(std::move(answer.error()));
-  Json value;
-  bool changed = true;
-  if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*answer)>, BodyAnswer>) {
-    value = std::move(answer->answer);
-    changed = answer->changed;
-  } else {
-    value = std::move(*answer);
-  }
-  if (changed) {
+  BodyAnswer value = detail::body_answer(std::move(answer));
+  if (value.changed) {
     if (auto recorded = record_change(db, event); !recorded) return fail(recorded.error());
   }
   if (!transaction->commit()) return fail(kLocalDbError);
-  return value;
+  return std::move(value.answer);
 }
 
-// Absent or null: no value; an integer 0..10080: that value; anything else:
-// "Weekly hours must be between 0 and 168".
-Outcome<std::optional<int64_t>> read_weekly_minutes_arg(const Json& payload, std::string_view key);
+// An idempotent bulk operation under the request id the page chose (`requestId`, read first, so
+// a bad one fails before anything begins): inside one write transaction, the result stored under
+// that id by an earlier run is answered again; otherwise `body` runs (recording its own changes,
+// one per row it writes), and its answer is stored under the id and committed with its writes. A
+// body answer with `changed` false is answered with nothing kept. A failed begin, store or commit
+// answers "Local database operation failed"; every failure leaves the database as it was.
+template <class Body>
+Result transact_bulk(sqlite::Connection& db, const Json& payload, Body&& body) {
+  auto request_id = read_request_id(payload);
+  if (!request_id) return fail(request_id.error());
+  auto transaction = sqlite::Transaction::begin(db);
+  if (!transaction) return fail(kLocalDbError);
+  // A repeated request answers what it answered the first time, although its own writes may have
+  // changed what the body checks since.
+  auto stored = stored_bulk_result(db, *request_id);
+  if (!stored) return fail(stored.error());
+  if (*stored) return std::move(**stored);
+  auto answer = std::forward<Body>(body)();
+  if (!answer) return fail(std::move(answer.error()));
+  BodyAnswer value = detail::body_answer(std::move(answer));
+  if (!value.changed) return std::move(value.answer);
+  if (auto saved = store_bulk_result(db, *request_id, value.answer); !saved) return fail(saved.error());
+  if (!transaction->commit()) return fail(kLocalDbError);
+  return std::move(value.answer);
+}
+
+// A trial: `body` writes for real, so that each of its checks sees its earlier writes, inside a
+// write transaction that is always rolled back, and records no change. Answers the body's answer;
+// a failed begin answers "Local database operation failed".
+template <class Body>
+Result transact_trial(sqlite::Connection& db, Body&& body) {
+  auto transaction = sqlite::Transaction::begin(db);
+  if (!transaction) return fail(kLocalDbError);
+  Result answer = [&] {
+    detail::TrialScope trial(db);
+    return std::forward<Body>(body)();
+  }();
+  transaction->rollback();
+  return answer;
+}
 
 }  // namespace qv

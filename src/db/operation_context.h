@@ -1,34 +1,17 @@
 #pragma once
-// The one shared state of the process, and what an operation handler may be handed besides the
-// workspace and its payload. Kept below the subsystems, so that their handlers (the backup, the
-// restore, the export) can take it without reaching up into the router.
+// What an operation handler may be handed besides the workspace and its payload. Kept below the
+// subsystems, so that their handlers (the backup, the restore, the export) can take it without
+// reaching up into the router.
 
+#include "db/app_state.h"
 #include "db/json_args.h"
 #include "db/sqlite.h"
 #include "platform/file_dialogs.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace qv {
-
-// The restore that a preview staged and that `restore` awaits.
-struct StagedRestore {
-  std::string token;                  // a new v4 UUID, 36 characters
-  std::filesystem::path staged_path;  // staging/restore-<token>.sqlite
-  Json preview;                       // the archive's metadata with employeeCount and shiftCount
-};
-
-struct AppState {
-  std::filesystem::path data_folder;
-  std::optional<std::string> workspace_profile;
-  std::optional<StagedRestore> pending_restore;
-  std::optional<WorkspaceDb> open_workspace;
-  // Set when a failed restore could not put the original database back: the data then sit in the
-  // rollback file, and opening the path again would create an empty workspace over them.
-  bool workspace_locked = false;
-};
 
 // What the router hands to the few handlers that need dialogs or the application state.
 struct OperationContext {

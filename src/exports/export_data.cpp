@@ -1,12 +1,12 @@
 #include "exports/export_data.h"
 
 #include "base/text.h"
-#include "db/catalog_rows.h"
-#include "db/company_settings.h"
 #include "db/errors.h"
-#include "db/shift_templates.h"
-#include "db/shifts.h"
 #include "location_schedule/week_status.h"
+#include "records/catalog_rows.h"
+#include "records/company_settings.h"
+#include "records/shift_templates.h"
+#include "records/shifts.h"
 #include "staffing/requirements.h"
 
 #include <algorithm>
@@ -90,7 +90,7 @@ Outcome<std::vector<ShiftPattern>> read_patterns(sqlite::Connection& db, std::st
 
 Outcome<void> keep_location(sqlite::Connection& db, ExportData& data, const std::string& location) {
   // An archived location is still a place whose past weeks can be printed.
-  if (auto checked = check_catalog_reference(db, Catalog::locations, location, false); !checked) {
+  if (auto checked = check_catalog_reference(db, Catalog::locations, location, ArchivedEntries::accepted); !checked) {
     return fail(checked.error());
   }
   std::erase_if(data.shifts, [&](const ExportShift& shift) { return !equal_ignoring_ascii_case(shift.location, location); });

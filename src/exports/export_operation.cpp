@@ -1,13 +1,12 @@
 #include "exports/export_operation.h"
 
-#include "db/employees.h"
 #include "exports/export_data.h"
-#include "exports/layout/schedule_pdf.h"
 #include "exports/schedule_workbook.h"
 #include "platform/crash_points.h"
 #include "platform/files.h"
 #include "platform/unnamed_file.h"
 #include "platform/uuid.h"
+#include "records/employees.h"
 
 #include <algorithm>
 
@@ -39,22 +38,39 @@ Outcome<void> keep_employee(sqlite::Connection& db, ExportData& data, const std:
 }
 }  // namespace
 
-Outcome<void> run_export(sqlite::Connection& db, std::string_view week, std::string_view format,
-                         std::string_view layout, const std::optional<std::string>& location,
+// The layout named by the request: "report" (also when absent), "schedule" (by employee) or
+// "schedule_weekly".
+Outcome<PdfKind> read_layout(const Json& payload) {
+  std::string_view layout = text_key(payload, "layout").value_or("report");
+  if (layout == "report") return PdfKind::report;
+  if (layout == "schedule") return PdfKind::employee;
+  if (layout == "schedule_weekly") return PdfKind::weekly;
+  return fail("Unsupported export layout");
+}
+
+Outcome<ExportFormat> read_format(const Json& payload) {
+  auto format = read_text_arg(payload, "format", 4);
+  if (!format) return fail(format.error());
+  if (*format == "pdf") return ExportFormat::pdf;
+  if (*format == "xlsx") return ExportFormat::xlsx;
+  return fail("Unsupported export format");
+}
+
+std::string_view format_name(ExportFormat format) { return format == ExportFormat::pdf ? "pdf" : "xlsx"; }
+
+Outcome<void> run_export(sqlite::Connection& db, std::string_view week, ExportFormat format, PdfKind layout,
+                         const std::optional<std::string>& location,
                          const std::optional<std::string>& employee_id, const std::filesystem::path& output) {
   auto data = read_export_data(db, week, location);
   if (!data) return fail(data.error());
-  if (layout != "schedule_weekly" && layout != "schedule" && layout != "report") return fail("Unsupported PDF layout");
   if (employee_id) {
-    if (layout != "schedule" || format != "pdf") return fail("An employee filter requires the By employee PDF layout");
+    if (layout != PdfKind::employee || format != ExportFormat::pdf) {
+      return fail("An employee filter requires the By employee PDF layout");
+    }
     if (auto kept = keep_employee(db, *data, *employee_id); !kept) return kept;
   }
-  if (format == "xlsx") return write_schedule_workbook(*data, output);
-  if (format == "pdf") {
-    if (layout == "schedule_weekly") return write_schedule_pdf(*data, output, PdfKind::weekly);
-    return write_pdf_for_layout(*data, output, layout == "schedule");
-  }
-  return fail("Unsupported export format.");
+  if (format == ExportFormat::xlsx) return write_schedule_workbook(*data, output);
+  return write_schedule_pdf(*data, output, layout);
 }
 
 }  // namespace qv::exports
@@ -65,25 +81,23 @@ Result export_(OperationContext& context) {
   const Json& payload = context.payload;
   auto week = read_text_arg(payload, "week", 10);
   if (!week) return fail(week.error());
-  auto format = read_text_arg(payload, "format", 4);
+  auto format = exports::read_format(payload);
   if (!format) return fail(format.error());
-  if (*format != "pdf" && *format != "xlsx") return fail("Unsupported export format");
-  std::string_view layout = text_key(payload, "layout").value_or("report");
-  if (layout != "report" && layout != "schedule" && layout != "schedule_weekly") {
-    return fail("Unsupported export layout");
-  }
-  std::string_view stem = layout == "report" ? "Report" : "Schedule";
+  auto layout = exports::read_layout(payload);
+  if (!layout) return fail(layout.error());
+  std::string_view stem = *layout == exports::PdfKind::report ? "Report" : "Schedule";
+  std::string_view extension = exports::format_name(*format);
 
-  auto destination = context.dialogs.save_file(exports::default_file_name(stem, *week, *format),
-                                       FileFilter{"Schedule", {std::string(*format)}});
+  auto destination = context.dialogs.save_file(exports::default_file_name(stem, *week, extension),
+                                               FileFilter{"Schedule", {std::string(extension)}});
   if (!destination) return Json{{"saved", false}};
 
-  const char* save_error = *format == "pdf" ? exports::kPdfSaveError : exports::kWorkbookSaveError;
+  const char* save_error = *format == exports::ExportFormat::pdf ? exports::kPdfSaveError : exports::kWorkbookSaveError;
   // Written without a name: an export that is ended halfway leaves nothing in the user's folder.
   auto file = platform::UnnamedFile::create(destination->parent_path());
   if (!file) return fail(save_error);
   platform::crash_point("export:opened");
-  auto written = exports::run_export(context.db, *week, *format, layout, exports::optional_text(payload, "location"),
+  auto written = exports::run_export(context.db, *week, *format, *layout, exports::optional_text(payload, "location"),
                                      exports::optional_text(payload, "employeeId"), file->path());
   if (!written) return fail(written.error());
   platform::crash_point("export:written");

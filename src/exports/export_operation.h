@@ -5,6 +5,7 @@
 #include "db/json_args.h"
 #include "db/operation_context.h"
 #include "db/sqlite.h"
+#include "exports/layout/schedule_pdf.h"
 #include "platform/file_dialogs.h"
 
 #include <filesystem>
@@ -25,11 +26,13 @@ Result export_(OperationContext& context);
 
 namespace qv::exports {
 
-// Writes the week's document for `format` and `layout` to `output`. The location filter applies to
-// every document; the employee filter only to the PDF by employee ("An employee filter requires the
-// By employee PDF layout" otherwise).
-Outcome<void> run_export(sqlite::Connection& db, std::string_view week, std::string_view format,
-                         std::string_view layout, const std::optional<std::string>& location,
+enum class ExportFormat { pdf, xlsx };
+
+// Writes the week's document for `format` and `layout` (which only the PDF follows) to `output`.
+// The location filter applies to every document; the employee filter only to the PDF by employee
+// ("An employee filter requires the By employee PDF layout" otherwise).
+Outcome<void> run_export(sqlite::Connection& db, std::string_view week, ExportFormat format, PdfKind layout,
+                         const std::optional<std::string>& location,
                          const std::optional<std::string>& employee_id, const std::filesystem::path& output);
 
 }  // namespace qv::exports

@@ -2,13 +2,14 @@
 
 #include "backups/backup_archive.h"
 #include "base/version.h"
-#include "db/company_settings.h"
-#include "db/employees.h"
-#include "db/shift_templates.h"
-#include "db/shifts.h"
 #include "location_schedule/week_document.h"
 #include "location_schedule/week_status.h"
 #include "platform/files.h"
+#include "records/company_settings.h"
+#include "records/employees.h"
+#include "records/shift_templates.h"
+#include "records/shifts.h"
+#include "records/week_read.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
 #include "staffing/catalog.h"
@@ -78,18 +79,14 @@ Result load(OperationContext& context) {
   if (!settings->is_null()) {
     auto week = first_day_of_week(text_key(payload, "week").value_or(""), *settings);
     if (!week) return fail(week.error());
-    auto window = read_week_window(db, *week);
-    if (!window) return fail(window.error());
-    auto shifts = shifts_in_range(db, window->from, window->to);
-    if (!shifts) return fail(shifts.error());
-    auto week_employees = read_employee_records(db);
-    if (!week_employees) return fail(week_employees.error());
+    auto read = read_week(db, *week);
+    if (!read) return fail(read.error());
     data.emplace();
     data->week = *week;
-    data->window = *window;
-    data->shifts = std::move(*shifts);
+    data->window = read->window;
+    data->shifts = std::move(read->shifts);
     data->settings = *settings;
-    data->employees = std::move(*week_employees);
+    data->employees = std::move(read->employees);
     answer["week"]["status"] = read_week_status(db, *week).value_or(default_week_status());
   } else {
     auto no_week_employees = read_employee_records(db);

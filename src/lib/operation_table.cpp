@@ -2,15 +2,15 @@
 
 #include "backups/backup_archive.h"
 #include "backups/restore.h"
-#include "db/availability.h"
-#include "db/company_settings.h"
-#include "db/employees.h"
-#include "db/shift_operations.h"
-#include "db/shift_templates.h"
 #include "exports/export_operation.h"
 #include "lib/load.h"
 #include "location_schedule/copy_week.h"
 #include "location_schedule/publish.h"
+#include "records/availability.h"
+#include "records/company_settings.h"
+#include "records/employees.h"
+#include "records/shift_operations.h"
+#include "records/shift_templates.h"
 #include "staffing/assignment_candidates.h"
 #include "staffing/catalog.h"
 #include "staffing/requirement_groups.h"
@@ -33,7 +33,7 @@ constexpr std::array kOperations = std::to_array<Entry>({
     {"availability_get", availability_get},
     {"backup", backup},
     {"copy_preview", copy_preview},
-    {"copy_week", OperationHandler::OnWorkspace(copy_week)},
+    {"copy_week", copy_week},
     {"employee_availability", employee_availability},
     {"employee_save", employee_save},
     {"export", export_},

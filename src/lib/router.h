@@ -1,8 +1,9 @@
 #pragma once
-// The command channel: the one command `dispatch`, the state lock and the operation router.
+// The command channel: the one command `dispatch` and the operation router. The lock they run
+// under is SharedState (lib/shared_state.h).
 
 #include "db/json_args.h"
-#include "lib/app_state.h"
+#include "lib/shared_state.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,13 +1,12 @@
 #include "location_schedule/copy_week.h"
 
-#include "db/bulk_requests.h"
-#include "db/catalog_rows.h"
-#include "db/company_settings.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
-#include "db/shift_validation.h"
-#include "db/shifts.h"
 #include "location_schedule/week_document.h"
+#include "records/catalog_rows.h"
+#include "records/company_settings.h"
+#include "records/shift_validation.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 
 namespace qv {
@@ -25,13 +24,6 @@ std::optional<std::string> moved_local(std::string_view local, int64_t days) {
                                                         minute->minute()));
 }
 
-// The trial writes each copy only so that later copies are checked against it, and then rolls
-// back: the change record (an audit row in a large table, a scan of the week statuses) would be
-// undone unread, so only an applied copy writes it.
-Outcome<void> write_copy(sqlite::Connection& db, const Json& shift, bool apply) {
-  return apply ? upsert_shift(db, shift) : write_shift_row(db, shift);
-}
-
 std::string join(const std::vector<std::string>& texts, std::string_view separator) {
   std::string joined;
   for (const std::string& text : texts) {
@@ -42,7 +34,15 @@ std::string join(const std::vector<std::string>& texts, std::string_view separat
 }
 }  // namespace
 
-Result copy_week(sqlite::Connection& db, const Json& payload, bool apply) {
+namespace {
+// What the copy is planned from, once the request has passed its checks.
+struct CopyPlan {
+  Json sources;  // the source week's shifts (of the location), as Shift objects
+  int64_t offset = 0;  // days from the source week to the target week
+  std::string_view target_week;
+};
+
+Outcome<CopyPlan> plan_copy(sqlite::Connection& db, const Json& payload) {
   auto source_week = read_text_arg(payload, "sourceWeek", 10);
   if (!source_week) return fail(source_week.error());
   auto target_week = read_text_arg(payload, "targetWeek", 10);
@@ -55,11 +55,11 @@ Result copy_week(sqlite::Connection& db, const Json& payload, bool apply) {
   auto source_day = rules::parse_date_arg(*source_week);
   auto target_day = rules::parse_date_arg(*target_week);
   if (!source_day || !target_day) return fail("Invalid date");
-  int64_t offset = *target_day - *source_day;
 
   auto location = text_key(payload, "location");
   if (location) {
-    if (auto checked = check_catalog_reference(db, Catalog::locations, *location, false); !checked) {
+    if (auto checked = check_catalog_reference(db, Catalog::locations, *location, ArchivedEntries::accepted);
+        !checked) {
       return fail(checked.error());
     }
   }
@@ -67,62 +67,72 @@ Result copy_week(sqlite::Connection& db, const Json& payload, bool apply) {
   if (!shifts) return fail(shifts.error());
   Json sources = shifts_to_json(*shifts);
   if (location) keep_entries_at_location(sources, *location);
+  return CopyPlan{std::move(sources), *target_day - *source_day, *target_week};
+}
 
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  std::string_view request_id;
-  if (apply) {
-    auto id = read_request_id(payload);
-    if (!id) return fail(id.error());
-    request_id = *id;
-    auto stored = stored_bulk_result(db, request_id);
-    if (!stored) return fail(stored.error());
-    if (*stored) return std::move(**stored);
-  }
-
+struct CopyRun {
   std::vector<std::string> conflicts;
   std::vector<std::string> warnings;
-  Json copies = Json::array();
+  Json copies = Json::array();  // the written copies, as Shift objects
+};
+
+// Each accepted copy is written before the next is checked, so copies are checked against each
+// other as well as against the target week.
+Outcome<CopyRun> write_copies(sqlite::Connection& db, CopyPlan& plan) {
+  CopyRun run;
   ValidationCache facts(db);
-  for (Json& copy : sources) {
+  for (Json& copy : plan.sources) {
     copy["id"] = new_record_id();
-    auto start_local = moved_local(text_key(copy, "startLocal").value_or(""), offset);
-    auto end_local = moved_local(text_key(copy, "endLocal").value_or(""), offset);
+    auto start_local = moved_local(text_key(copy, "startLocal").value_or(""), plan.offset);
+    auto end_local = moved_local(text_key(copy, "endLocal").value_or(""), plan.offset);
     if (!start_local || !end_local) {
-      conflicts.emplace_back("Use a valid date and time");
+      run.conflicts.emplace_back("Use a valid date and time");
       continue;
     }
     copy["startLocal"] = std::move(*start_local);
     copy["endLocal"] = std::move(*end_local);
     copy["startFold"] = "earliest";
     copy["endFold"] = "earliest";
-    // Each accepted copy is written before the next is checked, so copies are checked against
-    // each other as well as against the target week.
-    auto validation = validate_shift(db, copy, facts);
+    auto validation = validate_shift(db, read_shift_request(copy), facts);
     if (!validation) {
-      conflicts.push_back(std::move(validation.error()));
+      run.conflicts.push_back(std::move(validation.error()));
       continue;
     }
-    warnings.insert(warnings.end(), validation->warnings.begin(), validation->warnings.end());
-    if (auto written = write_copy(db, validation->shift, apply); !written) return fail(written.error());
-    copies.push_back(std::move(validation->shift));
+    run.warnings.insert(run.warnings.end(), validation->warnings.begin(), validation->warnings.end());
+    if (auto written = upsert_shift(db, validation->shift); !written) return fail(written.error());
+    run.copies.push_back(shift_to_json(validation->shift));
   }
+  return run;
+}
+}  // namespace
 
-  if (!apply) {
-    return Json{{"conflicts", std::move(conflicts)}, {"shifts", std::move(copies)}, {"warnings", std::move(warnings)}};
-  }
-  if (!conflicts.empty()) return fail("Copy cancelled: " + join(conflicts, "; "));
-  if (!warnings.empty() && bool_key(payload, "override") != true) return warnings_result(warnings);
-  auto mark = db.cached("INSERT INTO schedule_weeks VALUES(?,'Draft') ON CONFLICT(week) DO UPDATE SET status='Draft'");
-  if (!mark || !mark->bind(1, *target_week) || !mark->run()) return fail(kLocalDbError);
-  Json result{{"count", copies.size()}};
-  if (auto saved = store_bulk_result(db, request_id, result); !saved) return fail(saved.error());
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return result;
+Result copy_preview(WorkspaceDb& db, const Json& payload) {
+  auto plan = plan_copy(db, payload);
+  if (!plan) return fail(plan.error());
+  return transact_trial(db, [&]() -> Result {
+    auto run = write_copies(db, *plan);
+    if (!run) return fail(run.error());
+    return Json{{"conflicts", std::move(run->conflicts)},
+                {"shifts", std::move(run->copies)},
+                {"warnings", std::move(run->warnings)}};
+  });
 }
 
-Result copy_preview(WorkspaceDb& db, const Json& payload) { return copy_week(db, payload, false); }
-
-Result copy_week(WorkspaceDb& db, const Json& payload) { return copy_week(db, payload, true); }
+Result copy_week(WorkspaceDb& db, const Json& payload) {
+  auto plan = plan_copy(db, payload);
+  if (!plan) return fail(plan.error());
+  return transact_bulk(db, payload, [&]() -> Outcome<BodyAnswer> {
+    auto run = write_copies(db, *plan);
+    if (!run) return fail(run.error());
+    if (!run->conflicts.empty()) return fail("Copy cancelled: " + join(run->conflicts, "; "));
+    if (!run->warnings.empty() && bool_key(payload, "override") != true) {
+      return BodyAnswer{warnings_result(run->warnings), false};
+    }
+    auto mark =
+        db.cached("INSERT INTO schedule_weeks VALUES(?,'Draft') ON CONFLICT(week) DO UPDATE SET status='Draft'");
+    if (!mark || !mark->bind(1, plan->target_week) || !mark->run()) return fail(kLocalDbError);
+    return BodyAnswer{Json{{"count", run->copies.size()}}};
+  });
+}
 
 }  // namespace qv

@@ -6,14 +6,11 @@
 
 namespace qv {
 
-// Copies the week, or only tries to when `apply` is false. The trial answers
-// {conflicts, shifts, warnings} and changes nothing; applying answers {"count": n}, the warnings
-// while they are not overridden, or the result stored for the request id by an earlier copy.
-Result copy_week(sqlite::Connection& db, const Json& payload, bool apply);
-
-// Operation `copy_preview`: the trial.
+// Operation `copy_preview`: the copy tried and rolled back, answering {conflicts, shifts,
+// warnings}; nothing changes.
 Result copy_preview(WorkspaceDb& db, const Json& payload);
-// Operation `copy_week`: the copy itself.
+// Operation `copy_week`: the copy itself, answering {"count": n}, the warnings while they are not
+// overridden, or the result stored for the request id by an earlier copy.
 Result copy_week(WorkspaceDb& db, const Json& payload);
 
 }  // namespace qv

@@ -1,10 +1,10 @@
 #include "location_schedule/publish.h"
 
-#include "db/catalog_rows.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "location_schedule/week_document.h"
 #include "platform/clock.h"
+#include "records/catalog_rows.h"
 #include "rules/time_model.h"
 
 namespace qv {
@@ -15,27 +15,27 @@ Result publish(WorkspaceDb& db, const Json& payload) {
   std::optional<std::string> location;
   if (auto text = text_key(payload, "location")) {
     // Only validates: the request's own spelling is what gets published and filtered on.
-    auto known = check_catalog_reference(db, Catalog::locations, *text, false);
+    auto known = check_catalog_reference(db, Catalog::locations, *text, ArchivedEntries::accepted);
     if (!known) return fail(known.error());
     location = std::string(*text);
   }
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  auto document = build_week_document(db, *week, location);
-  if (!document) return fail(document.error());
-  auto insert = db.cached("INSERT INTO published_schedule_snapshots VALUES(?,?,?,?)");
-  if (!insert ||
-      !insert->bind_all(new_record_id(), *week, rules::format_utc_datetime(platform::now()), dump_json(*document)) ||
-      !insert->run()) {
-    return fail(kLocalDbError);
-  }
-  if (!location) {
-    auto status = db.cached(
-        "INSERT INTO schedule_weeks VALUES(?,'Published') ON CONFLICT(week) DO UPDATE SET status='Published'");
-    if (!status || !status->bind(1, *week) || !status->run()) return fail(kLocalDbError);
-  }
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return ok_result();
+  // Publishing keeps a snapshot of the schedule and changes none of it: no change record.
+  return transact(db, "publish", [&]() -> Outcome<BodyAnswer> {
+    auto document = build_week_document(db, *week, location);
+    if (!document) return fail(document.error());
+    auto insert = db.cached("INSERT INTO published_schedule_snapshots VALUES(?,?,?,?)");
+    if (!insert ||
+        !insert->bind_all(new_record_id(), *week, rules::format_utc_datetime(platform::now()), dump_json(*document)) ||
+        !insert->run()) {
+      return fail(kLocalDbError);
+    }
+    if (!location) {
+      auto status = db.cached(
+          "INSERT INTO schedule_weeks VALUES(?,'Published') ON CONFLICT(week) DO UPDATE SET status='Published'");
+      if (!status || !status->bind(1, *week) || !status->run()) return fail(kLocalDbError);
+    }
+    return BodyAnswer{ok_result(), false};
+  });
 }
 
 }  // namespace qv

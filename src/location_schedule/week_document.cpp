@@ -1,8 +1,8 @@
 #include "location_schedule/week_document.h"
 
-#include "db/company_settings.h"
-#include "db/employees.h"
-#include "db/shifts.h"
+#include "records/company_settings.h"
+#include "records/employees.h"
+#include "records/shifts.h"
 #include "staffing/catalog.h"
 #include "staffing/requirements.h"
 

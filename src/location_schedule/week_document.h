@@ -2,11 +2,11 @@
 // Everything a published week consists of, and the statuses that compare a week with what was
 // published of it.
 
-#include "db/employees.h"
-#include "db/entry_filters.h"
 #include "db/json_args.h"
-#include "db/shifts.h"
 #include "db/sqlite.h"
+#include "records/employees.h"
+#include "records/entry_filters.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 
 #include <optional>

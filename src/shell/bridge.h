@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "db/json_args.h"
-#include "lib/app_state.h"
+#include "lib/shared_state.h"
 
 namespace qv::shell {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/app_state.h"
+#include "lib/shared_state.h"
 #include "shell/app_config.h"
 #include "shell/main_thread_dialogs.h"
 #include "shell/single_instance.h"

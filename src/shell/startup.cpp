@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_state.h"
+#include "lib/shared_state.h"
 #include "platform/data_folder.h"
 #include "platform/process_memory.h"
 #include "shell/app_config.h"

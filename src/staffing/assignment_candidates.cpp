@@ -1,9 +1,10 @@
 #include "staffing/assignment_candidates.h"
 
-#include "db/company_settings.h"
-#include "db/employees.h"
 #include "db/errors.h"
-#include "db/shift_validation.h"
+#include "records/company_settings.h"
+#include "records/employees.h"
+#include "records/shift_validation.h"
+#include "records/week_read.h"
 #include "rules/timezones.h"
 
 #include <absl/time/time.h>
@@ -24,11 +25,11 @@ Outcome<rules::Instant> candidate_instant(const Json& payload, std::string_view 
 }
 
 // The first day, as text, of the company week holding the instant's local date.
-Outcome<std::string> week_of(rules::Instant instant, std::string_view zone_name, const Json& settings) {
+Outcome<std::string> week_of(rules::Instant instant, std::string_view zone_name, int64_t week_start) {
   const absl::TimeZone* zone = rules::find_timezone(zone_name);
   if (zone == nullptr) return fail("Unknown workplace timezone");
   absl::CivilDay day = absl::ToCivilDay(absl::FromUnixSeconds(instant), *zone);
-  auto first = rules::first_day_of_week(day, integer_key(settings, "weekStart").value_or(0));
+  auto first = rules::first_day_of_week(day, week_start);
   auto text = first ? rules::format_date(*first) : std::nullopt;
   if (!text) return fail("Invalid week date");
   return std::move(*text);
@@ -94,23 +95,20 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
   // when every employee is checked; dropping the guard ends it without a trace.
   auto snapshot = sqlite::Transaction::begin_read(db);
   if (!snapshot) return fail(kLocalDbError);
-  auto settings = load_company_settings(db);
+  auto settings = read_company_setup(db);
   if (!settings) return fail(settings.error());
-  auto zone = text_key(*settings, "timezone");
-  if (!zone) return fail("Complete company setup first");
-  auto start = candidate_instant(payload, "startLocal", "startFold", *zone);
+  const std::string& zone = settings->timezone;
+  auto start = candidate_instant(payload, "startLocal", "startFold", zone);
   if (!start) return fail(start.error());
-  auto end = candidate_instant(payload, "endLocal", "endFold", *zone);
+  auto end = candidate_instant(payload, "endLocal", "endFold", zone);
   if (!end) return fail(end.error());
   if (*end <= *start) return fail("End time must follow start time");
-  auto week = week_of(*start, *zone, *settings);
+  auto week = week_of(*start, zone, settings->week_start);
   if (!week) return fail(week.error());
-  auto window = read_week_window(db, *week);
-  if (!window) return fail(window.error());
-  auto shifts = shifts_in_range(db, window->from, window->to);
-  if (!shifts) return fail(shifts.error());
-  auto employees = list_employees(db);
-  if (!employees) return fail(employees.error());
+  auto read = read_week(db, *week);
+  if (!read) return fail(read.error());
+  auto& [window, shifts, employee_records] = *read;
+  const Json employees = employees_json(employee_records);
 
   const Json* own_employee = find_key(payload, "employeeId");
   std::string_view edited_id = text_key(payload, "id").value_or("");
@@ -121,15 +119,15 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
 
   // Each employee's share of the week's shifts, so that each sum reads only that employee's.
   std::unordered_map<std::string, std::vector<Shift>> week_shifts;
-  for (Shift& shift : *shifts) {
+  for (Shift& shift : shifts) {
     std::string employee_id = shift.employee_id;
     week_shifts[std::move(employee_id)].push_back(std::move(shift));
   }
   const std::vector<Shift> no_shifts;
-  const bool inside_week = *start >= window->from && *end <= window->to;
+  const bool inside_week = *start >= window.from && *end <= window.to;
   ValidationCache facts(db, ValidationCache::Employees::each_once);
   std::vector<AssignmentCandidate> candidates;
-  for (const Json& employee : *employees) {
+  for (const Json& employee : employees) {
     const Json& id = employee["id"];
     bool own = own_employee != nullptr && json_equal(id, *own_employee);
     if (!(employee["active"] == true || own)) continue;
@@ -145,11 +143,11 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
     AssignmentCandidate candidate;
     candidate.employee_id = employee_id;
     candidate.name = employee["name"];
-    auto validation = validate_shift(db, candidate_shift, facts);
+    auto validation = validate_shift(db, read_shift_request(candidate_shift), facts);
     candidate.reason = validation ? join_warnings(validation->warnings) : validation.error();
     candidate.available = candidate.reason.empty();
     candidate.weekly_minutes =
-        sum_candidate_week_minutes(week_of_employee, employee, payload, window->from, window->to);
+        sum_candidate_week_minutes(week_of_employee, employee, payload, window.from, window.to);
     int64_t target = json_integer(employee["targetMinutes"]).value_or(0);
     candidate.deficit = std::max<int64_t>(target - candidate.weekly_minutes, 0);
     candidates.push_back(std::move(candidate));

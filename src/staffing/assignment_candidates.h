@@ -2,8 +2,8 @@
 // Ranking the employees who could take the shift being edited.
 
 #include "db/json_args.h"
-#include "db/shifts.h"
 #include "db/sqlite.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 
 #include <cstdint>

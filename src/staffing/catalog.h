@@ -2,9 +2,9 @@
 // The roles and locations catalogues as the page sees them: the listing and the save operations.
 // The row reads the data operations share live in db/catalog_rows.h.
 
-#include "db/catalog_rows.h"
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "records/catalog_rows.h"
 
 #include <string_view>
 

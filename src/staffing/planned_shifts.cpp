@@ -25,12 +25,8 @@ void PlannedShifts::index(const Shift& shift) {
       rules::shift_minutes_in_window(shift.start_utc, shift.end_utc, shift.break_minutes, week_.from, week_.to);
 }
 
-void PlannedShifts::add(const Json& shift) {
-  auto text = [&shift](const char* key) { return std::string(text_key(shift, key).value_or("")); };
-  auto integer = [&shift](const char* key) { return integer_key(shift, key).value_or(0); };
-  shifts_.push_back(Shift{text("id"), text("employeeId"), integer("startUtc"), integer("endUtc"), text("timezone"),
-                          text("startLocal"), text("endLocal"), integer("breakMinutes"), text("role"), text("notes"),
-                          text("location"), text("shiftName")});
+void PlannedShifts::add(Shift shift) {
+  shifts_.push_back(std::move(shift));
   index(shifts_.back());
 }
 
@@ -54,6 +50,15 @@ Outcome<uint64_t> PlannedShifts::coverage(sqlite::Connection& db, const Json& re
   auto counts = requirements_coverage(db, Json::array({requirement}), &known);
   if (!counts) return fail(counts.error());
   return counts->front();
+}
+
+Outcome<uint64_t> PlannedWeek::coverage(const Json& requirement) {
+  if (!planned_) {
+    auto planned = PlannedShifts::read(db_, rules::Window{week_.from, week_.to + kSpanBeyondWeek}, week_);
+    if (!planned) return fail(planned.error());
+    planned_.emplace(std::move(*planned));
+  }
+  return planned_->coverage(db_, requirement);
 }
 
 }  // namespace qv

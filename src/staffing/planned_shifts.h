@@ -4,11 +4,12 @@
 // proposals without reading the shifts table again for every place.
 
 #include "db/json_args.h"
-#include "db/shifts.h"
 #include "db/sqlite.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,8 +28,8 @@ class PlannedShifts {
   // summed per employee over `week`.
   static Outcome<PlannedShifts> read(sqlite::Connection& db, rules::Window span, rules::Window week);
 
-  // A normalised Shift object the run has just written.
-  void add(const Json& shift);
+  // A shift the run has just written.
+  void add(Shift shift);
 
   // True when the employee has a shift overlapping [start, end).
   bool overlaps(std::string_view employee_id, rules::Instant start, rules::Instant end) const;
@@ -48,6 +49,24 @@ class PlannedShifts {
   rules::Window week_;
   std::vector<Shift> shifts_;
   std::unordered_map<std::string, EmployeePlan> by_employee_;
+};
+
+// The planned shifts of a run on one week, read when the run counts its first coverage (a run
+// that fails before it counts anything reads no shifts): the week and kSpanBeyondWeek past it.
+class PlannedWeek {
+ public:
+  PlannedWeek(sqlite::Connection& db, rules::Window week) : db_(db), week_(week) {}
+
+  // `PlannedShifts::coverage`, the shifts read first when none are kept.
+  Outcome<uint64_t> coverage(const Json& requirement);
+  // The kept shifts; only once a coverage count has succeeded.
+  PlannedShifts* operator->() { return &*planned_; }
+  const PlannedShifts* operator->() const { return &*planned_; }
+
+ private:
+  sqlite::Connection& db_;
+  rules::Window week_;
+  std::optional<PlannedShifts> planned_;
 };
 
 }  // namespace qv

@@ -1,12 +1,13 @@
 #include "staffing/requirement_groups.h"
 
-#include "db/catalog_rows.h"
-#include "db/company_settings.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "platform/uuid.h"
+#include "records/catalog_rows.h"
+#include "records/company_settings.h"
 #include "rules/time_model.h"
 #include "staffing/requirement_rows.h"
+#include "staffing/requirements.h"
 
 #include <algorithm>
 #include <utility>
@@ -23,41 +24,31 @@ struct StoredRequirement {
 };
 
 Outcome<StoredRequirement> read_stored_requirement(sqlite::Connection& db, std::string_view id) {
-  auto stmt = db.cached(
-      "SELECT date,start,end,break_minutes,role,location,headcount,start_fold,end_fold,shift_name "
-      "FROM staffing_requirements WHERE id=?");
+  static const std::string sql =
+      std::string("SELECT ") + kRequirementColumns + " FROM staffing_requirements WHERE id=?";
+  auto stmt = db.cached(sql);
   if (!stmt || !stmt->bind(1, id)) return fail(kLocalDbError);
   auto row = stmt->step();
   // A row deleted since the form loaded it has no message of its own.
   if (!row || !*row) return fail(kLocalDbError);
-  auto date = stmt->text(0);
-  auto start = stmt->text(1);
-  auto end = stmt->text(2);
-  auto break_minutes = stmt->integer(3);
-  auto role = stmt->text(4);
-  auto location = stmt->text(5);
-  auto headcount = stmt->integer(6);
-  auto start_fold = stmt->optional_text(7);
-  auto end_fold = stmt->optional_text(8);
-  auto shift_name = stmt->text(9);
-  if (!date || !start || !end || !break_minutes || !role || !location || !headcount || !start_fold || !end_fold ||
-      !shift_name) {
-    return fail(kLocalDbError);
-  }
+  auto read = read_requirement_row(*stmt);
+  if (!read) return fail(read.error());
   auto fold = [](const std::optional<std::string>& text) { return text ? Json(*text) : Json(); };
   StoredRequirement stored;
-  stored.fields = Json{{"breakMinutes", *break_minutes}, {"date", *date},         {"end", *end},
-                       {"endFold", fold(*end_fold)},     {"headcount", *headcount}, {"location", *location},
-                       {"role", *role},                  {"start", *start},       {"startFold", fold(*start_fold)}};
-  stored.key = RequirementShiftKey{*date,
-                                   *start,
-                                   *end,
-                                   *break_minutes,
-                                   *location,
-                                   start_fold->value_or("earliest"),
-                                   end_fold->value_or("earliest"),
-                                   *shift_name};
-  stored.shift_name = std::move(*shift_name);
+  stored.fields = Json{{"breakMinutes", read->break_minutes}, {"date", read->date},
+                       {"end", read->end},                    {"endFold", fold(read->end_fold)},
+                       {"headcount", read->headcount},        {"location", read->location},
+                       {"role", read->role},                  {"start", read->start},
+                       {"startFold", fold(read->start_fold)}};
+  stored.key = RequirementShiftKey{read->date,
+                                   read->start,
+                                   read->end,
+                                   read->break_minutes,
+                                   read->location,
+                                   read->start_fold.value_or("earliest"),
+                                   read->end_fold.value_or("earliest"),
+                                   read->shift_name};
+  stored.shift_name = std::move(read->shift_name);
   return stored;
 }
 
@@ -181,7 +172,7 @@ Result save_requirement_group(sqlite::Connection& db, const Json& payload) {
   for (const Json& element : *roles) {
     auto role = read_text_arg(element, "role", 100);
     if (!role) return fail(role.error());
-    auto spelling = check_catalog_reference(db, Catalog::roles, *role, true);
+    auto spelling = check_catalog_reference(db, Catalog::roles, *role, ArchivedEntries::refused);
     if (!spelling) return fail(spelling.error());
     std::string lower = lower_case_text(*spelling);
     if (std::ranges::find(seen, lower) != seen.end()) return fail("Choose a different role for each row");

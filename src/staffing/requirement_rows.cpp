@@ -1,18 +1,18 @@
 #include "staffing/requirement_rows.h"
 
-#include "db/catalog_rows.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "platform/uuid.h"
+#include "records/catalog_rows.h"
 #include "staffing/requirements.h"
 
 namespace qv {
 
 Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const Json& request) {
   if (auto interval = requirement_interval(db, request); !interval) return fail(interval.error());
-  auto role = check_catalog_reference(db, Catalog::roles, text_key(request, "role").value_or(""), true);
+  auto role = check_catalog_reference(db, Catalog::roles, text_key(request, "role").value_or(""), ArchivedEntries::refused);
   if (!role) return fail(role.error());
-  auto location = check_catalog_reference(db, Catalog::locations, text_key(request, "location").value_or(""), true);
+  auto location = check_catalog_reference(db, Catalog::locations, text_key(request, "location").value_or(""), ArchivedEntries::refused);
   if (!location) return fail(location.error());
   auto headcount = integer_key(request, "headcount");
   if (!headcount || *headcount < 1 || *headcount > 100) return fail("Required employees must be between 1 and 100");

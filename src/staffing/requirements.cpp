@@ -1,8 +1,8 @@
 #include "staffing/requirements.h"
 
-#include "db/catalog_rows.h"
-#include "db/company_settings.h"
 #include "db/errors.h"
+#include "records/catalog_rows.h"
+#include "records/company_settings.h"
 #include "rules/time_model.h"
 
 #include <algorithm>
@@ -17,9 +17,8 @@
 namespace qv {
 
 namespace {
-constexpr const char* kWeekRequirementsSql =
-    "SELECT id,date,start,end,break_minutes,role,location,headcount,start_fold,end_fold,shift_name "
-    "FROM staffing_requirements WHERE date>=? AND date<? ORDER BY date,start,id";
+const std::string kWeekRequirementsSql = std::string("SELECT ") + kRequirementColumns +
+                                         " FROM staffing_requirements WHERE date>=? AND date<? ORDER BY date,start,id";
 
 // A shift type with the requirement's times at its location wins over one without a location; ties go
 // to the smallest name.
@@ -38,37 +37,13 @@ constexpr const char* kOverlappingShiftsSql =
     "SELECT employee_id,start_utc,end_utc,shift_name,start_local,role,location FROM shifts "
     "WHERE start_utc<? AND end_utc>?";
 
-// The workplace zone, read at most once per call: nothing between two requirements of one call can
-// change the settings row.
-class ZoneSource {
- public:
-  explicit ZoneSource(sqlite::Connection& db) : db_(db) {}
-
-  Outcome<std::string> get() {
-    if (!zone_) zone_ = read();
-    return *zone_;
-  }
-
- private:
-  Outcome<std::string> read() {
-    auto settings = load_company_settings(db_);
-    if (!settings) return fail(settings.error());
-    auto zone = text_key(*settings, "timezone");
-    if (!zone) return fail("Complete company setup first");
-    return std::string(*zone);
-  }
-
-  sqlite::Connection& db_;
-  std::optional<Outcome<std::string>> zone_;
-};
-
 struct Interval {
   Json value;
   rules::Instant start_utc = 0;
   rules::Instant end_utc = 0;
 };
 
-Outcome<Interval> resolve_interval(const Json& requirement, ZoneSource& zone_source) {
+Outcome<Interval> resolve_interval(const Json& requirement, CompanyZoneOnce& zone_source) {
   auto date = read_text_arg(requirement, "date", 10);
   if (!date) return fail(date.error());
   auto day = rules::parse_date(*date);
@@ -88,7 +63,7 @@ Outcome<Interval> resolve_interval(const Json& requirement, ZoneSource& zone_sou
   auto end_date = end_day ? rules::format_date(*end_day) : std::nullopt;
   if (!end_date) return fail("Invalid date");
 
-  auto zone = zone_source.get();
+  const auto& zone = zone_source.get();
   if (!zone) return fail(zone.error());
   std::string start_local = std::string(*date) + "T" + std::string(*start);
   std::string end_local = *end_date + "T" + std::string(*end);
@@ -136,7 +111,7 @@ struct CoverageQuery {
 // The name lookups of one call, kept per (start, end, location).
 using NameCache = std::map<std::tuple<std::string, std::string, std::optional<std::string>>, std::string>;
 
-Outcome<CoverageQuery> coverage_query(sqlite::Connection& db, const Json& requirement, ZoneSource& zone,
+Outcome<CoverageQuery> coverage_query(sqlite::Connection& db, const Json& requirement, CompanyZoneOnce& zone,
                                       NameCache* names) {
   auto interval = resolve_interval(requirement, zone);
   if (!interval) return fail(interval.error());
@@ -330,34 +305,31 @@ uint64_t count_in_memory(const ShiftsByLocation& week, const CoverageQuery& quer
 }
 }  // namespace
 
+Outcome<RequirementRow> read_requirement_row(const sqlite::Statement& row) {
+  auto columns = row.columns<std::string, std::string, std::string, std::string, int64_t, std::string, std::string,
+                             int64_t, std::optional<std::string>, std::optional<std::string>, std::string>();
+  if (!columns) return fail(kLocalDbError);
+  auto& [id, date, start, end, break_minutes, role, location, headcount, start_fold, end_fold, shift_name] = *columns;
+  return RequirementRow{std::move(id),       std::move(date),     std::move(start),      std::move(end),
+                        break_minutes,       std::move(role),     std::move(location),   headcount,
+                        std::move(start_fold), std::move(end_fold), std::move(shift_name)};
+}
+
 Outcome<Json> map_requirement_row(const sqlite::Statement& row) {
-  auto id = row.text(0);
-  auto date = row.text(1);
-  auto start = row.text(2);
-  auto end = row.text(3);
-  auto break_minutes = row.integer(4);
-  auto role = row.text(5);
-  auto location = row.text(6);
-  auto headcount = row.integer(7);
-  auto start_fold = row.optional_text(8);
-  auto end_fold = row.optional_text(9);
-  auto shift_name = row.text(10);
-  if (!id || !date || !start || !end || !break_minutes || !role || !location || !headcount || !start_fold ||
-      !end_fold || !shift_name) {
-    return fail(kLocalDbError);
-  }
+  auto read = read_requirement_row(row);
+  if (!read) return fail(read.error());
   auto fold = [](std::optional<std::string>& text) { return text ? Json(std::move(*text)) : Json(); };
-  return Json{{"breakMinutes", *break_minutes},
-              {"date", std::move(*date)},
-              {"end", std::move(*end)},
-              {"endFold", fold(*end_fold)},
-              {"headcount", *headcount},
-              {"id", std::move(*id)},
-              {"location", std::move(*location)},
-              {"role", std::move(*role)},
-              {"shiftName", std::move(*shift_name)},
-              {"start", std::move(*start)},
-              {"startFold", fold(*start_fold)}};
+  return Json{{"breakMinutes", read->break_minutes},
+              {"date", std::move(read->date)},
+              {"end", std::move(read->end)},
+              {"endFold", fold(read->end_fold)},
+              {"headcount", read->headcount},
+              {"id", std::move(read->id)},
+              {"location", std::move(read->location)},
+              {"role", std::move(read->role)},
+              {"shiftName", std::move(read->shift_name)},
+              {"start", std::move(read->start)},
+              {"startFold", fold(read->start_fold)}};
 }
 
 Result requirements_in_week(sqlite::Connection& db, std::string_view week) {
@@ -380,14 +352,14 @@ Result requirements_in_week(sqlite::Connection& db, std::string_view week) {
 }
 
 Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requirement) {
-  ZoneSource zone(db);
+  CompanyZoneOnce zone(db);
   auto interval = resolve_interval(requirement, zone);
   if (!interval) return fail(interval.error());
   return std::move(interval->value);
 }
 
 Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requirement) {
-  ZoneSource zone(db);
+  CompanyZoneOnce zone(db);
   auto query = coverage_query(db, requirement, zone, nullptr);
   if (!query) return fail(query.error());
   return count_with_sql(db, *query);
@@ -397,7 +369,7 @@ Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, con
                                                      const KnownShifts* known) {
   std::vector<CoverageQuery> queries;
   if (requirements.is_array()) {
-    ZoneSource zone(db);
+    CompanyZoneOnce zone(db);
     NameCache names;
     queries.reserve(requirements.size());
     for (const Json& requirement : requirements) {

@@ -3,20 +3,43 @@
 // many employees already cover it.
 
 #include "db/json_args.h"
-#include "db/shifts.h"
 #include "db/sqlite.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace qv {
 
-// The StaffingRequirement object of one row read with the columns
-// id,date,start,end,break_minutes,role,location,headcount,start_fold,end_fold,shift_name (in that
-// order). A value of another type than the column's (a NULL text, a text headcount) is a database
-// failure; NULL folds become JSON null.
+// The columns every read of whole requirement rows selects, in this order.
+inline constexpr const char* kRequirementColumns =
+    "id,date,start,end,break_minutes,role,location,headcount,start_fold,end_fold,shift_name";
+
+// One row of `staffing_requirements`; a NULL fold is none.
+struct RequirementRow {
+  std::string id;
+  std::string date;
+  std::string start;
+  std::string end;
+  int64_t break_minutes = 0;
+  std::string role;
+  std::string location;
+  int64_t headcount = 0;
+  std::optional<std::string> start_fold;
+  std::optional<std::string> end_fold;
+  std::string shift_name;
+};
+
+// The row of a statement that selects kRequirementColumns. A value of another type than the
+// column's (a NULL text, a text headcount) fails with "Local database operation failed".
+Outcome<RequirementRow> read_requirement_row(const sqlite::Statement& row);
+
+// The StaffingRequirement object of one row read with kRequirementColumns; NULL folds become JSON
+// null. Fails like `read_requirement_row`.
 Outcome<Json> map_requirement_row(const sqlite::Statement& row);
 
 // The requirements dated inside the week (the week text must name the configured first day), ordered

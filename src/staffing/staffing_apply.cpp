@@ -1,11 +1,11 @@
 #include "staffing/staffing_apply.h"
 
-#include "db/bulk_requests.h"
-#include "db/catalog_rows.h"
-#include "db/company_settings.h"
+#include "db/data_helpers.h"
 #include "db/errors.h"
-#include "db/shift_validation.h"
-#include "db/shifts.h"
+#include "records/catalog_rows.h"
+#include "records/company_settings.h"
+#include "records/shift_validation.h"
+#include "records/shifts.h"
 #include "staffing/planned_shifts.h"
 #include "staffing/requirements.h"
 #include "staffing/schedule_revision.h"
@@ -23,7 +23,7 @@ constexpr const char* kShiftExists = "Proposed shift already exists";
 class ProposalChecks {
  public:
   ProposalChecks(sqlite::Connection& db, const Json& requirements, rules::Window week)
-      : db_(db), requirements_(requirements), week_(week), facts_(db) {}
+      : db_(db), requirements_(requirements), planned_(db, week), facts_(db) {}
 
   Outcome<void> apply(const Json& proposal) {
     const Json* requirement = find_requirement_by_id(requirements_, proposal);
@@ -42,7 +42,7 @@ class ProposalChecks {
         !json_equal(value_or_null(proposal, "location"), value_or_null(*requirement, "location"))) {
       return fail("Proposed role or location changed");
     }
-    auto filled = coverage(*requirement);
+    auto filled = planned_.coverage(*requirement);
     if (!filled) return fail(filled.error());
     auto headcount = integer_key(*requirement, "headcount");
     if (!headcount || static_cast<int64_t>(*filled) >= *headcount) return fail("Staffing requirement is already filled");
@@ -52,34 +52,24 @@ class ProposalChecks {
     auto exists = shift_id_exists(db_, *id);
     if (!exists) return fail(kLocalDbError);
     if (*exists) return fail(kShiftExists);
-    auto validation = validate_shift(db_, proposal, facts_);
+    auto validation = validate_shift(db_, read_shift_request(proposal), facts_);
     if (!validation) return fail(validation.error());
-    auto role = check_catalog_reference(db_, Catalog::roles, text_key(proposal, "role").value_or(""), true);
+    auto role = check_catalog_reference(db_, Catalog::roles, text_key(proposal, "role").value_or(""), ArchivedEntries::refused);
     if (!role) return fail(role.error());
     if (!validation->warnings.empty()) {
       return fail("Recommendation no longer eligible: " + join_warnings(validation->warnings));
     }
     if (auto written = upsert_shift(db_, validation->shift); !written) return fail(written.error());
-    planned_->add(validation->shift);
+    // Coverage counts the shifts written by earlier proposals.
+    planned_->add(std::move(validation->shift));
     return {};
   }
 
  private:
-  // Coverage counts the shifts written by earlier proposals; the shifts are read once, at the first count.
-  Outcome<uint64_t> coverage(const Json& requirement) {
-    if (!planned_) {
-      auto planned = PlannedShifts::read(db_, rules::Window{week_.from, week_.to + kSpanBeyondWeek}, week_);
-      if (!planned) return fail(planned.error());
-      planned_.emplace(std::move(*planned));
-    }
-    return planned_->coverage(db_, requirement);
-  }
-
   sqlite::Connection& db_;
   const Json& requirements_;
-  rules::Window week_;
   std::set<std::string, std::less<>> ids_;
-  std::optional<PlannedShifts> planned_;
+  PlannedWeek planned_;
   ValidationCache facts_;
 };
 }  // namespace
@@ -102,17 +92,9 @@ Outcome<bool> shift_id_exists(sqlite::Connection& db, std::string_view id) {
   return *found != 0;
 }
 
-Result staffing_apply(sqlite::Connection& db, const Json& payload) {
-  auto request_id = read_request_id(payload);
-  if (!request_id) return fail(request_id.error());
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  // A repeated request answers what it answered the first time, although its own writes have
-  // changed the revision since.
-  auto stored = stored_bulk_result(db, *request_id);
-  if (!stored) return fail(stored.error());
-  if (*stored) return std::move(**stored);
-
+namespace {
+// The proposals checked and written one by one, inside the bulk operation's transaction.
+Result apply_proposals(sqlite::Connection& db, const Json& payload) {
   auto revision = schedule_revision(db);
   if (!revision) return fail(revision.error());
   if (text_key(payload, "revision") != *revision) return fail(kStaleRevision);
@@ -132,10 +114,12 @@ Result staffing_apply(sqlite::Connection& db, const Json& payload) {
   for (const Json& proposal : *proposals) {
     if (auto applied = checks.apply(proposal); !applied) return fail(applied.error());
   }
-  Json result{{"count", proposals->size()}};
-  if (auto saved = store_bulk_result(db, *request_id, result); !saved) return fail(saved.error());
-  if (!transaction->commit()) return fail(kLocalDbError);
-  return result;
+  return Json{{"count", proposals->size()}};
+}
+}  // namespace
+
+Result staffing_apply(sqlite::Connection& db, const Json& payload) {
+  return transact_bulk(db, payload, [&]() -> Result { return apply_proposals(db, payload); });
 }
 
 }  // namespace qv

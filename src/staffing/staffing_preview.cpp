@@ -1,11 +1,12 @@
 #include "staffing/staffing_preview.h"
 
-#include "db/catalog_rows.h"
-#include "db/company_settings.h"
-#include "db/employees.h"
-#include "db/entry_filters.h"
+#include "db/data_helpers.h"
 #include "db/errors.h"
-#include "db/shift_validation.h"
+#include "records/catalog_rows.h"
+#include "records/company_settings.h"
+#include "records/employees.h"
+#include "records/entry_filters.h"
+#include "records/shift_validation.h"
 #include "staffing/planned_shifts.h"
 #include "staffing/requirements.h"
 #include "staffing/schedule_revision.h"
@@ -73,7 +74,7 @@ class RoleTest {
     if (role.empty()) return true;
     auto known = active_.find(role);
     if (known == active_.end()) {
-      bool active = check_catalog_reference(db_, Catalog::roles, role, true).has_value();
+      bool active = check_catalog_reference(db_, Catalog::roles, role, ArchivedEntries::refused).has_value();
       known = active_.emplace(std::string(role), active).first;
     }
     return known->second && contains_ignoring_ascii_case(employee.roles, role);
@@ -106,7 +107,8 @@ void add_reasons(std::set<std::string>& reasons, const Outcome<ShiftValidation>&
 class FillRun {
  public:
   FillRun(sqlite::Connection& db, rules::Window week, std::vector<RosterEntry> roster, bool least_hours)
-      : db_(db), week_(week), roster_(std::move(roster)), least_hours_(least_hours), roles_(db), facts_(db) {}
+      : db_(db), week_(week), roster_(std::move(roster)), least_hours_(least_hours), roles_(db), facts_(db),
+        planned_(db, week) {}
 
   RoleTest& roles() { return roles_; }
   const std::vector<RosterEntry>& roster() const { return roster_; }
@@ -115,7 +117,7 @@ class FillRun {
     auto interval = requirement_interval(db_, requirement);
     if (!interval) return fail(interval.error());
     int64_t headcount = integer_key(requirement, "headcount").value_or(0);
-    auto filled = coverage(requirement);
+    auto filled = planned_.coverage(requirement);
     if (!filled) return fail(filled.error());
 
     std::string_view role = text_key(requirement, "role").value_or("");
@@ -151,7 +153,7 @@ class FillRun {
             verdict.state = Verdict::State::cannot_qualify;
           } else {
             verdict.state = Verdict::State::validated;
-            verdict.validation = validate_shift(db_, proposal_for(base, employee), facts_);
+            verdict.validation = validate_shift(db_, read_shift_request(proposal_for(base, employee)), facts_);
           }
         }
         // Its reasons are only needed when the requirement stays unfilled; they are gathered then.
@@ -181,11 +183,11 @@ class FillRun {
       if (auto written = upsert_shift(db_, chosen.shift); !written) return fail(written.error());
       planned_->add(chosen.shift);
       verdicts[index] = Verdict{};
-      chosen.proposal["id"] = chosen.shift["id"];
+      chosen.proposal["id"] = chosen.shift.id;
       chosen.proposal["requirementId"] = requirement.value("id", Json());
       chosen.proposal["employeeName"] = chosen.name;
       proposals_.push_back(std::move(chosen.proposal));
-      filled = coverage(requirement);
+      filled = planned_.coverage(requirement);
       if (!filled) return fail(filled.error());
     }
     return {};
@@ -223,18 +225,8 @@ class FillRun {
                               std::set<std::string>& reasons) {
     for (size_t i = 0; i < roster_.size(); ++i) {
       if (verdicts[i].state != Verdict::State::cannot_qualify) continue;
-      add_reasons(reasons, validate_shift(db_, proposal_for(base, roster_[i]), facts_));
+      add_reasons(reasons, validate_shift(db_, read_shift_request(proposal_for(base, roster_[i])), facts_));
     }
-  }
-
-  // The shifts are read once, when the first coverage is asked for.
-  Outcome<uint64_t> coverage(const Json& requirement) {
-    if (!planned_) {
-      auto planned = PlannedShifts::read(db_, rules::Window{week_.from, week_.to + kSpanBeyondWeek}, week_);
-      if (!planned) return fail(planned.error());
-      planned_.emplace(std::move(*planned));
-    }
-    return planned_->coverage(db_, requirement);
   }
 
   sqlite::Connection& db_;
@@ -243,7 +235,7 @@ class FillRun {
   bool least_hours_;
   RoleTest roles_;
   ValidationCache facts_;
-  std::optional<PlannedShifts> planned_;
+  PlannedWeek planned_;
   Json proposals_ = Json::array();
   Json unfilled_ = Json::array();
 };
@@ -303,17 +295,15 @@ Result staffing_preview(sqlite::Connection& db, const Json& payload) {
   std::ranges::stable_sort(order, dated_entry_order);
 
   // Proposals are written for real, so that every later check sees them, and never kept.
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  for (const auto& [eligible, requirement] : order) {
-    if (auto worked = run.work(requirement); !worked) return fail(worked.error());
-  }
-  Json answer{{"proposals", run.proposals()},
-              {"revision", std::move(*revision)},
-              {"unfilled", run.unfilled()},
-              {"week", std::string(*week)}};
-  transaction->rollback();
-  return answer;
+  return transact_trial(db, [&]() -> Result {
+    for (const auto& [eligible, requirement] : order) {
+      if (auto worked = run.work(requirement); !worked) return fail(worked.error());
+    }
+    return Json{{"proposals", run.proposals()},
+                {"revision", std::move(*revision)},
+                {"unfilled", run.unfilled()},
+                {"week", std::string(*week)}};
+  });
 }
 
 }  // namespace qv

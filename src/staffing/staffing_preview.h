@@ -3,8 +3,8 @@
 // transaction that is always rolled back.
 
 #include "db/json_args.h"
-#include "db/shifts.h"
 #include "db/sqlite.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 
 #include <cstdint>
@@ -22,7 +22,7 @@ inline constexpr const char* kNoEligibleRole = "No available employee has the re
 struct FillCandidate {
   std::string name;
   std::string id;
-  Json shift;  // the normalised shift validation produced, with its new id
+  Shift shift;  // the normalised shift validation produced, with its new id
   int64_t deficit = 0;
   int64_t weekly_minutes = 0;
   Json proposal;  // as built before validation

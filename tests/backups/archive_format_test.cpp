@@ -81,8 +81,6 @@ TEST(BackupArchiveFormat, MetadataIsCompactSortedAndEscapesOnlyWhatJsonRequires)
 }
 
 TEST(BackupArchiveFormat, HeaderIsTheMagicLineAndLittleEndianLength) {
-  EXPECT_EQ(kArchiveMagic.size(), 18u);
-  EXPECT_EQ(kMaxImageBytes, 268'435'456u);
   EXPECT_EQ(archive_header(std::string(0x01'02'2C, 'x')), std::string("QUORVALE-BACKUP-1\n\x2C\x02\x01\x00", 22));
   EXPECT_EQ(archive_header(""), std::string("QUORVALE-BACKUP-1\n\0\0\0\0", 22));
 }

@@ -28,16 +28,6 @@ class RestoreFixture : public DispatchTest {
     ok("employee_save", {{"name", "Bob"}, {"roles", {"Cook"}}, {"active", true}});
   }
 
-  Json ok(std::string_view op, const Json& payload) {
-    auto answer = call(op, payload);
-    EXPECT_TRUE(answer.has_value()) << op << ": " << answer.error();
-    return answer.value_or(Json());
-  }
-  std::string error(std::string_view op, const Json& payload) {
-    auto answer = call(op, payload);
-    EXPECT_FALSE(answer.has_value()) << op << " answered " << dump_json(answer.value_or(Json()));
-    return answer ? std::string() : answer.error();
-  }
 
   Result preview(const std::optional<std::filesystem::path>& chosen) {
     dialogs_.set_answer(chosen);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <utility>
+
 namespace qv {
 namespace {
 
@@ -51,6 +54,51 @@ TEST_F(TransactTest, UnchangedBodyCommitsWithoutARecord) {
   EXPECT_EQ(answer.value(), (Json{{"n", 0}}));
   EXPECT_EQ(query_count("SELECT count(*) FROM local_audit_events"), 0);
   EXPECT_EQ(week_status(), "Published");
+  EXPECT_FALSE(db_.in_transaction());
+}
+
+// A trial's writes and the change records its body asks for are all gone afterwards, however the
+// body ends; and the change records of later writes are kept again.
+TEST_F(TransactTest, TrialKeepsNothingAndRecordsNoChangeHoweverItEnds) {
+  const std::pair<const char*, Result> endings[] = {{"answered", Json{{"tried", true}}}, {"failed", fail("No")}};
+  for (const auto& [ending, answer] : endings) {
+    auto tried = transact_trial(db_, [&]() -> Result {
+      EXPECT_TRUE(db_.exec("INSERT INTO roles VALUES('Cook',1)").has_value());
+      EXPECT_TRUE(record_change(db_, "role_save").has_value());
+      EXPECT_EQ(query_count("SELECT count(*) FROM local_audit_events"), 0) << ending;
+      EXPECT_EQ(week_status(), "Published") << ending;
+      return answer;
+    });
+    EXPECT_EQ(tried, answer) << ending;
+    EXPECT_EQ(query_count("SELECT count(*) FROM roles"), 0) << ending;
+    EXPECT_FALSE(db_.in_transaction()) << ending;
+  }
+  EXPECT_THROW(transact_trial(db_, []() -> Result { throw std::runtime_error("escaped"); }), std::runtime_error);
+  EXPECT_EQ(add_role("Cook", ok_result()).value(), ok_result());
+  EXPECT_EQ(query_count("SELECT count(*) FROM local_audit_events"), 1);
+  EXPECT_EQ(week_status(), "Changed");
+}
+
+// A repeated request id answers the stored result without running the body again; an answer the
+// body does not keep (warnings) is neither stored nor committed.
+TEST_F(TransactTest, BulkAnswersTheStoredResultOfItsRequestId) {
+  const Json request{{"requestId", "8c9f2e4a-0000-4000-8000-00000000abcd"}};
+  int runs = 0;
+  auto bulk = [&](Outcome<BodyAnswer> answer) {
+    return transact_bulk(db_, request, [&]() -> Outcome<BodyAnswer> {
+      ++runs;
+      EXPECT_TRUE(db_.exec("INSERT OR IGNORE INTO roles VALUES('Cook',1)").has_value());
+      return answer;
+    });
+  };
+  EXPECT_EQ(bulk(BodyAnswer{Json{{"warnings", {"w"}}}, false}).value(), (Json{{"warnings", {"w"}}}));
+  EXPECT_EQ(query_count("SELECT count(*) FROM roles"), 0);
+  EXPECT_EQ(bulk(BodyAnswer{Json{{"count", 1}}}).value(), (Json{{"count", 1}}));
+  EXPECT_EQ(bulk(BodyAnswer{Json{{"count", 2}}}).value(), (Json{{"count", 1}}));
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(query_count("SELECT count(*) FROM roles"), 1);
+  EXPECT_EQ(transact_bulk(db_, Json{{"requestId", "x"}}, [&]() -> Result { return ok_result(); }).error(),
+            "Invalid request ID");
   EXPECT_FALSE(db_.in_transaction());
 }
 

@@ -1,10 +1,10 @@
 // `load`: the shapes of a workspace without settings, the week a date belongs to, the minutes of
 // shifts that cross the week's edges, the totals, and which failure is answered first.
 
-#include "db/shifts.h"
 #include "lib/load.h"
 #include "location_schedule/week_fixture.h"
 #include "platform/files.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
 

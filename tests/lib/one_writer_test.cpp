@@ -1,7 +1,7 @@
 // One data folder, several processes: the profile is chosen once, one process works on the folder
 // at a time, and every acknowledged change is there after a restart.
 
-#include "lib/app_state.h"
+#include "lib/shared_state.h"
 #include "platform/instance_lock.h"
 #include "support/processes.h"
 #include "support/workspace_fixture.h"

@@ -2,8 +2,8 @@
 // One planned week reached through the operation table on an open workspace, so that a test can
 // both drive operations by name and plant rows the operations would never write.
 
-#include "lib/app_state.h"
 #include "lib/operation_table.h"
+#include "lib/shared_state.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +18,6 @@ class WeekFixture : public WorkspaceTest {
   static constexpr const char* kZone = "Europe/Berlin";
   static constexpr const char* kWeek = "2025-03-03";  // a Monday
 
-  std::filesystem::path database_path() const { return folder_.path() / "workspace.sqlite"; }
-
-  // The operation `op` as the router would run it on this workspace.
-  Result call(std::string_view op, const Json& payload) {
-    OperationHandler handler = find_operation(op);
-    if (handler == nullptr) return std::unexpected(std::string("Unknown native operation"));
-    AppState state;
-    OperationContext context{state, db_, payload, database_path(), "owner", dialogs_};
-    return handler(context);
-  }
-
   // The same, answered as the JSON text that leaves the process (the handler may write it itself).
   Outcome<std::string> call_as_text(std::string_view op, const Json& payload) {
     OperationHandler handler = find_operation(op);
@@ -40,14 +29,6 @@ class WeekFixture : public WorkspaceTest {
     if (!result) return std::unexpected(result.error());
     return text.empty() ? dump_json(*result) : text;
   }
-
-  Json ok(std::string_view op, const Json& payload) {
-    auto answer = call(op, payload);
-    EXPECT_TRUE(answer.has_value()) << op << " " << dump_json(payload) << ": " << answer.error();
-    return answer.value_or(Json());
-  }
-
-  void exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql.c_str()).has_value()) << sql; }
 
   // Settings, the role Cook, locations North and South, and employees ann (North), bob (South)
   // and cid (no location list: works everywhere).
@@ -98,7 +79,6 @@ class WeekFixture : public WorkspaceTest {
 
   Json load(const std::string& week = kWeek) { return ok("load", Json{{"week", week}}); }
 
-  ScriptedFileDialogs dialogs_;
   std::string ann_, bob_, cid_;
 };
 

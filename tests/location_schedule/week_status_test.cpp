@@ -1,13 +1,13 @@
 // Week statuses and publishing: the stored status of a whole week, the statuses computed per
 // location from the newest matching snapshot, and the snapshot rows `publish` writes.
 
-#include "db/company_settings.h"
 #include "db/data_helpers.h"
-#include "db/shifts.h"
 #include "location_schedule/publish.h"
 #include "location_schedule/week_document.h"
 #include "location_schedule/week_fixture.h"
 #include "location_schedule/week_status.h"
+#include "records/company_settings.h"
+#include "records/shifts.h"
 #include "staffing/catalog.h"
 #include "staffing/requirements.h"
 

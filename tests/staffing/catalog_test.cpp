@@ -37,7 +37,6 @@ class CatalogTest : public test::WorkspaceTest {
     EXPECT_TRUE(listed.has_value()) << listed.error();
     return listed.value_or(Json());
   }
-  void exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql.c_str()).has_value()) << sql; }
   // An employee row with the given roles, written directly.
   void employee_with_roles(const std::string& id, const std::vector<std::string>& roles) {
     exec("INSERT INTO employees VALUES('" + id + "','E','','','',NULL,NULL,1)");
@@ -129,7 +128,7 @@ TEST_F(CatalogTest, CheckReferenceAnswers) {
       {"locations", "Cook", false, kLocalDbError},
   };
   for (const auto& [catalog, name, require_active, answer] : cases) {
-    auto checked = check_catalog_reference(db_, catalog, name, require_active);
+    auto checked = check_catalog_reference(db_, catalog, name, require_active ? ArchivedEntries::refused : ArchivedEntries::accepted);
     EXPECT_EQ(checked.has_value() ? *checked : checked.error(), answer) << catalog << " " << name;
   }
 }

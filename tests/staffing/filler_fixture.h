@@ -2,8 +2,8 @@
 // A workspace for candidates and the automatic filler: people with roles, work locations, weekly
 // minutes and availability written with plain SQL, and the operations reached by name.
 
-#include "lib/app_state.h"
 #include "lib/operation_table.h"
+#include "lib/shared_state.h"
 #include "requirement_fixture.h"
 
 #include <gtest/gtest.h>
@@ -54,27 +54,6 @@ class FillerTest : public RequirementTest {
          "','" + end + "')");
   }
 
-  // The operation `op` as the router runs it on this workspace.
-  Result call(std::string_view op, const Json& payload) {
-    OperationHandler handler = find_operation(op);
-    if (handler == nullptr) return std::unexpected(std::string("Unknown native operation"));
-    AppState state;
-    OperationContext context{state, db_, payload, folder_.path() / "workspace.sqlite", "owner", dialogs_};
-    return handler(context);
-  }
-
-  Json ok(std::string_view op, const Json& payload) {
-    auto answer = call(op, payload);
-    EXPECT_TRUE(answer.has_value()) << op << " " << dump_json(payload) << ": " << answer.error();
-    return answer.value_or(Json());
-  }
-
-  std::string error(std::string_view op, const Json& payload) {
-    auto answer = call(op, payload);
-    EXPECT_FALSE(answer.has_value()) << op << " " << dump_json(payload) << " answered " << dump_json(*answer);
-    return answer.has_value() ? std::string() : answer.error();
-  }
-
   // What must not move while nothing is stored: rows of the changing tables and the week statuses.
   std::string footprint() {
     return std::to_string(count("SELECT count(*) FROM shifts")) + "/" +
@@ -95,8 +74,6 @@ class FillerTest : public RequirementTest {
     add_requirement_row("r2", "2025-06-03", "08:00", "16:00", "Waiter", "South", "earliest", "earliest", "", 1, 30);
     add_requirement_row("r3", "2025-06-04", "10:00", "14:00", "", "North", "earliest", "earliest", "", 3, 0);
   }
-
-  ScriptedFileDialogs dialogs_;
 };
 
 }  // namespace qv::test

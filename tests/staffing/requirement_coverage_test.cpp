@@ -1,6 +1,6 @@
 #include "staffing/requirements.h"
 
-#include "db/company_settings.h"
+#include "records/company_settings.h"
 #include "requirement_fixture.h"
 
 #include <gtest/gtest.h>

@@ -31,7 +31,6 @@ class RequirementTest : public WorkspaceTest {
     for (const char* location : {"North", "South"}) add_catalog_entry("locations", location, true);
   }
 
-  void exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql.c_str()).has_value()) << sql; }
   int64_t count(const std::string& sql) { return sqlite::query_integer(db_, sql).value(); }
 
   void add_catalog_entry(const std::string& table, const std::string& name, bool active) {

@@ -386,32 +386,24 @@ TEST(LowerCaseText, LettersOfEveryCasedScript) {
   for (const auto& [text, lower] : cases) EXPECT_EQ(lower_case_text(text), lower) << text;
 }
 
-class RequirementRouterTest : public ::testing::Test {
- protected:
-  Result send(const std::string& op, const Json& payload) {
-    return dispatch_command(shared_, Json{{"request", {{"op", op}, {"payload", payload}}}});
-  }
-  test::TempFolder folder_;
-  ScriptedFileDialogs dialogs_;
-  SharedState shared_{folder_.path() / "Quorvale/Schedule", dialogs_};
-};
+class RequirementRouterTest : public test::DispatchTest {};
 
 TEST_F(RequirementRouterTest, OperationsAnswerThroughTheRouter) {
-  ASSERT_TRUE(send("settings_save", {{"name", "Acme"}, {"timezone", "Europe/Berlin"}, {"weekStart", 0},
+  ASSERT_TRUE(call("settings_save", {{"name", "Acme"}, {"timezone", "Europe/Berlin"}, {"weekStart", 0},
                                      {"timeFormat", "24h"}}).has_value());
-  ASSERT_TRUE(send("role_save", {{"name", "Cook"}, {"active", true}}).has_value());
-  ASSERT_TRUE(send("location_save", {{"name", "North"}, {"active", true}}).has_value());
+  ASSERT_TRUE(call("role_save", {{"name", "Cook"}, {"active", true}}).has_value());
+  ASSERT_TRUE(call("location_save", {{"name", "North"}, {"active", true}}).has_value());
 
   Json payload = group("2024-05-08", roles_of({{"Cook", 2}}));
   payload["scope"] = "week";
-  EXPECT_EQ(send("requirement_range_save", payload).value(), (Json{{"created", 7}, {"skipped", 0}}));
-  EXPECT_EQ(send("requirement_range_save", payload).value(), (Json{{"created", 0}, {"skipped", 7}}));
-  EXPECT_EQ(send("requirement_group_save", group("2024-05-06", roles_of({{"", 1}}))).error(), kGroupExists);
+  EXPECT_EQ(call("requirement_range_save", payload).value(), (Json{{"created", 7}, {"skipped", 0}}));
+  EXPECT_EQ(call("requirement_range_save", payload).value(), (Json{{"created", 0}, {"skipped", 7}}));
+  EXPECT_EQ(call("requirement_group_save", group("2024-05-06", roles_of({{"", 1}}))).error(), kGroupExists);
 
-  auto saved = send("requirement_save", test::RequirementTest::requirement("2024-05-13", "08:00", "14:00"));
+  auto saved = call("requirement_save", test::RequirementTest::requirement("2024-05-13", "08:00", "14:00"));
   ASSERT_TRUE(saved.has_value()) << saved.error();
-  EXPECT_EQ(send("requirement_delete", {{"id", saved->at("id")}}).value(), ok_result());
-  EXPECT_EQ(send("requirement_group_delete", {{"originals", Json::array()}}).error(), "Choose a shift requirement");
+  EXPECT_EQ(call("requirement_delete", {{"id", saved->at("id")}}).value(), ok_result());
+  EXPECT_EQ(call("requirement_group_delete", {{"originals", Json::array()}}).error(), "Choose a shift requirement");
 
   const std::pair<const char*, const char*> bare[] = {
       {"requirement_save", "Missing date"},

@@ -37,7 +37,6 @@ class ScheduleRevisionTest : public test::WorkspaceTest {
     EXPECT_TRUE(computed.has_value()) << computed.error();
     return computed.value_or("");
   }
-  void exec(const char* sql) { ASSERT_TRUE(db_.exec(sql).has_value()) << sql; }
 };
 
 TEST_F(ScheduleRevisionTest, EmptyWorkspaceHashesTheTableNamesOnly) {

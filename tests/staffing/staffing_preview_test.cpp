@@ -1,12 +1,12 @@
 #include "staffing/staffing_preview.h"
 
-#include "db/catalog_rows.h"
-#include "db/company_settings.h"
-#include "db/employees.h"
-#include "db/entry_filters.h"
-#include "db/shift_validation.h"
 #include "filler_fixture.h"
 #include "platform/uuid.h"
+#include "records/catalog_rows.h"
+#include "records/company_settings.h"
+#include "records/employees.h"
+#include "records/entry_filters.h"
+#include "records/shift_validation.h"
 #include "staffing/requirements.h"
 #include "staffing/schedule_revision.h"
 
@@ -85,7 +85,8 @@ Result literal_staffing_preview(sqlite::Connection& db, const Json& payload) {
         proposal["employeeId"] = id;
         for (const char* key : {"role", "location", "shiftName"}) proposal[key] = requirement[key];
         proposal["notes"] = "";
-        auto validation = validate_shift(db, proposal);
+        ValidationCache facts(db, ValidationCache::Employees::one_shift);
+        auto validation = validate_shift(db, read_shift_request(proposal), facts);
         if (!validation) {
           reasons.insert(validation.error());
           continue;
@@ -110,7 +111,7 @@ Result literal_staffing_preview(sqlite::Connection& db, const Json& payload) {
       }
       FillCandidate& chosen = candidates.front();
       if (auto written = upsert_shift(db, chosen.shift); !written) return fail(written.error());
-      chosen.proposal["id"] = chosen.shift["id"];
+      chosen.proposal["id"] = chosen.shift.id;
       chosen.proposal["requirementId"] = requirement["id"];
       chosen.proposal["employeeName"] = chosen.name;
       proposals.push_back(chosen.proposal);

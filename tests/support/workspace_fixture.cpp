@@ -1,8 +1,9 @@
 #include "support/workspace_fixture.h"
 
-#include "db/company_settings.h"
 #include "db/schema.h"
+#include "lib/operation_table.h"
 #include "platform/uuid.h"
+#include "records/company_settings.h"
 
 namespace qv::test {
 
@@ -49,8 +50,18 @@ BackupWriter RecordingBackupWriter::writer() {
   };
 }
 
+Result WorkspaceTest::call(std::string_view op, const Json& payload) {
+  OperationHandler handler = find_operation(op);
+  if (handler == nullptr) return std::unexpected(std::string("Unknown native operation"));
+  AppState state;
+  OperationContext context{state, db_, payload, database_path(), "owner", dialogs_};
+  return handler(context);
+}
+
+void WorkspaceTest::exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql.c_str()).has_value()) << sql; }
+
 void WorkspaceTest::SetUp() {
-  auto db = open_workspace_database(folder_.path() / "workspace.sqlite", "owner", backups_.writer());
+  auto db = open_workspace_database(database_path(), "owner", backups_.writer());
   ASSERT_TRUE(db.has_value()) << db.error();
   db_ = std::move(*db);
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv::test {
@@ -48,8 +49,34 @@ struct RecordingBackupWriter {
   BackupWriter writer();
 };
 
-// Opens a new workspace in a temporary folder; `save_settings` stores company settings.
-class WorkspaceTest : public ::testing::Test {
+// The checked forms of a fixture's `call(op, payload)`: `ok` answers the value and fails the test on
+// an error, `error` answers the message and fails the test on a value.
+template <class Fixture>
+class CallChecks {
+ public:
+  Json ok(std::string_view op, const Json& payload = nullptr) {
+    auto answer = static_cast<Fixture&>(*this).call(op, payload);
+    EXPECT_TRUE(answer.has_value()) << op << " " << dump_json(payload) << ": " << answer.error();
+    return answer.value_or(Json());
+  }
+  std::string error(std::string_view op, const Json& payload = nullptr) {
+    auto answer = static_cast<Fixture&>(*this).call(op, payload);
+    EXPECT_FALSE(answer.has_value()) << op << " " << dump_json(payload) << " answered "
+                                     << dump_json(answer.value_or(Json()));
+    return answer.has_value() ? std::string() : answer.error();
+  }
+};
+
+// Opens a new workspace in a temporary folder; `save_settings` stores company settings. Its
+// helpers are public so that tables of cases can hold lambdas that call them.
+class WorkspaceTest : public ::testing::Test, public CallChecks<WorkspaceTest> {
+ public:
+  // The operation `op` as the router would run it on this workspace (through the operation table).
+  Result call(std::string_view op, const Json& payload = nullptr);
+  // Runs SQL on the workspace; fails the test when it fails.
+  void exec(const std::string& sql);
+  std::filesystem::path database_path() const { return folder_.path() / "workspace.sqlite"; }
+
  protected:
   void SetUp() override;
   // Saves settings through the operation; fails the test on an error.
@@ -60,13 +87,15 @@ class WorkspaceTest : public ::testing::Test {
   TempFolder folder_;
   RecordingBackupWriter backups_;
   WorkspaceDb db_;
+  ScriptedFileDialogs dialogs_;
 };
 
 // The router as the page reaches it, on a data folder of its own (the workspace opens on the first call).
-class DispatchTest : public ::testing::Test {
- protected:
+class DispatchTest : public ::testing::Test, public CallChecks<DispatchTest> {
+ public:
   Result call(std::string_view op, const Json& payload = nullptr);
 
+ protected:
   TempFolder folder_;
   ScriptedFileDialogs dialogs_;
   SharedState shared_{folder_.path() / "Quorvale/Schedule", dialogs_};

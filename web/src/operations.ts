@@ -245,3 +245,84 @@ export type OperationWithoutPayload = {
 export type OverridableOperation = {
   [Op in OperationName]: WarningsResult extends ResultOf<Op> ? Op : never;
 }[OperationName];
+
+// The keys each operation's payload may hold, as data: the page's side of the check against the
+// native operation table and the keys the native side reads (operations.test.ts). The type checker
+// holds the list to the table above: an unknown key, an operation left out or a key missing from its
+// list does not compile.
+type KeyOfEither<T> = T extends unknown ? Extract<keyof T, string> : never;
+export type PayloadKey<Op extends OperationName> = PayloadOf<Op> extends NoPayload ? never : KeyOfEither<PayloadOf<Op>>;
+
+const shiftKeys = [
+  "id",
+  "employeeId",
+  "startLocal",
+  "endLocal",
+  "startFold",
+  "endFold",
+  "breakMinutes",
+  "role",
+  "notes",
+  "location",
+  "shiftName",
+] as const;
+const requirementGroupKeys = [
+  "date",
+  "start",
+  "end",
+  "breakMinutes",
+  "location",
+  "shiftName",
+  "startFold",
+  "endFold",
+  "roles",
+  "originals",
+  "scope",
+] as const;
+
+export const payloadKeys = {
+  load: ["week"],
+  settings_save: ["name", "timezone", "weekStart", "timeFormat"],
+  employee_save: ["id", "name", "active", "email", "phone", "targetMinutes", "maxMinutes", "locations", "roles", "role"],
+  availability_get: ["employeeId"],
+  employee_availability: ["employeeId", "weekly", "exceptions"],
+  role_save: ["name", "active", "address"],
+  location_save: ["name", "active", "address"],
+  template_save: ["id", "name", "start", "end", "breakMinutes", "role", "location"],
+  template_delete: ["id"],
+  shift_save: [...shiftKeys, "override"],
+  shift_duplicate: ["id", "startLocal", "endLocal", "startFold", "endFold", "override"],
+  shift_delete: ["id"],
+  copy_preview: ["sourceWeek", "targetWeek", "location"],
+  copy_week: ["sourceWeek", "targetWeek", "location", "override", "requestId"],
+  publish: ["week", "location"],
+  assignment_candidates: shiftKeys,
+  requirement_save: [
+    "id",
+    "date",
+    "start",
+    "end",
+    "breakMinutes",
+    "role",
+    "location",
+    "headcount",
+    "startFold",
+    "endFold",
+    "shiftName",
+  ],
+  requirement_delete: ["id"],
+  requirement_group_save: requirementGroupKeys,
+  requirement_range_save: requirementGroupKeys,
+  requirement_group_delete: ["originals"],
+  staffing_preview: ["week", "location", "date", "priority"],
+  staffing_apply: ["week", "revision", "requestId", "proposals"],
+  export: ["week", "format", "location", "layout", "employeeId"],
+  backup: [],
+  restore_preview: [],
+  restore: ["token", "confirmed"],
+} as const satisfies { readonly [Op in OperationName]: readonly PayloadKey<Op>[] };
+
+type UnlistedPayloadKey = {
+  [Op in OperationName]: Exclude<PayloadKey<Op>, (typeof payloadKeys)[Op][number]>;
+}[OperationName];
+export const everyPayloadKeyListed: [UnlistedPayloadKey] extends [never] ? true : UnlistedPayloadKey = true;

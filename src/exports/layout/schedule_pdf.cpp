@@ -299,8 +299,4 @@ Outcome<void> write_schedule_pdf(const ExportData& data, const std::filesystem::
   return {};
 }
 
-Outcome<void> write_pdf_for_layout(const ExportData& data, const std::filesystem::path& path, bool by_employee) {
-  return write_schedule_pdf(data, path, by_employee ? PdfKind::employee : PdfKind::report);
-}
-
 }  // namespace qv::exports

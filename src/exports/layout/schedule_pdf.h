@@ -30,8 +30,6 @@ Outcome<void> write_schedule_pdf(const ExportData& data, const std::filesystem::
 class PdfFonts;
 Outcome<std::vector<PdfOperations>> draw_schedule_pages(const ExportData& data, PdfKind kind, PdfFonts& fonts);
 
-// The layouts "schedule" (by employee) and "report".
-Outcome<void> write_pdf_for_layout(const ExportData& data, const std::filesystem::path& path, bool by_employee);
 
 // The row group of a shift in the weekly grid: (start, end, name). A shift named like a pattern that
 // may apply at its location takes the pattern's times; otherwise its own.

@@ -15,16 +15,6 @@ class ShiftOperationsTest : public test::DispatchTest {
     employee_ = ok("employee_save", {{"name", "Ann"}, {"roles", {"Cook"}}, {"active", true}})["id"];
   }
 
-  Json ok(std::string_view op, const Json& payload) {
-    auto answer = call(op, payload);
-    EXPECT_TRUE(answer.has_value()) << op << ": " << answer.error();
-    return answer.value_or(Json());
-  }
-  std::string error(std::string_view op, const Json& payload) {
-    auto answer = call(op, payload);
-    EXPECT_FALSE(answer.has_value()) << op << " answered " << answer.value_or(Json()).dump();
-    return answer.has_value() ? "" : answer.error();
-  }
   Json shift(const char* start, const char* end, Json extra = Json::object()) {
     Json payload{{"employeeId", employee_}, {"startLocal", start}, {"endLocal", end}, {"breakMinutes", 0},
                  {"role", "Cook"},          {"notes", ""}};

@@ -3,9 +3,11 @@
 // caller's connection, inside the caller's transaction, so rows written earlier in the same
 // transaction count like stored ones.
 
-#include "db/availability.h"
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "records/availability.h"
+#include "records/company_settings.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 
 #include <cstdint>
@@ -18,35 +20,58 @@
 
 namespace qv {
 
+// A shift as a request (or a proposal built like one) sends it, read once where it enters. The
+// texts are views into the request's JSON, which must outlive this. Each field keeps its own
+// reading's failure, so that validation still answers the first failure in its check order.
+struct ShiftRequest {
+  Outcome<std::string_view> employee_id;       // at most 36 characters
+  std::optional<std::string_view> id;          // a text id; without one, the shift is a new one
+  Outcome<std::string_view> start_local;       // at most 16 characters each
+  Outcome<std::string_view> end_local;
+  std::optional<std::string_view> start_fold;  // a text fold, or none
+  std::optional<std::string_view> end_fold;
+  std::optional<int64_t> break_minutes;
+  Outcome<std::string_view> role;              // at most 100 characters
+  Outcome<std::string_view> notes;             // at most 2000 characters
+  std::string_view location;                   // empty when absent or not a text
+  Outcome<std::string_view> shift_name;        // at most 100 characters; empty when absent or not a text
+};
+
+ShiftRequest read_shift_request(const Json& request);
+
 struct ShiftValidation {
-  Json shift;                         // the normalised Shift with its twelve keys
+  Shift shift;                        // the normalised shift
   std::vector<std::string> warnings;  // overridable findings, in check order
 };
 
-// What validation reads besides the shifts, kept across the many validations of one operation:
-// the company settings, week windows, every employee's availability (one read of each whole list
-// instead of a scan of it per validation) and, when employees are validated again and again, each
+// What validation reads besides the shifts, kept across the validations of one operation (a lone
+// validation is handed one too, for one shift): the company settings, week windows, every
+// employee's availability (one read of each whole list instead of a scan of it per validation) and, when employees are validated again and again, each
 // one's longest stored shift, which bounds how far back a shift of theirs can start and still reach
 // a given instant. Only for an operation that writes nothing but validated shifts (and their change
 // records) while it lasts: such writes can change none of this, and a validated shift is never
 // longer than the bound allows.
 class ValidationCache {
  public:
-  // The longest shifts come from one read of the whole shift index per connection (a load has
-  // usually made it already); an operation that looks each employee up only once may not gain it back.
-  enum class Employees { each_once, repeatedly };
+  // How the operation looks employees up. One shift: each fact is read alone, for that employee.
+  // Each employee once: every employee's availability is read in one go. Repeatedly: besides,
+  // each employee's longest stored shift bounds the shift scans; the bound comes from one read of
+  // the whole shift index per connection (a load has usually made it already), which an operation
+  // that looks each employee up only once may not gain back.
+  enum class Employees { one_shift, each_once, repeatedly };
 
   explicit ValidationCache(sqlite::Connection& db, Employees employees = Employees::repeatedly)
-      : db_(db), bounded_scans_(employees == Employees::repeatedly) {}
+      : db_(db), employees_(employees) {}
 
-  // `load_company_settings`, read on first use.
-  const Outcome<Json>& settings();
+  // `read_company_setup`, read on first use.
+  const Outcome<CompanySettings>& settings();
   // `read_week_window` from the kept settings.
   Outcome<rules::Window> week_window(const std::string& week);
   // `employee_role_names` and `employee_location_names`, each read once per employee.
   Outcome<const std::vector<std::string>*> role_names(const std::string& employee_id);
   Outcome<const std::vector<std::string>*> location_names(const std::string& employee_id);
-  // `read_availability` of the employee, every employee's being read at the first call.
+  // `read_availability` of the employee; unless for one shift, every employee's is read at the
+  // first call.
   Outcome<const Availability*> availability(const std::string& employee_id);
   // The earliest start a shift of the employee can have and still end after `instant`; nullopt
   // when the stored shifts allow no such bound (times that are not integers, a failed read) or the
@@ -57,8 +82,8 @@ class ValidationCache {
   Outcome<void> read_all_availability();
 
   sqlite::Connection& db_;
-  bool bounded_scans_;
-  std::optional<Outcome<Json>> settings_;
+  Employees employees_;
+  std::optional<Outcome<CompanySettings>> settings_;
   std::map<std::string, Outcome<rules::Window>, std::less<>> weeks_;
   std::optional<Outcome<void>> availability_read_;
   std::unordered_map<std::string, Outcome<Availability>> availability_;
@@ -72,13 +97,7 @@ std::string join_warnings(const std::vector<std::string>& warnings);
 // The normalised shift with its warnings, or the first hard error's text in check order (employee,
 // settings, local times, duration, break, id, role, notes, location, overlap, shift name);
 // database failures answer "Local database operation failed". Writes nothing.
-Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const Json& request);
-// The same answer, with what the cache keeps read once for all calls that share it.
-Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const Json& request, ValidationCache& cache);
-
-// The location as the catalogue spells it; an archived entry only when the shift keeps it. Fails
-// like `check_catalog_reference`.
-Outcome<std::string> check_shift_location(sqlite::Connection& db, const Json& request);
+Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const ShiftRequest& request, ValidationCache& facts);
 
 // True when the employee has no work locations or one equal to `location` ignoring ASCII case.
 // Fails with "Local database operation failed".

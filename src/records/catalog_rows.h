@@ -31,13 +31,18 @@ std::string_view catalog_name(Catalog catalog);
 // Fails with "Invalid role" for more than 100 characters or a NUL, otherwise only on the database.
 Outcome<void> ensure_role_entry(sqlite::Connection& db, std::string_view role);
 
+// Whether a reference may name an archived entry: a new reference may not, one that a record
+// already holds (or a filter of stored records) may.
+enum class ArchivedEntries { refused, accepted };
+
 // The catalogue's spelling of `name` (the empty text for an empty name), or the message:
 // "Invalid name", "Unknown catalog", "Local database operation failed" (also for a name the
-// catalogue lacks), or the archived-entry message when `require_active` and the entry is archived.
+// catalogue lacks), or the archived-entry message when archived entries are refused and the entry
+// is archived.
 Outcome<std::string> check_catalog_reference(sqlite::Connection& db, std::string_view catalog, std::string_view name,
-                                             bool require_active);
+                                             ArchivedEntries archived);
 Outcome<std::string> check_catalog_reference(sqlite::Connection& db, Catalog catalog, std::string_view name,
-                                             bool require_active);
+                                             ArchivedEntries archived);
 
 // One employee's roles / work locations, ordered under NOCASE; an unknown id gives none. Fail with
 // "Local database operation failed".

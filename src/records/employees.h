@@ -55,6 +55,10 @@ void append_employees_equality_key(const std::vector<EmployeeRecord>& employees,
 // that order) or "Local database operation failed", leaving everything as it was.
 Result employee_save(WorkspaceDb& db, const Json& payload);
 
+// Absent or null: no value; an integer 0..10080: that value; anything else:
+// "Weekly hours must be between 0 and 168".
+Outcome<std::optional<int64_t>> read_weekly_minutes_arg(const Json& payload, std::string_view key);
+
 // Takes the list over and hands back the first object whose `id` is a text equal to `id` byte for byte.
 std::optional<Json> find_entry_by_id(Json list, std::string_view id);
 

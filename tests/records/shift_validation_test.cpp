@@ -1,5 +1,5 @@
-#include "db/shift_validation.h"
-#include "db/shifts.h"
+#include "records/shift_validation.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
 #include "support/workspace_fixture.h"
@@ -11,6 +11,24 @@
 
 namespace qv {
 namespace {
+
+// A validation of a request as it arrives, with the shift in the JSON form that answers carry.
+struct CheckedShift {
+  Json shift;
+  std::vector<std::string> warnings;
+};
+
+Outcome<CheckedShift> validate_shift(sqlite::Connection& db, const Json& request, ValidationCache& facts) {
+  auto checked = qv::validate_shift(db, read_shift_request(request), facts);
+  if (!checked) return fail(checked.error());
+  return CheckedShift{shift_to_json(checked->shift), std::move(checked->warnings)};
+}
+
+// As the shift editor's save validates: one shift, on facts read for it alone.
+Outcome<CheckedShift> validate_shift(sqlite::Connection& db, const Json& request) {
+  ValidationCache facts(db, ValidationCache::Employees::one_shift);
+  return validate_shift(db, request, facts);
+}
 
 constexpr const char* kAnn = "00000000-0000-4000-8000-000000000001";    // Cook at North, max 2400
 constexpr const char* kBob = "00000000-0000-4000-8000-000000000002";    // archived
@@ -31,7 +49,6 @@ class ShiftValidationTest : public test::WorkspaceTest {
     store_shift(kStored, kAnn, "2024-05-06T08:00", "2024-05-06T12:00", "North");
   }
 
-  void exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql.c_str()).has_value()) << sql; }
 
   void store_shift(const std::string& id, const std::string& employee, const std::string& start,
                    const std::string& end, const std::string& location, int break_minutes = 0) {
@@ -246,7 +263,7 @@ TEST_F(ShiftValidationTest, AvailabilityAgreesWithTheMinuteByMinuteRuleAcrossClo
   }
 }
 
-void expect_same(const Outcome<ShiftValidation>& lone, const Outcome<ShiftValidation>& shared, const Json& request) {
+void expect_same(const Outcome<CheckedShift>& lone, const Outcome<CheckedShift>& shared, const Json& request) {
   ASSERT_EQ(lone.has_value(), shared.has_value()) << request.dump();
   if (!lone) {
     EXPECT_EQ(lone.error(), shared.error()) << request.dump();

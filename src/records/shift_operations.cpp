@@ -1,22 +1,23 @@
-#include "db/shift_operations.h"
+#include "records/shift_operations.h"
 
 #include "db/data_helpers.h"
 #include "db/errors.h"
-#include "db/shift_validation.h"
-#include "db/shifts.h"
+#include "records/shift_validation.h"
+#include "records/shifts.h"
 
 namespace qv {
 
 Result shift_save(WorkspaceDb& db, const Json& payload) {
   return transact(db, "shift_save", [&]() -> Outcome<BodyAnswer> {
-    auto validation = validate_shift(db, payload);
+    ValidationCache facts(db, ValidationCache::Employees::one_shift);
+    auto validation = validate_shift(db, read_shift_request(payload), facts);
     if (!validation) return fail(validation.error());
     // Warnings stop the save before anything is written.
     if (!validation->warnings.empty() && bool_key(payload, "override") != true) {
       return BodyAnswer{warnings_result(validation->warnings), false};
     }
     if (auto stored = write_shift_row(db, validation->shift); !stored) return fail(stored.error());
-    return BodyAnswer{std::move(validation->shift)};
+    return BodyAnswer{shift_to_json(validation->shift)};
   });
 }
 

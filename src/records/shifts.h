@@ -81,6 +81,7 @@ Outcome<void> upsert_shift(sqlite::Connection& db, const Shift& shift);
 // The row write of `upsert_shift` without the change record, for callers whose transaction
 // records it (see `transact`). Fails with "Local database operation failed".
 Outcome<void> write_shift_row(sqlite::Connection& db, const Json& shift);
+Outcome<void> write_shift_row(sqlite::Connection& db, const Shift& shift);
 
 // Sum of `weekMinutes` over the Shift objects of `employee_id` (byte-equal ids); a shift without
 // an integer `weekMinutes` adds nothing.

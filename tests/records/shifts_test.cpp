@@ -1,5 +1,5 @@
 #include "db/errors.h"
-#include "db/shifts.h"
+#include "records/shifts.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +187,6 @@ class ShiftRangeReadTest : public ShiftsTest {
       }
     }
   }
-  void exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql.c_str()).has_value()) << sql; }
   void exec_elsewhere(const std::string& sql) {
     auto other = sqlite::Connection::open((folder_.path() / "workspace.sqlite").string(), kWorkspaceOpenFlags);
     ASSERT_TRUE(other.has_value());

@@ -1,4 +1,4 @@
-#include "db/company_settings.h"
+#include "records/company_settings.h"
 
 #include "db/data_helpers.h"
 #include "db/errors.h"
@@ -73,10 +73,26 @@ Result load_company_settings(sqlite::Connection& db) {
               {"timeFormat", std::move((*settings)->time_format)}};
 }
 
-Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view week) {
+Outcome<CompanySettings> read_company_setup(sqlite::Connection& db) {
   auto settings = read_company_settings(db);
-  if (!settings || !*settings) return fail("Complete company setup first");
-  return rules::week_window((*settings)->timezone, (*settings)->week_start, week);
+  if (!settings) return fail(settings.error());
+  if (!*settings) return fail("Complete company setup first");
+  return std::move(**settings);
+}
+
+Outcome<std::string> read_company_zone(sqlite::Connection& db) {
+  auto settings = read_company_setup(db);
+  if (!settings) return fail(settings.error());
+  return std::move(settings->timezone);
+}
+
+Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view week) {
+  return company_week_window(read_company_setup(db), week);
+}
+
+Outcome<rules::Window> company_week_window(const Outcome<CompanySettings>& settings, std::string_view week) {
+  if (!settings) return fail("Complete company setup first");
+  return rules::week_window(settings->timezone, settings->week_start, week);
 }
 
 Result settings_save(WorkspaceDb& db, const Json& payload) {

@@ -1,12 +1,12 @@
-#include "db/shift_validation.h"
+#include "records/shift_validation.h"
 
-#include "db/availability.h"
-#include "db/catalog_rows.h"
-#include "db/company_settings.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
-#include "db/shifts.h"
 #include "platform/uuid.h"
+#include "records/availability.h"
+#include "records/catalog_rows.h"
+#include "records/company_settings.h"
+#include "records/shifts.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
 #include "rules/week_window.h"
@@ -32,45 +32,30 @@ int64_t floor_div(int64_t value, int64_t divisor) {
 int64_t floor_mod(int64_t value, int64_t divisor) { return value - floor_div(value, divisor) * divisor; }
 
 // Archived employees keep only the shifts they already have.
-Outcome<void> check_employee_active(sqlite::Connection& db, std::string_view employee_id, const Json& request) {
+Outcome<void> check_employee_active(sqlite::Connection& db, std::string_view employee_id, const ShiftRequest& request) {
   auto active = sqlite::query_row<int64_t>(db, "SELECT active FROM employees WHERE id=?", employee_id);
   if (!active || !*active) return db_failure();
   if (std::get<0>(**active) != 0) return {};
   const char* archived = "Archived employees cannot receive new shifts";
-  auto id = text_key(request, "id");
-  if (!id) return fail(archived);
-  auto kept = sqlite::query_row<int64_t>(db, "SELECT EXISTS(SELECT 1 FROM shifts WHERE id=? AND employee_id=?)", *id,
+  if (!request.id) return fail(archived);
+  auto kept = sqlite::query_row<int64_t>(db, "SELECT EXISTS(SELECT 1 FROM shifts WHERE id=? AND employee_id=?)", *request.id,
                                          employee_id);
   if (!kept || !*kept || std::get<0>(**kept) == 0) return fail(archived);
   return {};
 }
 
-Outcome<std::string> company_zone(sqlite::Connection& db, ValidationCache* cache, Json& settings) {
-  auto loaded = cache != nullptr ? cache->settings() : load_company_settings(db);
-  if (!loaded) return fail(loaded.error());
-  settings = *loaded;
-  auto zone = text_key(settings, "timezone");
-  if (!zone) return fail("Complete company setup first");
-  return std::string(*zone);
-}
-
-Outcome<Instant> resolve_local(const Json& request, std::string_view local, std::string_view zone,
-                               std::string_view fold_key) {
-  return rules::local_to_utc(local, zone, text_key(request, fold_key));
-}
 
 // The earliest start that a shift of the employee reaching past `instant` can have, when the cache
 // knows one: with it the employee/time index is read from there on instead of from the employee's
 // first shift.
-std::optional<Instant> scan_floor(ValidationCache* cache, std::string_view employee_id, Instant instant) {
-  if (cache == nullptr) return std::nullopt;
-  return cache->earliest_start_reaching(std::string(employee_id), instant);
+std::optional<Instant> scan_floor(ValidationCache& facts, std::string_view employee_id, Instant instant) {
+  return facts.earliest_start_reaching(std::string(employee_id), instant);
 }
 
-Outcome<int64_t> count_overlapping_shifts(sqlite::Connection& db, ValidationCache* cache,
+Outcome<int64_t> count_overlapping_shifts(sqlite::Connection& db, ValidationCache& facts,
                                           std::string_view employee_id, std::string_view shift_id, Instant start,
                                           Instant end) {
-  auto floor = scan_floor(cache, employee_id, start);
+  auto floor = scan_floor(facts, employee_id, start);
   auto row = floor ? sqlite::query_row<int64_t>(db,
                                                  "SELECT count(*) FROM shifts WHERE employee_id=? AND id<>? AND "
                                                  "start_utc<? AND end_utc>? AND start_utc>=?",
@@ -150,9 +135,9 @@ Outcome<std::optional<int64_t>> read_employee_max_minutes(sqlite::Connection& db
 
 // Net minutes of the employee's other shifts in [from, to). Reads only that employee's shifts
 // (the employee/time index serves it) and leaves the shift being checked out by its id.
-Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, ValidationCache* cache, const std::string& employee_id,
+Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, ValidationCache& facts, const std::string& employee_id,
                                          std::string_view shift_id, rules::Window window) {
-  auto floor = scan_floor(cache, employee_id, window.from);
+  auto floor = scan_floor(facts, employee_id, window.from);
   auto stmt = db.cached(floor ? "SELECT id,start_utc,end_utc,break_minutes FROM shifts WHERE employee_id=? AND "
                                  "start_utc<? AND end_utc>? AND start_utc>=?"
                                : "SELECT id,start_utc,end_utc,break_minutes FROM shifts WHERE employee_id=? AND "
@@ -176,79 +161,64 @@ Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, ValidationCache
 }
 
 // One warning per week the shift touches whose total passes the employee's maximum.
-Outcome<void> check_weekly_maximum(sqlite::Connection& db, ValidationCache* cache, const Json& shift,
-                                   const Json& settings, const absl::TimeZone& zone,
+Outcome<void> check_weekly_maximum(sqlite::Connection& db, ValidationCache& facts, const Shift& shift,
+                                   int64_t week_start, const absl::TimeZone& zone,
                                    std::vector<std::string>& warnings) {
-  const std::string& employee_id = shift["employeeId"].get_ref<const std::string&>();
-  auto max = read_employee_max_minutes(db, employee_id);
+  auto max = read_employee_max_minutes(db, shift.employee_id);
   if (!max) return fail(max.error());
   if (!*max) return {};
-  Instant start = shift["startUtc"].get<Instant>();
-  Instant end = shift["endUtc"].get<Instant>();
-  int64_t break_minutes = shift["breakMinutes"].get<int64_t>();
-  int64_t week_start = integer_key(settings, "weekStart").value_or(0);
+  const Instant start = shift.start_utc;
+  const Instant end = shift.end_utc;
   absl::CivilDay day = absl::ToCivilDay(absl::FromUnixSeconds(start), zone);
   auto week = rules::first_day_of_week(day, week_start);
   for (;;) {
     auto week_text = week ? rules::format_date(*week) : std::nullopt;
     if (!week_text) return fail("Invalid week date");
-    auto window = cache != nullptr ? cache->week_window(*week_text) : read_week_window(db, *week_text);
+    auto window = facts.week_window(*week_text);
     if (!window) return fail(window.error());
-    auto other = other_minutes_in_window(db, cache, employee_id, shift["id"].get_ref<const std::string&>(), *window);
+    auto other = other_minutes_in_window(db, facts, shift.employee_id, shift.id, *window);
     if (!other) return fail(other.error());
-    int64_t mine = rules::shift_minutes_in_window(start, end, break_minutes, window->from, window->to);
+    int64_t mine = rules::shift_minutes_in_window(start, end, shift.break_minutes, window->from, window->to);
     if (*other + mine > **max) warnings.push_back("Configured weekly maximum exceeded for week " + *week_text);
     if (window->to >= end) return {};
     week = rules::add_days(*week, 7);
   }
 }
 
-Outcome<void> check_availability(sqlite::Connection& db, ValidationCache* cache, const Json& shift,
-                                 const absl::TimeZone& zone, std::string_view zone_name,
+Outcome<void> check_availability(ValidationCache& facts, const Shift& shift, const absl::TimeZone& zone,
                                  std::vector<std::string>& warnings) {
-  const std::string& employee_id = shift["employeeId"].get_ref<const std::string&>();
-  Availability read;
-  const Availability* availability = &read;
-  if (cache != nullptr) {
-    auto kept = cache->availability(employee_id);
-    if (!kept) return fail(kept.error());
-    availability = *kept;
-  } else {
-    auto fresh = read_availability(db, employee_id);
-    if (!fresh) return fail(fresh.error());
-    read = std::move(*fresh);
-  }
-  Instant start = shift["startUtc"].get<Instant>();
-  Instant end = shift["endUtc"].get<Instant>();
+  auto kept = facts.availability(shift.employee_id);
+  if (!kept) return fail(kept.error());
+  const Availability* availability = *kept;
+  const Instant start = shift.start_utc;
+  const Instant end = shift.end_utc;
   // No weekly periods at all means always available.
   if (!availability->weekly.empty() && !within_weekly_availability(availability->weekly, start, end, zone)) {
     warnings.emplace_back("Shift is outside weekly availability");
   }
-  auto unavailable = overlaps_unavailable_period(availability->exceptions, start, end, zone_name);
+  auto unavailable = overlaps_unavailable_period(availability->exceptions, start, end, shift.timezone);
   if (!unavailable) return fail(unavailable.error());
   if (*unavailable) warnings.emplace_back("Shift overlaps an unavailable period");
   return {};
 }
 
-}  // namespace
-
-Outcome<std::string> check_shift_location(sqlite::Connection& db, const Json& request) {
-  std::string location(text_key(request, "location").value_or(""));
-  bool require_active = true;
-  if (auto id = text_key(request, "id")) {
+// The location as the catalogue spells it; an archived entry only when the shift keeps it. Fails
+// like `check_catalog_reference`.
+Outcome<std::string> check_shift_location(sqlite::Connection& db, const ShiftRequest& request) {
+  auto archived = ArchivedEntries::refused;
+  if (request.id) {
     auto stored = db.cached("SELECT location FROM shifts WHERE id=?");
-    if (stored && stored->bind(1, *id)) {
+    if (stored && stored->bind(1, *request.id)) {
       auto row = stored->step();
       if (row && *row) {
         auto kept = stored->text(0);
-        if (kept && equal_ignoring_ascii_case(*kept, location)) require_active = false;
+        if (kept && equal_ignoring_ascii_case(*kept, request.location)) archived = ArchivedEntries::accepted;
       }
     }
   }
-  return check_catalog_reference(db, Catalog::locations, location, require_active);
+  return check_catalog_reference(db, Catalog::locations, request.location, archived);
 }
 
-namespace {
 Outcome<bool> works_at(const Outcome<const std::vector<std::string>*>& locations, std::string_view location) {
   if (!locations) return fail(locations.error());
   return (*locations)->empty() || contains_ignoring_ascii_case(**locations, location);
@@ -261,113 +231,100 @@ Outcome<bool> employee_works_at(sqlite::Connection& db, std::string_view employe
   return works_at(&*locations, location);
 }
 
-namespace {
-Outcome<ShiftValidation> validate(sqlite::Connection& db, const Json& request, ValidationCache* cache) {
-  auto employee_id = read_text_arg(request, "employeeId", 36);
+ShiftRequest read_shift_request(const Json& request) {
+  return ShiftRequest{read_text_arg(request, "employeeId", 36),
+                      text_key(request, "id"),
+                      read_text_arg(request, "startLocal", 16),
+                      read_text_arg(request, "endLocal", 16),
+                      text_key(request, "startFold"),
+                      text_key(request, "endFold"),
+                      integer_key(request, "breakMinutes"),
+                      read_text_arg(request, "role", 100),
+                      read_text_arg(request, "notes", 2000),
+                      text_key(request, "location").value_or(""),
+                      [&]() -> Outcome<std::string_view> {
+                        std::string_view name = text_key(request, "shiftName").value_or("");
+                        if (!text_within(name, 100)) return fail("Invalid name");
+                        return name;
+                      }()};
+}
+
+Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const ShiftRequest& request, ValidationCache& facts) {
+  const auto& employee_id = request.employee_id;
   if (!employee_id) return fail(employee_id.error());
   if (auto active = check_employee_active(db, *employee_id, request); !active) return fail(active.error());
-  Json settings;
-  auto zone_name = company_zone(db, cache, settings);
-  if (!zone_name) return fail(zone_name.error());
-  auto start_local = read_text_arg(request, "startLocal", 16);
-  if (!start_local) return fail(start_local.error());
-  auto end_local = read_text_arg(request, "endLocal", 16);
-  if (!end_local) return fail(end_local.error());
-  auto start = resolve_local(request, *start_local, *zone_name, "startFold");
+  const Outcome<CompanySettings>& settings = facts.settings();
+  if (!settings) return fail(settings.error());
+  const std::string& zone_name = settings->timezone;
+  if (!request.start_local) return fail(request.start_local.error());
+  if (!request.end_local) return fail(request.end_local.error());
+  auto start = rules::local_to_utc(*request.start_local, zone_name, request.start_fold);
   if (!start) return fail(start.error());
-  auto end = resolve_local(request, *end_local, *zone_name, "endFold");
+  auto end = rules::local_to_utc(*request.end_local, zone_name, request.end_fold);
   if (!end) return fail(end.error());
   if (!(*end - *start > 0 && *end - *start <= kMaxShiftSeconds)) {
     return fail("Shift duration must be positive and at most 31 days");
   }
-  auto break_minutes = integer_key(request, "breakMinutes");
+  const auto& break_minutes = request.break_minutes;
   if (!break_minutes || *break_minutes < 0 || *break_minutes >= (*end - *start) / 60) {
     return fail("Break must be nonnegative and shorter than shift");
   }
-  std::string id(text_key(request, "id").value_or(""));
-  if (!text_key(request, "id")) id = new_record_id();
+  std::string id = request.id ? std::string(*request.id) : new_record_id();
   if (!platform::is_uuid_text(id)) return fail("Invalid shift ID");
-  auto role = read_text_arg(request, "role", 100);
-  if (!role) return fail(role.error());
-  auto notes = read_text_arg(request, "notes", 2000);
-  if (!notes) return fail(notes.error());
+  if (!request.role) return fail(request.role.error());
+  if (!request.notes) return fail(request.notes.error());
   auto location = check_shift_location(db, request);
   if (!location) return fail(location.error());
-  auto overlapping = count_overlapping_shifts(db, cache, *employee_id, id, *start, *end);
+  auto overlapping = count_overlapping_shifts(db, facts, *employee_id, id, *start, *end);
   if (!overlapping) return fail(overlapping.error());
   if (*overlapping > 0) return fail("Shift overlaps another shift for this employee");
 
   ShiftValidation result;
   std::string employee(*employee_id);
-  auto works_here = cache != nullptr ? works_at(cache->location_names(employee), *location)
-                                     : employee_works_at(db, *employee_id, *location);
+  auto works_here = works_at(facts.location_names(employee), *location);
   if (!works_here) return fail(works_here.error());
   if (!*works_here) result.warnings.emplace_back("Employee cannot work at this location");
-  Json name_holder{{"name", text_key(request, "shiftName").value_or("")}};
-  auto shift_name = read_text_arg(name_holder, "name", 100);
-  if (!shift_name) return fail(shift_name.error());
-  if (!role->empty()) {
-    std::vector<std::string> read;
-    const std::vector<std::string>* roles = &read;
-    if (cache != nullptr) {
-      auto kept = cache->role_names(employee);
-      if (!kept) return fail(kept.error());
-      roles = *kept;
-    } else {
-      auto fresh = employee_role_names(db, *employee_id);
-      if (!fresh) return fail(fresh.error());
-      read = std::move(*fresh);
-    }
-    if (!contains_ignoring_ascii_case(*roles, *role)) {
-      result.warnings.push_back("Employee is not qualified for role " + std::string(*role));
+  if (!request.shift_name) return fail(request.shift_name.error());
+  std::string_view role = *request.role;
+  if (!role.empty()) {
+    auto roles = facts.role_names(employee);
+    if (!roles) return fail(roles.error());
+    if (!contains_ignoring_ascii_case(**roles, role)) {
+      result.warnings.push_back("Employee is not qualified for role " + std::string(role));
     }
   }
-  result.shift = Json{{"id", id},
-                      {"employeeId", *employee_id},
-                      {"startUtc", *start},
-                      {"endUtc", *end},
-                      {"timezone", *zone_name},
-                      {"startLocal", *start_local},
-                      {"endLocal", *end_local},
-                      {"breakMinutes", *break_minutes},
-                      {"role", *role},
-                      {"notes", *notes},
-                      {"location", *location},
-                      {"shiftName", *shift_name}};
-  const absl::TimeZone* zone = rules::find_timezone(*zone_name);
+  result.shift = Shift{std::move(id),
+                       std::move(employee),
+                       *start,
+                       *end,
+                       zone_name,
+                       std::string(*request.start_local),
+                       std::string(*request.end_local),
+                       *break_minutes,
+                       std::string(role),
+                       std::string(*request.notes),
+                       std::move(*location),
+                       std::string(*request.shift_name)};
+  const absl::TimeZone* zone = rules::find_timezone(zone_name);
   if (zone == nullptr) return fail("Unknown workplace timezone");
-  if (auto checked = check_availability(db, cache, result.shift, *zone, *zone_name, result.warnings); !checked) {
+  if (auto checked = check_availability(facts, result.shift, *zone, result.warnings); !checked) {
     return fail(checked.error());
   }
-  if (auto checked = check_weekly_maximum(db, cache, result.shift, settings, *zone, result.warnings); !checked) {
+  if (auto checked = check_weekly_maximum(db, facts, result.shift, settings->week_start, *zone, result.warnings); !checked) {
     return fail(checked.error());
   }
   return result;
 }
-}  // namespace
 
-Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const Json& request) {
-  return validate(db, request, nullptr);
-}
-
-Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const Json& request, ValidationCache& cache) {
-  return validate(db, request, &cache);
-}
-
-const Outcome<Json>& ValidationCache::settings() {
-  if (!settings_) settings_ = load_company_settings(db_);
+const Outcome<CompanySettings>& ValidationCache::settings() {
+  if (!settings_) settings_ = read_company_setup(db_);
   return *settings_;
 }
 
 Outcome<rules::Window> ValidationCache::week_window(const std::string& week) {
   auto known = weeks_.find(week);
   if (known == weeks_.end()) {
-    const Outcome<Json>& loaded = settings();
-    auto zone = loaded ? text_key(*loaded, "timezone") : std::nullopt;
-    auto week_start = loaded ? integer_key(*loaded, "weekStart") : std::nullopt;
-    Outcome<rules::Window> window = fail("Complete company setup first");
-    if (zone && week_start) window = rules::week_window(*zone, *week_start, week);
-    known = weeks_.emplace(week, std::move(window)).first;
+    known = weeks_.emplace(week, company_week_window(settings(), week)).first;
   }
   return known->second;
 }
@@ -392,6 +349,12 @@ Outcome<const std::vector<std::string>*> ValidationCache::location_names(const s
 }
 
 Outcome<const Availability*> ValidationCache::availability(const std::string& employee_id) {
+  if (employees_ == Employees::one_shift) {
+    auto found = availability_.find(employee_id);
+    if (found == availability_.end()) found = availability_.emplace(employee_id, read_availability(db_, employee_id)).first;
+    if (!found->second) return fail(found->second.error());
+    return &*found->second;
+  }
   if (!availability_read_) availability_read_ = read_all_availability();
   if (!*availability_read_) return fail(availability_read_->error());
   static const Availability kNone;
@@ -452,7 +415,7 @@ Outcome<void> ValidationCache::read_all_availability() {
 
 std::optional<rules::Instant> ValidationCache::earliest_start_reaching(const std::string& employee_id,
                                                                       rules::Instant instant) {
-  if (!bounded_scans_) return std::nullopt;
+  if (employees_ != Employees::repeatedly) return std::nullopt;
   // A shift written while the cache lives has passed validation, so it is no longer than the
   // validation limit; the stored ones are bounded by what the range reads keep.
   auto stored = longest_stored_shift(db_, employee_id);

@@ -1,4 +1,4 @@
-#include "db/shifts.h"
+#include "records/shifts.h"
 
 #include "db/data_helpers.h"
 #include "db/errors.h"
@@ -620,11 +620,14 @@ Outcome<void> upsert_shift(sqlite::Connection& db, const Json& shift) {
   return record_change(db, "shift_save");
 }
 
-Outcome<void> upsert_shift(sqlite::Connection& db, const Shift& shift) {
-  auto written = write_shift(
+Outcome<void> write_shift_row(sqlite::Connection& db, const Shift& shift) {
+  return write_shift(
       db, ShiftValues{shift.id, shift.employee_id, shift.start_utc, shift.end_utc, shift.timezone, shift.start_local,
                       shift.end_local, shift.break_minutes, shift.role, shift.notes, shift.location, shift.shift_name});
-  if (!written) return written;
+}
+
+Outcome<void> upsert_shift(sqlite::Connection& db, const Shift& shift) {
+  if (auto written = write_shift_row(db, shift); !written) return written;
   return record_change(db, "shift_save");
 }
 

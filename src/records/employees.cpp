@@ -1,9 +1,9 @@
-#include "db/employees.h"
+#include "records/employees.h"
 
-#include "db/catalog_rows.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "platform/uuid.h"
+#include "records/catalog_rows.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +11,16 @@
 #include <vector>
 
 namespace qv {
+
+Outcome<std::optional<int64_t>> read_weekly_minutes_arg(const Json& payload, std::string_view key) {
+  const Json* value = find_key(payload, key);
+  if (value == nullptr || value->is_null()) return std::optional<int64_t>();
+  auto minutes = json_integer(*value);
+  if (!minutes || *minutes < 0 || *minutes > 10080) {
+    return std::unexpected(std::string("Weekly hours must be between 0 and 168"));
+  }
+  return std::optional<int64_t>(*minutes);
+}
 
 namespace {
 constexpr const char* kEmployeeColumns = "id,name,role,email,phone,target_minutes,max_minutes,active";
@@ -154,8 +164,9 @@ Outcome<std::vector<std::string>> final_roles(sqlite::Connection& db, const std:
   std::vector<std::string> roles;
   for (const std::string& role : requested) {
     if (trim_unicode(role).empty()) return fail("Choose a named role");
-    bool held_before = contains_ignoring_ascii_case(held, role);
-    auto spelling = check_catalog_reference(db, Catalog::roles, role, !held_before);
+    // An archived entry stays only where the employee already holds it.
+    auto archived = contains_ignoring_ascii_case(held, role) ? ArchivedEntries::accepted : ArchivedEntries::refused;
+    auto spelling = check_catalog_reference(db, Catalog::roles, role, archived);
     if (!spelling) return fail(spelling.error());
     if (std::ranges::find(roles, *spelling) == roles.end()) roles.push_back(std::move(*spelling));
   }
@@ -174,8 +185,9 @@ Outcome<std::vector<std::string>> final_locations(sqlite::Connection& db, const 
       return fail("Choose a named work location");
     }
     const std::string& name = location.get_ref<const std::string&>();
-    bool held_before = contains_ignoring_ascii_case(held, name);
-    auto spelling = check_catalog_reference(db, Catalog::locations, name, !held_before);
+    // An archived entry stays only where the employee already holds it.
+    auto archived = contains_ignoring_ascii_case(held, name) ? ArchivedEntries::accepted : ArchivedEntries::refused;
+    auto spelling = check_catalog_reference(db, Catalog::locations, name, archived);
     if (!spelling) return fail(spelling.error());
     chosen.insert(std::move(*spelling));
   }

@@ -28,10 +28,34 @@ Outcome<std::optional<CompanySettings>> read_company_settings(sqlite::Connection
 // up; fails like `read_company_settings`.
 Result load_company_settings(sqlite::Connection& db);
 
+// The settings of a company that is set up: fails with "Complete company setup first" while none
+// is, or like `read_company_settings`.
+Outcome<CompanySettings> read_company_setup(sqlite::Connection& db);
+// Its workplace zone, failing the same way.
+Outcome<std::string> read_company_zone(sqlite::Connection& db);
+
+// The workplace zone, read at the first use only: nothing an operation writes between two uses
+// changes the settings row, and some operations need the zone for a few of their entries only.
+// A failed read answers the same failure at every use.
+class CompanyZoneOnce {
+ public:
+  explicit CompanyZoneOnce(sqlite::Connection& db) : db_(db) {}
+  const Outcome<std::string>& get() {
+    if (!zone_) zone_ = read_company_zone(db_);
+    return *zone_;
+  }
+
+ private:
+  sqlite::Connection& db_;
+  std::optional<Outcome<std::string>> zone_;
+};
+
 // The window of the week named by its first day, in the configured zone and with the configured
 // first weekday. Settings that are missing or cannot be read answer "Complete company setup first"
 // before the week text is looked at; then `rules::week_window` decides.
 Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view week);
+// The same from settings read before (`read_company_setup`).
+Outcome<rules::Window> company_week_window(const Outcome<CompanySettings>& settings, std::string_view week);
 
 // Operation `settings_save`: {"ok": true}, or the first failed check's message.
 Result settings_save(WorkspaceDb& db, const Json& payload);

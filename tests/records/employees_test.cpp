@@ -1,5 +1,5 @@
-#include "db/employees.h"
 #include "db/errors.h"
+#include "records/employees.h"
 #include "staffing/catalog.h"
 #include "support/workspace_fixture.h"
 
@@ -127,7 +127,7 @@ TEST_F(EmployeesTest, SavesCatalogueSpellingsInTheirOrders) {
   Json single = save(valid({{"id", kId}, {"roles", kAbsent}, {"role", " Night Porter "}, {"maxMinutes", nullptr}}));
   EXPECT_EQ(single["roles"], Json::parse(R"(["Night Porter"])"));
   EXPECT_EQ(single["maxMinutes"], nullptr);
-  EXPECT_EQ(check_catalog_reference(db_, "roles", "night porter", true).value(), "Night Porter");
+  EXPECT_EQ(check_catalog_reference(db_, "roles", "night porter", ArchivedEntries::refused).value(), "Night Porter");
   EXPECT_EQ(save(valid({{"id", kId}, {"roles", kAbsent}, {"role", " "}}))["roles"], Json::array());
 
   // Contact limits count bytes; a target above the maximum is allowed.

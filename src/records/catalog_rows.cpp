@@ -1,4 +1,4 @@
-#include "db/catalog_rows.h"
+#include "records/catalog_rows.h"
 
 #include "db/errors.h"
 
@@ -58,17 +58,17 @@ Outcome<void> ensure_role_entry(sqlite::Connection& db, std::string_view role) {
 }
 
 Outcome<std::string> check_catalog_reference(sqlite::Connection& db, std::string_view catalog_text,
-                                             std::string_view name, bool require_active) {
+                                             std::string_view name, ArchivedEntries archived) {
   if (!text_within(name, 100)) return fail("Invalid name");
   // An empty name means "none" and is valid whatever the catalogue text.
   if (name.empty()) return std::string();
   auto catalog = catalog_from_name(catalog_text);
   if (!catalog) return fail(kUnknownCatalog);
-  return check_catalog_reference(db, *catalog, name, require_active);
+  return check_catalog_reference(db, *catalog, name, archived);
 }
 
 Outcome<std::string> check_catalog_reference(sqlite::Connection& db, Catalog catalog, std::string_view name,
-                                             bool require_active) {
+                                             ArchivedEntries archived) {
   if (!text_within(name, 100)) return fail("Invalid name");
   if (name.empty()) return std::string();
   auto row = sqlite::query_row<std::string, int64_t>(
@@ -76,7 +76,7 @@ Outcome<std::string> check_catalog_reference(sqlite::Connection& db, Catalog cat
   // A name the catalogue lacks has no message of its own.
   if (!row || !*row) return fail(kLocalDbError);
   auto& [spelling, active] = **row;
-  if (require_active && active == 0) {
+  if (archived == ArchivedEntries::refused && active == 0) {
     return fail(spelling + " is archived; choose an active " + std::string(catalog_name(catalog)) + " entry");
   }
   return std::move(spelling);
@@ -103,7 +103,7 @@ Outcome<NamesByEmployee> all_employee_location_names(sqlite::Connection& db) {
 Outcome<bool> employee_has_role(sqlite::Connection& db, const Json& employee, std::string_view role) {
   if (role.empty()) return true;
   // Any refusal (archived, unknown, too long, database) simply means "not qualified".
-  if (!check_catalog_reference(db, Catalog::roles, role, true)) return false;
+  if (!check_catalog_reference(db, Catalog::roles, role, ArchivedEntries::refused)) return false;
   auto held = employee_role_names(db, text_key(employee, "id").value_or(""));
   if (!held) return std::unexpected(held.error());
   return contains_ignoring_ascii_case(*held, role);

@@ -1,5 +1,5 @@
-#include "db/availability.h"
 #include "db/errors.h"
+#include "records/availability.h"
 #include "rules/time_model.h"
 #include "support/workspace_fixture.h"
 

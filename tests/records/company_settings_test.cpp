@@ -1,5 +1,6 @@
-#include "db/company_settings.h"
 #include "db/data_helpers.h"
+#include "records/company_settings.h"
+#include "records/employees.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@ using test::kAbsent;
 class CompanySettingsTest : public test::WorkspaceTest {
  protected:
   int64_t count(const char* sql) { return sqlite::query_integer(db_, sql).value(); }
-  void exec(const char* sql) { ASSERT_TRUE(db_.exec(sql).has_value()) << sql; }
 };
 
 TEST_F(CompanySettingsTest, RefusesInTheOrderOfTheChecks) {

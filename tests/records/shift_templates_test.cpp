@@ -1,5 +1,5 @@
 #include "db/errors.h"
-#include "db/shift_templates.h"
+#include "records/shift_templates.h"
 #include "staffing/catalog.h"
 #include "support/workspace_fixture.h"
 
@@ -78,7 +78,7 @@ TEST_F(ShiftTemplatesTest, SavesOvernightPatternsAsSent) {
   EXPECT_EQ(saved, Json::parse(R"({"breakMinutes":479,"end":"06:00","id":"5f0c2e7a-91b3-4c6d-8e2f-a1b2c3d4e5f6",
       "location":"North","name":" Night ","role":" Porter ","start":"22:00"})"));
   // The role came along into the catalogue, trimmed and active.
-  EXPECT_EQ(check_catalog_reference(db_, "roles", "porter", true).value(), "Porter");
+  EXPECT_EQ(check_catalog_reference(db_, "roles", "porter", ArchivedEntries::refused).value(), "Porter");
   // Not a schedule change: no audit event, the published week stays published.
   EXPECT_EQ(query_count("SELECT count(*) FROM local_audit_events WHERE event NOT IN ('locations')"), 0);
   EXPECT_EQ(query_count("SELECT count(*) FROM schedule_weeks WHERE status='Published'"), 1);

@@ -1,4 +1,4 @@
-#include "db/entry_filters.h"
+#include "records/entry_filters.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 // The scheduling-record operations as the page reaches them through the router.
 
-#include "lib/app_state.h"
+#include "lib/shared_state.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +8,7 @@
 namespace qv {
 namespace {
 
-class RecordsDispatchTest : public test::DispatchTest {
- protected:
-  Json ok(std::string_view op, const Json& payload) {
-    auto answer = call(op, payload);
-    EXPECT_TRUE(answer.has_value()) << op << ": " << answer.error();
-    return answer.value_or(Json());
-  }
-};
+class RecordsDispatchTest : public test::DispatchTest {};
 
 TEST_F(RecordsDispatchTest, OperationsAreWired) {
   EXPECT_EQ(ok("role_save", Json{{"name", "Cook"}, {"active", true}}), ok_result());

@@ -1,10 +1,10 @@
-#include "db/shift_templates.h"
+#include "records/shift_templates.h"
 
-#include "db/catalog_rows.h"
 #include "db/data_helpers.h"
-#include "db/employees.h"
 #include "db/errors.h"
 #include "platform/uuid.h"
+#include "records/catalog_rows.h"
+#include "records/employees.h"
 #include "rules/time_model.h"
 
 namespace qv {
@@ -58,7 +58,7 @@ Result template_save(WorkspaceDb& db, const Json& payload) {
 
   auto role = read_text_arg(payload, "role", 100);
   if (!role) return fail(role.error());
-  auto location = check_catalog_reference(db, Catalog::locations, text_key(payload, "location").value_or(""), true);
+  auto location = check_catalog_reference(db, Catalog::locations, text_key(payload, "location").value_or(""), ArchivedEntries::refused);
   if (!location) return fail(location.error());
   if (!role->empty()) {
     if (auto ensured = ensure_role_entry(db, *role); !ensured) return fail(ensured.error());

@@ -1,4 +1,4 @@
-#include "lib/app_state.h"
+#include "lib/shared_state.h"
 
 #include "backups/backup_archive.h"
 #include "backups/restore.h"

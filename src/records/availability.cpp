@@ -1,8 +1,8 @@
-#include "db/availability.h"
+#include "records/availability.h"
 
-#include "db/company_settings.h"
 #include "db/data_helpers.h"
 #include "db/errors.h"
+#include "records/company_settings.h"
 #include "rules/time_model.h"
 
 namespace qv {
@@ -28,28 +28,8 @@ struct PeriodList {
 constexpr PeriodList kWeeklyList{"weekly", "INSERT INTO employee_availability VALUES(?,?,?,?,?)", false};
 constexpr PeriodList kDatedList{"exceptions", "INSERT INTO availability_exceptions VALUES(?,?,?,?,?)", true};
 
-// The workplace zone, read once per save and only when a dated period needs it.
-class ZoneOnce {
- public:
-  explicit ZoneOnce(sqlite::Connection& db) : db_(db) {}
-  Outcome<std::string_view> get() {
-    if (!zone_) {
-      auto settings = load_company_settings(db_);
-      if (!settings) return fail(settings.error());
-      auto zone = text_key(*settings, "timezone");
-      if (!zone) return fail("Complete company setup first");
-      zone_ = std::string(*zone);
-    }
-    return std::string_view(*zone_);
-  }
-
- private:
-  sqlite::Connection& db_;
-  std::optional<std::string> zone_;
-};
-
 Outcome<void> save_period_list(sqlite::Connection& db, const Json& payload, const PeriodList& list,
-                               std::string_view employee_id, ZoneOnce& zone) {
+                               std::string_view employee_id, CompanyZoneOnce& zone) {
   const Json* periods = find_key(payload, list.key);
   if (periods == nullptr || !periods->is_array()) return fail("Availability arrays required");
   if (periods->size() > 730) return fail("Too many availability periods");
@@ -74,7 +54,7 @@ Outcome<void> save_period_list(sqlite::Connection& db, const Json& payload, cons
       auto date = read_text_arg(period, "date", 10);
       if (!date) return fail(date.error());
       if (!rules::parse_date(*date)) return fail("Invalid date");
-      auto zone_name = zone.get();
+      const auto& zone_name = zone.get();
       if (!zone_name) return fail(zone_name.error());
       // Only to prove the period can be placed in the zone; the texts are what is stored.
       if (auto placed = rules::local_period_to_utc(*date, *start, *end, *zone_name); !placed) {
@@ -153,7 +133,7 @@ Result employee_availability(WorkspaceDb& db, const Json& payload) {
       auto erase = db.cached(erase_sql);
       if (!erase || !erase->bind(1, *employee_id) || !erase->run()) return fail(kLocalDbError);
     }
-    ZoneOnce zone(db);
+    CompanyZoneOnce zone(db);
     for (const PeriodList* list : {&kWeeklyList, &kDatedList}) {
       if (auto saved = save_period_list(db, payload, *list, *employee_id, zone); !saved) return fail(saved.error());
     }

@@ -2,8 +2,8 @@
 // The lock every operation holds for its whole length around the one AppState, and the workspace
 // profile it opens.
 
+#include "db/app_state.h"
 #include "db/json_args.h"
-#include "db/operation_context.h"
 #include "db/workspace.h"
 #include "platform/file_dialogs.h"
 

@@ -1,0 +1,24 @@
+#pragma once
+// The reads that every view of one week starts with: its window, the shifts reaching into it and
+// every employee. Fails with the first failed read's message, in that order.
+
+#include "db/json_args.h"
+#include "db/sqlite.h"
+#include "records/employees.h"
+#include "records/shifts.h"
+#include "rules/time_model.h"
+
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+struct WeekRead {
+  rules::Window window;
+  std::vector<Shift> shifts;  // `shifts_in_range` of the window
+  std::vector<EmployeeRecord> employees;  // `read_employee_records`
+};
+
+Outcome<WeekRead> read_week(sqlite::Connection& db, std::string_view week);
+
+}  // namespace qv
