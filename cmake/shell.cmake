@@ -72,6 +72,7 @@ add_library(quorvale_shell STATIC
   src/shell/bridge.cpp
   src/shell/context_menu.cpp
   src/shell/desktop_shell.cpp
+  src/shell/input_order.cpp
   src/shell/main_thread_dialogs.cpp
   src/shell/single_instance.cpp
   src/shell/startup.cpp
@@ -92,6 +93,10 @@ set_target_properties(quorvale_shell PROPERTIES UNITY_BUILD ${QV_UNITY_BUILD} UN
 add_executable(quorvale-schedule src/app/main.cpp)
 target_link_libraries(quorvale-schedule PRIVATE quorvale_shell)
 qv_link_web_files(quorvale-schedule)
+
+# The yardstick of bench/window-input.sh: a plain page in the same engine.
+add_executable(quorvale-plain-input bench/window/plain_input_window.cpp)
+target_link_libraries(quorvale-plain-input PRIVATE PkgConfig::QV_DESKTOP)
 
 include(GNUInstallDirs)
 install(TARGETS quorvale-schedule RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -118,13 +123,15 @@ add_test(NAME e2e_window
   COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/window-smoke.sh $<TARGET_FILE:quorvale-schedule>
           ${CMAKE_CURRENT_BINARY_DIR}/e2e-window)
 # Both end-to-end tests are among the longest: they start first (see cmake/test_costs.cmake).
-set_tests_properties(e2e_window PROPERTIES TIMEOUT 300 COST 40)
+# The window tests type under load of their own (a busy loop on every core): they run alone, so
+# what they prove does not also depend on how many other tests share the machine.
+set_tests_properties(e2e_window PROPERTIES TIMEOUT 300 COST 40 RUN_SERIAL TRUE)
 # Typing into the real window's time and date fields, and closing it from the keyboard.
 add_test(NAME e2e_window_typing
   COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session --
           python3 ${CMAKE_SOURCE_DIR}/tests/e2e/window-typing.py $<TARGET_FILE:quorvale-schedule>
           $<TARGET_FILE:quorvale-dispatch> ${CMAKE_CURRENT_BINARY_DIR}/e2e-window-typing)
-set_tests_properties(e2e_window_typing PROPERTIES TIMEOUT 300 COST 40)
+set_tests_properties(e2e_window_typing PROPERTIES TIMEOUT 300 COST 40 RUN_SERIAL TRUE)
 if(QV_NODE)
   add_test(NAME e2e_browser COMMAND ${QV_NODE} --test ${CMAKE_SOURCE_DIR}/tests/e2e/browser.test.mjs
     ${CMAKE_SOURCE_DIR}/tests/e2e/schedule.test.mjs ${CMAKE_SOURCE_DIR}/tests/e2e/screens.test.mjs)

@@ -300,6 +300,7 @@ WebKitUserContentManager* DesktopShell::create_content_manager() {
   if (probe_) probe_->add_scripts(content, kBridgeWorld, allowed);
   add_user_script(content, kBridgePageScript, nullptr, allowed);
   add_user_script(content, kBridgeChannelScript, kBridgeWorld, allowed);
+  input_order_.add_scripts(content, kBridgeWorld, allowed);
   return content;
 }
 
@@ -392,6 +393,7 @@ void DesktopShell::show_window() {
                    }),
                    this);
   gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(web_view_));
+  input_order_.watch(window_, GTK_WIDGET(web_view_));
   // The window holds the view from here on.
   g_object_unref(web_view_);
   if (config_.window.visible) gtk_window_present(GTK_WINDOW(window_));

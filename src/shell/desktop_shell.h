@@ -10,6 +10,7 @@
 
 #include "lib/shared_state.h"
 #include "shell/app_config.h"
+#include "shell/input_order.h"
 #include "shell/main_thread_dialogs.h"
 #include "shell/single_instance.h"
 #include "shell/window_probe.h"
@@ -61,6 +62,7 @@ class DesktopShell {
   GMainLoop* loop_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
+  InputOrder input_order_;
   // Only for the window tests (QV_TEST_REPORT_FILE); null otherwise.
   std::unique_ptr<WindowProbe> probe_;
 };

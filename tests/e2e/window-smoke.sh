@@ -9,7 +9,10 @@
 #     still exactly one window;
 #   - SIGTERM closes the window and the program ends with status 0;
 #   - launched again, closing its window (as a window manager's close button does) ends it with
-#     status 0.
+#     status 0;
+#   - on a workspace of its own, under a busy loop on every core, role names typed into Settings
+#     with "Add role" clicked at once are stored whole (read back through quorvale-dispatch, beside
+#     the program or QV_DISPATCH_BINARY).
 # With --first-screen it stops once the first screen is shown (and closes the window with SIGTERM).
 # usage: window-smoke.sh [--first-screen] <quorvale-schedule> <output folder>
 set -euo pipefail
@@ -139,4 +142,36 @@ kill -0 "$pid" 2>/dev/null && fail "the program kept running after its window wa
 wait_for_exit
 [ "$status" -eq 0 ] || fail "after its window was closed the program ended with status $status"
 echo "window-smoke: launched again, closing the window ended it with status 0"
+
+# Keys and clicks reach the page through separate queues: a click sent right after the last key
+# must still find the whole name in the field, also when the processors are busy.
+dispatch=${QV_DISPATCH_BINARY:-$(dirname "$program")/quorvale-dispatch}
+typing="$out/typing"
+mkdir -p "$typing"
+ask() { LOCALAPPDATA="$typing" "$dispatch" <<<"{\"request\": $1, \"dialog\": null}"; }
+ask '{"op": "settings_save", "payload": {"name": "Typing Co", "timezone": "Europe/Berlin", "weekStart": 0, "timeFormat": "24h"}}' \
+  | grep -q '"ok"' || fail "the typing workspace could not be created"
+export LOCALAPPDATA="$typing"
+launch "$out/report-typing.json" "$out/program-typing.log" "typing, "
+xdotool mousemove 66 378 click 1 sleep 1.5  # Settings
+busy=()
+for _ in $(seq 1 "$(nproc)"); do (while :; do :; done) & busy+=($!); done
+names=("host" "dining room" "night porter")
+for name in "${names[@]}"; do
+  # The "New role / position" field, the name typed at 12 ms a key, and "Add role" at once.
+  xdotool mousemove 517 206 click 1 sleep 0.3 type --delay 12 "$name"
+  xdotool mousemove 291 263 click 1
+  sleep 2
+  # "Saved locally." goes, so the form is where it was.
+  xdotool mousemove 1391 91 click 1 sleep 0.5
+done
+for each in "${busy[@]}"; do kill "$each"; done
+import -window root "$out/typing.png" || fail "no screenshot after typing"
+kill -TERM "$pid"
+wait_for_exit
+stored=$(ask '{"op": "load", "payload": {"week": "2026-01-05"}}')
+for name in "${names[@]}"; do
+  grep -qF "\"name\":\"$name\"}" <<<"$stored" || fail "typed under load, \"$name\" was not stored whole; roles: $(grep -o "\"roles\":\[[^]]*\]" <<<"$stored")"
+done
+echo "window-smoke: under load, ${#names[@]} names typed and saved at once were stored whole"
 echo "window-smoke: passed"

@@ -1,7 +1,7 @@
 // The frame around every screen: navigation, header, banners, the busy state, and the one place that
 // runs user actions. The shown week and its data come from useShownWeek.
 
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useLayoutEffect, useState } from "react";
 import type { CompanySettings } from "../types";
 import type { OverridableOperation, PayloadOf, ShiftDuplicatePayload, ShiftSavePayload } from "../operations";
 import { callNative, errorText } from "../native";
@@ -56,7 +56,9 @@ export function AppFrame() {
   const [actionsDone, setActionsDone] = useState(0);
   const { week, setWeek, data, lastSettings, loading, reloadWeek } = useShownWeek(setError);
 
-  useEffect(() => actionEnded(), [actionsDone]);
+  // Before the screens' own effects: putting the focus back scrolls to the control, and what an action
+  // brings into view at its end (Smart Fill's result) must come after that, not be scrolled away.
+  useLayoutEffect(() => actionEnded(), [actionsDone]);
 
   const runAction: RunAction = useCallback(
     async (action, successNotice) => {

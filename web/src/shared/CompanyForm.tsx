@@ -1,7 +1,7 @@
 // The company settings form, shared by the first-run screen and the Settings screen. It sends
 // nothing itself; its owner does.
 
-import { useMemo, useState } from "react";
+import { useDeferredValue, useMemo, useState } from "react";
 import type { CompanySettings } from "../types";
 import { Field } from "./blocks";
 
@@ -37,7 +37,9 @@ export function TimezonePicker({
 }) {
   const [search, setSearch] = useState("");
   const choices = useMemo(() => timezoneChoices(value, zones), [value, zones]);
-  const wanted = searchable(search).trim();
+  // The select's hundreds of zones follow the search field when the page is free, as the
+  // employee list does.
+  const wanted = searchable(useDeferredValue(search)).trim();
   const matching = choices.filter((zone) => searchable(zone).includes(wanted));
   // The select always holds the current value, matching or not.
   const options = value === "" || matching.includes(value) ? matching : [value, ...matching];

@@ -41,14 +41,24 @@ function zoneParts(formatter: Intl.DateTimeFormat, instant: Date): Record<string
   return parts;
 }
 
+// Formatters are kept by zone and options: building one costs far more than formatting with it,
+// and the week board formats dozens of labels on each render.
+const formatters = new Map<string, Intl.DateTimeFormat>();
+
 function zoneFormatter(zone: string, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
-  try {
-    return new Intl.DateTimeFormat("en-US", { ...options, timeZone: zone });
-  } catch {
-    // A zone the web view does not know (the native side's list can be newer than the browser's):
-    // the default zone keeps the page usable rather than failing to render.
-    return new Intl.DateTimeFormat("en-US", { ...options, timeZone: DEFAULT_ZONE });
+  const key = JSON.stringify([zone, options]);
+  let formatter = formatters.get(key);
+  if (formatter === undefined) {
+    try {
+      formatter = new Intl.DateTimeFormat("en-US", { ...options, timeZone: zone });
+    } catch {
+      // A zone the web view does not know (the native side's list can be newer than the browser's):
+      // the default zone keeps the page usable rather than failing to render.
+      formatter = new Intl.DateTimeFormat("en-US", { ...options, timeZone: DEFAULT_ZONE });
+    }
+    formatters.set(key, formatter);
   }
+  return formatter;
 }
 
 export function todayInZone(zone: string = DEFAULT_ZONE, now: Date = new Date()): string {
@@ -60,7 +70,7 @@ export function formatDayLabel(
   date: string,
   options: Intl.DateTimeFormatOptions = { month: "short", day: "numeric" },
 ): string {
-  return new Intl.DateTimeFormat("en-US", { ...options, timeZone: "UTC" }).format(new Date(noonUtc(date)));
+  return zoneFormatter("UTC", options).format(new Date(noonUtc(date)));
 }
 
 // Hour and minute of a local date-time text, "07:05" for the 24-hour clock, "7:05 AM" otherwise.

@@ -1,15 +1,15 @@
 // The Employees tab: the filterable staff list, and the dialogs that add or edit an employee and
 // edit one employee's availability.
 
-import { useState } from "react";
+import { useCallback, useDeferredValue, useMemo, useState } from "react";
 import type { Availability, Employee, LoadResult } from "../../types";
 import type { RunAction } from "../screenProps";
 import { callNative } from "../../native";
-import { hoursText } from "../../shared/calendar";
 import { EmptyNote } from "../../shared/blocks";
 import { employeeRoles } from "../../shared/records";
 import { AvailabilityDialog } from "./AvailabilityDialog";
 import { EmployeeDialog, type EmployeeDraft } from "./EmployeeDialog";
+import { EmployeeTable } from "./EmployeeTable";
 import { filterEmployees, roleFilterChoices, type StatusFilter } from "./employeeList";
 import "./employees.css";
 
@@ -33,9 +33,6 @@ function draftOf(employee: Employee): EmployeeDraft {
   return draft;
 }
 
-const weeklyHours = (minutes: number | null | undefined) =>
-  minutes === null || minutes === undefined ? "—" : `${hoursText(minutes)} h`;
-
 export function EmployeesScreen({ data, run, busy }: { data: LoadResult; run: RunAction; busy: boolean }) {
   const [search, setSearch] = useState("");
   const [status, setStatus] = useState<StatusFilter>("active");
@@ -44,14 +41,24 @@ export function EmployeesScreen({ data, run, busy }: { data: LoadResult; run: Ru
   const [availability, setAvailability] = useState<{ employee: Employee; value: Availability } | null>(null);
 
   const employees = data.employees;
-  const shown = filterEmployees(employees, { search, status, role });
+  // The field shows each key at once; the table follows when the page is free, and a key typed
+  // meanwhile starts its render afresh instead of waiting behind hundreds of rows.
+  const listedSearch = useDeferredValue(search);
+  const shown = useMemo(
+    () => filterEmployees(employees, { search: listedSearch, status, role }),
+    [employees, listedSearch, status, role],
+  );
+  const editEmployee = useCallback((employee: Employee) => setEdited(draftOf(employee)), []);
 
-  const openAvailability = (employee: Employee) =>
-    run(async () => {
-      const value = await callNative("availability_get", { employeeId: employee.id });
-      setAvailability({ employee, value });
-      return false;
-    });
+  const openAvailability = useCallback(
+    (employee: Employee) =>
+      run(async () => {
+        const value = await callNative("availability_get", { employeeId: employee.id });
+        setAvailability({ employee, value });
+        return false;
+      }),
+    [run],
+  );
 
   return (
     <>
@@ -93,62 +100,7 @@ export function EmployeesScreen({ data, run, busy }: { data: LoadResult; run: Ru
             : "No employees match your filters."}
         </EmptyNote>
       ) : (
-        <div className="table-scroll panel">
-          <table className="data-table employee-table">
-            <thead>
-              <tr>
-                <th>Name</th>
-                <th>Role</th>
-                <th>Work locations</th>
-                <th>Contact</th>
-                <th>Target / max per week</th>
-                <th>Status</th>
-                <th>Actions</th>
-              </tr>
-            </thead>
-            <tbody>
-              {shown.map((employee) => {
-                const roles = employeeRoles(employee);
-                const locations = employee.locations ?? [];
-                return (
-                  <tr key={employee.id}>
-                    <td>
-                      <strong>{employee.name}</strong>
-                    </td>
-                    <td>{roles.length > 0 ? roles.join(", ") : "—"}</td>
-                    <td>{locations.length > 0 ? locations.join(", ") : "All locations (automatic)"}</td>
-                    <td className="contact">
-                      {employee.email || employee.phone ? (
-                        <>
-                          {employee.email && <span>{employee.email}</span>}
-                          {employee.phone && <small>{employee.phone}</small>}
-                        </>
-                      ) : (
-                        "—"
-                      )}
-                    </td>
-                    <td>
-                      {weeklyHours(employee.targetMinutes)} / {weeklyHours(employee.maxMinutes)}
-                    </td>
-                    <td>
-                      <span className="badge">{employee.active ? "Active" : "Archived"}</span>
-                    </td>
-                    <td>
-                      <div className="row-actions">
-                        <button type="button" onClick={() => setEdited(draftOf(employee))}>
-                          Edit
-                        </button>
-                        <button type="button" onClick={() => openAvailability(employee)}>
-                          Availability
-                        </button>
-                      </div>
-                    </td>
-                  </tr>
-                );
-              })}
-            </tbody>
-          </table>
-        </div>
+        <EmployeeTable employees={shown} onEdit={editEmployee} onAvailability={openAvailability} />
       )}
 
       <p className="fine-print">

@@ -551,6 +551,48 @@ describe("the week's actions", () => {
     expect(scrolled).toEqual([[region, before + 1], [region, before + 1]]);
   });
 
+  it("Smart Fill's result stays in view when the focus goes back to the button the busy week took it from", async () => {
+    data = { ...data, requirements: [requirement("r", "2024-06-13", "22:00", "06:00", { location: "Main", headcount: 3 })] };
+    const proposal = { id: "p", requirementId: "r", employeeId: "ben" } as StaffingPreview["proposals"][number];
+    shell.answer("staffing_preview", () => preview({ proposals: [proposal] }));
+    shell.answer("staffing_apply", null);
+    await openSchedule();
+    // Everything that moves the view, in order: a focus moves it to the focused control unless told not to.
+    const moves: Element[] = [];
+    const focus = HTMLElement.prototype.focus;
+    const scrollIntoView = Object.getOwnPropertyDescriptor(Element.prototype, "scrollIntoView");
+    HTMLElement.prototype.focus = function (this: HTMLElement, options?: FocusOptions) {
+      if (!options?.preventScroll) moves.push(this);
+      focus.call(this, options);
+    };
+    Element.prototype.scrollIntoView = function (this: Element) {
+      moves.push(this);
+    };
+    onTestFinished(() => {
+      HTMLElement.prototype.focus = focus;
+      if (scrollIntoView) Object.defineProperty(Element.prototype, "scrollIntoView", scrollIntoView);
+      else delete (Element.prototype as Partial<Element>).scrollIntoView;
+    });
+    const smartFill = button("Smart Fill / Auto-fill");
+    smartFill.focus();
+    fireEvent.click(smartFill);
+    await settle();
+    // The engine moves the focus off a control that the busy fieldset disables; jsdom does not, and
+    // blurs only a control that could take the focus.
+    const disabled = [smartFill as HTMLButtonElement, smartFill.closest("fieldset")!];
+    act(() => {
+      for (const element of disabled) element.disabled = false;
+      smartFill.blur();
+      for (const element of disabled) element.disabled = true;
+    });
+    moves.length = 0;
+    await shell.held("staffing_apply")[0].resolve({ count: 1 });
+    const panel = document.querySelector(".auto-fill-result")!;
+    expect(panel.textContent).toContain("1 shift added for Main.");
+    expect(document.activeElement).toBe(smartFill);
+    expect(moves.at(-1)).toBe(panel);
+  });
+
   it("copies a week: typed dates move to the week's first day, the override keeps the request id", async () => {
     shell.answer("copy_preview", () => ({
       shifts: [{ ...anaShift, startLocal: "2024-06-18T22:00", endLocal: "2024-06-19T06:00" }],

@@ -1,7 +1,7 @@
 // The Schedule tab: one week at one work location, as a board of shifts or a grid of employees, with
 // its publication status and the week's actions. Every operation runs through the frame's runAction.
 
-import { useState } from "react";
+import { memo, useCallback, useMemo, useState } from "react";
 import type { Employee, Fold, Shift, StaffingRequirement } from "../../types";
 import type { RequirementScope } from "../../operations";
 import { callNative } from "../../native";
@@ -62,6 +62,11 @@ function withoutShift(dialog: OpenDialog | null): OpenDialog | null {
   return dialog.over ? { kind: "requirements", request: dialog.over } : null;
 }
 
+// The board and the grid draw hundreds of cards: they render again only when what they show changes,
+// not for each key typed into a dialog over them (the shift editor's draft lives in this screen).
+const MemoWeekBoard = memo(WeekBoard);
+const MemoEmployeeGrid = memo(EmployeeGrid);
+
 export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, busy }: Omit<ScreenProps, "tab">) {
   const settings = data.settings!;
   const [view, setView] = useState<"week" | "employee">("week");
@@ -101,23 +106,45 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
   // An action that ends after its dialog could have been closed closes only that dialog.
   const closeDialog = (kind: "copy" | "print" | "publish") =>
     setDialog((current) => (current?.kind === kind ? null : current));
-  const openRequirements = (request: RequirementsRequest) => setDialog({ kind: "requirements", request });
-  const openShift = (value: ShiftValue) => setDialog({ kind: "shift", value });
-  const openEditor = (shift: Shift) => openShift(storedShiftValue(shift));
+  const openRequirements = useCallback(
+    (request: RequirementsRequest) => setDialog({ kind: "requirements", request }),
+    [],
+  );
+  const openShift = useCallback((value: ShiftValue) => setDialog({ kind: "shift", value }), []);
+  const openEditor = useCallback((shift: Shift) => openShift(storedShiftValue(shift)), [openShift]);
   // A save that completes after the manager's override closes whatever editor is open by then.
   const closeEditor = () => setDialog(withoutShift);
 
-  const saveShift = (payload: ShiftValue, notice: string, complete?: () => void) =>
-    run(() => saveWithWarnings("shift_save", payload, complete), notice);
+  const saveShift = useCallback(
+    (payload: ShiftValue, notice: string, complete?: () => void) =>
+      run(() => saveWithWarnings("shift_save", payload, complete), notice),
+    [run, saveWithWarnings],
+  );
 
-  const moveOnBoard = (shift: Shift, date: string) => saveShift(movedShift(shift, date), "Shift moved.");
-  const moveOnGrid = (shift: Shift, employee: Employee, date: string) =>
-    saveShift(movedShift(shift, date, employee.id), "Shift moved.");
+  const moveOnBoard = useCallback(
+    (shift: Shift, date: string) => saveShift(movedShift(shift, date), "Shift moved."),
+    [saveShift],
+  );
+  const moveOnGrid = useCallback(
+    (shift: Shift, employee: Employee, date: string) => saveShift(movedShift(shift, date, employee.id), "Shift moved."),
+    [saveShift],
+  );
+  const addOnGrid = useCallback(
+    (employee: Employee, date: string) => openShift(newShiftValue(employee, date, location)),
+    [openShift, location],
+  );
 
-  const addRequirement = (date: string, initialShift?: ShiftDefinition, scope?: RequirementScope) =>
-    openRequirements({ date, create: true, initialShift, scope });
-  const viewNeed = (requirement: StaffingRequirement) =>
-    openRequirements({ date: requirement.date, create: false, requirementId: requirement.id });
+  const addRequirement = useCallback(
+    (date: string, initialShift?: ShiftDefinition, scope?: RequirementScope) =>
+      openRequirements({ date, create: true, initialShift, scope }),
+    [openRequirements],
+  );
+  const viewNeed = useCallback(
+    (requirement: StaffingRequirement) =>
+      openRequirements({ date: requirement.date, create: false, requirementId: requirement.id }),
+    [openRequirements],
+  );
+  const boardData = useMemo(() => ({ ...data, week: { status } }), [data, status]);
 
   const smartFill = () =>
     run(async () => {
@@ -247,9 +274,9 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
       </div>
 
       {view === "week" && (
-        <WeekBoard
+        <MemoWeekBoard
           key={location}
-          data={{ ...data, week: { status } }}
+          data={boardData}
           week={week}
           location={location}
           busy={busy}
@@ -282,7 +309,7 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
       <FillResultPanel result={fillResult} location={location} busy={busy} />
 
       {view === "employee" && (
-        <EmployeeGrid
+        <MemoEmployeeGrid
           data={data}
           week={week}
           location={location}
@@ -290,7 +317,7 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
           busy={busy}
           filters={gridFilters}
           onFilters={setGridFilters}
-          onAdd={(employee, date) => openShift(newShiftValue(employee, date, location))}
+          onAdd={addOnGrid}
           onEdit={openEditor}
           onMove={moveOnGrid}
         />

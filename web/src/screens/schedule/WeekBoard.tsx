@@ -18,6 +18,7 @@ import {
   fullyStaffed,
   needLines,
   requirementsInView,
+  shiftsByRow,
   shiftsInView,
   showsCardLocations,
   weekMetrics,
@@ -60,11 +61,13 @@ export function WeekBoard({ data, week, location, busy, onAdd, onEdit, onMove, o
   const metrics = weekMetrics(shifts, requirements, status);
   const employeeById = new Map(data.employees.map((employee) => [employee.id, employee]));
   const showLocations = showsCardLocations(data.shifts);
-  const employeeChoices = data.employees.filter(
-    (employee) =>
-      (employee.active && worksAtLocation(employee, location)) ||
-      data.shifts.some((shift) => shift.employeeId === employee.id && locationOf(shift) === location),
+  const scheduledHere = new Set(
+    data.shifts.filter((shift) => locationOf(shift) === location).map((shift) => shift.employeeId),
   );
+  const employeeChoices = data.employees.filter(
+    (employee) => (employee.active && worksAtLocation(employee, location)) || scheduledHere.has(employee.id),
+  );
+  const rowShifts = shiftsByRow(shifts, requirements, data.templates, location);
 
   const setFilter = (key: keyof BoardFilters) => (value: string) => setFilters({ ...filters, [key]: value });
 
@@ -196,7 +199,7 @@ export function WeekBoard({ data, week, location, busy, onAdd, onEdit, onMove, o
                   date={date}
                   isToday={date === today}
                   isDropTarget={date === dropDate}
-                  shifts={shifts}
+                  shifts={rowShifts.get(row.key) ?? []}
                   requirements={requirements}
                   data={data}
                   location={location}

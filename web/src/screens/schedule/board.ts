@@ -128,6 +128,24 @@ export function shiftRowKey(
   return rowKey(shiftRowName(shift, templates, location), start, end);
 }
 
+// The shifts in view by the key of their row, each row's in their order: a cell then looks only
+// at its own row's shifts.
+export function shiftsByRow(
+  shifts: readonly Shift[],
+  requirements: readonly StaffingRequirement[],
+  templates: readonly ShiftTemplate[],
+  location: string,
+): Map<string, Shift[]> {
+  const byRow = new Map<string, Shift[]>();
+  for (const shift of shifts) {
+    const key = shiftRowKey(shift, requirements, templates, location);
+    const row = byRow.get(key);
+    if (row === undefined) byRow.set(key, [shift]);
+    else row.push(shift);
+  }
+  return byRow;
+}
+
 // Rows from the location's shift types, then the needs in view, then the shifts in view; a key is
 // taken once, with the definition of its first source.
 export function boardRows(

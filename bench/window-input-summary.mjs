@@ -1,0 +1,33 @@
+// Reads the figures window-input.sh kept for one program ("<name> <value>" a line, in the order
+// measured) and prints each figure's median, minimum and maximum, the typing fields' ratios to the
+// plain page of the same round, and the lines about saves under load as they stand.
+import { readFileSync } from "node:fs";
+
+const lines = readFileSync(process.argv[2], "utf8").trim().split("\n");
+const figures = new Map();
+for (const line of lines) {
+  const [name, value] = line.split(" ");
+  if (name === "saved-whole") {
+    console.log(`  ${line}`);
+    continue;
+  }
+  if (!figures.has(name)) figures.set(name, []);
+  figures.get(name).push(Number(value));
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 === 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const row = (name, values, digits = 0) =>
+  `  ${name.padEnd(26)} median ${median(values).toFixed(digits)}  min ${Math.min(...values).toFixed(digits)}  ` +
+  `max ${Math.max(...values).toFixed(digits)}  (n ${values.length})`;
+
+for (const [name, values] of figures) console.log(row(name, values));
+const plain = figures.get("plain") ?? [];
+for (const field of ["settings", "employees", "notes"]) {
+  const values = figures.get(field) ?? [];
+  const ratios = values.map((value, round) => value / plain[round]).filter(Number.isFinite);
+  if (ratios.length > 0) console.log(row(`${field} / plain`, ratios, 2));
+}

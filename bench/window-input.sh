@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Measures the window's answers to the keyboard and to the week buttons (not a test), in the real
+# window under Xvfb, with screen-input.py sending keys and clicks through XTEST and polling frames:
+#   - typing: 26 letters, one each 50 ms, into a plain page's field in the same engine
+#     (quorvale-plain-input, beside the program), then into the Settings form ("New role /
+#     position"), the Employees search and the shift editor's notes on the M workspace: the
+#     milliseconds from the first key until the last one was shown, and each field's ratio to the
+#     plain page of the same round;
+#   - week switch: on M and on S, the milliseconds from a click on "Next week" until the screen has
+#     not changed for a second (the settled screen), ten times, and the program's RSS after them;
+#   - with --save-under-load N: a busy loop on every core while a role name is typed and "Add role"
+#     clicked at once, N times; the names stored (read with quorvale-dispatch after the window
+#     closed) must be the names typed.
+# Given several programs (builds to compare), each round runs each of them once, interleaved.
+# usage: window-input.sh [--save-under-load N] <quorvale-schedule>... [rounds]
+# The workspaces come from the benchmark cache (QV_BENCH_CACHE, default build/bench-data;
+# `build/quorvale-bench --benchmark_filter='BM_Load/[01]$'` generates S and M).
+set -euo pipefail
+
+here=$(dirname "$(realpath "$0")")
+if [ "${1:-}" != "--inside" ]; then
+  save_runs=0
+  if [ "${1:-}" = "--save-under-load" ]; then save_runs=$2; shift 2; fi
+  programs=()
+  rounds=3
+  for argument in "$@"; do
+    if [[ "$argument" =~ ^[0-9]+$ ]]; then rounds=$argument; else programs+=("$(realpath "$argument")"); fi
+  done
+  cache=$(realpath "${QV_BENCH_CACHE:-$here/../build/bench-data}")
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" --inside "$rounds" "$save_runs" "$cache" \
+    "${programs[@]}" 2>/dev/null
+fi
+rounds=$2
+save_runs=$3
+cache=$4
+programs=("${@:5}")
+work=$(mktemp -d)
+busy=()
+cleanup() {
+  for each in "${busy[@]}"; do kill "$each" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+input() { python3 "$here/screen-input.py" "$@"; }
+
+# Where things are in the 1440x900 window at the screen's top left corner.
+schedule_tab=(69 198); employees_tab=(74 243); settings_tab=(66 378)
+role_field=(517 206); add_role=(291 263); employee_search=(320 89)
+first_card=(443 600); notes=(719 603); previous_week=(250 94); next_week=(424 94); dismiss_banner=(1391 91)
+plain_field=(500 221)
+letters=abcdefghijklmnopqrstuvwxyz
+
+# A fresh folder for one launch: its own HOME and XDG folders, the workspace copied in (or none),
+# and a caret that does not blink, which would change the screen on its own.
+prepare() {
+  local root=$1 workspace=${2:-}
+  mkdir -p "$root"/{home,cache,config/gtk-4.0,runtime}
+  chmod 700 "$root/runtime"
+  printf '[Settings]\ngtk-cursor-blink = false\n' >"$root/config/gtk-4.0/settings.ini"
+  if [ -n "$workspace" ]; then cp -r "$cache/workspace-$workspace" "$root/local"; else mkdir -p "$root/local"; fi
+}
+
+# Starts a program in a prepared folder (pid in $pid) and waits until the screen shows its page
+# (hundreds of colours; the plain page: a fixed wait). Without the window test's probe, which takes
+# SIGUSR1, the signal JavaScriptCore suspends threads with for its collector.
+launch() {
+  local root=$1 program=$2
+  env HOME="$root/home" XDG_CACHE_HOME="$root/cache" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/runtime" \
+    LOCALAPPDATA="$root/local" "$program" >"$root/log" 2>&1 &
+  pid=$!
+  if [[ "$program" == */quorvale-plain-input ]]; then sleep 3; return; fi
+  python3 "$here/screen-watch.py" 100 60 >/dev/null
+  sleep 1.5
+}
+
+stop() {
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+typed() { input type "$@" "$letters" 50 | node -e 'const d = JSON.parse(require("fs").readFileSync(0)); console.log(Math.round(d.shownMs - d.firstKeyMs))'; }
+settle_ms() { input click "$@" | node -e 'const d = JSON.parse(require("fs").readFileSync(0)); console.log(Math.round(d.settledMs - d.clickMs))'; }
+rss_mib() { awk '$1 == "VmRSS:" { print int($2 / 1024) }' "/proc/$1/status"; }
+
+# Goes back `count` weeks, each click waiting for the week to be shown.
+weeks_back() {
+  for _ in $(seq 1 "$1"); do input click "${previous_week[@]}" 300 >/dev/null; done
+}
+
+measure_typing() {
+  local root=$1 program=$2 out=$3
+  prepare "$root/plain"
+  launch "$root/plain" "$(dirname "$program")/quorvale-plain-input"
+  echo "plain $(typed "${plain_field[@]}")" >>"$out"
+  stop
+  prepare "$root/typing" M
+  launch "$root/typing" "$program"
+  input click-only "${settings_tab[@]}"; sleep 1.5
+  echo "settings $(typed "${role_field[@]}")" >>"$out"
+  input click-only "${employees_tab[@]}"; sleep 1.5
+  echo "employees $(typed "${employee_search[@]}")" >>"$out"
+  input click-only "${schedule_tab[@]}"; sleep 2
+  input click-only "${first_card[@]}"; sleep 2
+  echo "notes $(typed "${notes[@]}")" >>"$out"
+  stop
+}
+
+# Ten clicks on "Next week" from `back` weeks before the start-up week, inside the generated weeks.
+measure_weeks() {
+  local root=$1 program=$2 size=$3 back=$4 out=$5
+  prepare "$root/weeks-$size" "$size"
+  launch "$root/weeks-$size" "$program"
+  weeks_back "$back"
+  for _ in $(seq 1 10); do echo "switch-$size $(settle_ms "${next_week[@]}")" >>"$out"; done
+  echo "rss-after-switches-$size $(rss_mib "$pid")" >>"$out"
+  stop
+}
+
+# Role names typed and saved at once under a busy loop on every core; then compared with the
+# stored roles.
+save_under_load() {
+  local root=$1 program=$2 out=$3
+  prepare "$root/save" M
+  launch "$root/save" "$program"
+  input click-only "${settings_tab[@]}"; sleep 1.5
+  for _ in $(seq 1 "$(nproc)"); do (while :; do :; done) & busy+=($!); done
+  local names=()
+  for index in $(seq 1 "$save_runs"); do
+    local name="typed role $(printf '%s' "$letters" | cut -c"$index")$(printf '%s' "$letters" | cut -c$((27 - index)))"
+    names+=("$name")
+    input type-and-click "${role_field[@]}" "$name" "${add_role[@]}"
+    sleep 2
+    input click-only "${dismiss_banner[@]}"  # "Saved locally." goes, so the form is where it was
+    sleep 0.5
+  done
+  for each in "${busy[@]}"; do kill "$each" 2>/dev/null || true; done
+  busy=()
+  stop
+  local stored
+  stored=$(echo '{"request":{"op":"load","payload":{"week":"2025-06-02"}},"dialog":null}' |
+    LOCALAPPDATA="$root/save/local" "$(dirname "$program")/quorvale-dispatch" |
+    node -e 'const d = JSON.parse(require("fs").readFileSync(0)).ok; for (const r of d.roles) if (r.name.startsWith("typed")) console.log(r.name)')
+  local whole=0
+  for name in "${names[@]}"; do grep -qxF "$name" <<<"$stored" && whole=$((whole + 1)); done
+  echo "saved-whole $whole of $save_runs; stored: $(tr '\n' ',' <<<"$stored")" >>"$out"
+}
+
+for round in $(seq 1 "$rounds"); do
+  for index in "${!programs[@]}"; do
+    program=${programs[$index]}
+    root="$work/program$index/round$round"
+    mkdir -p "$root"
+    measure_typing "$root" "$program" "$work/program$index/figures"
+    measure_weeks "$root" "$program" M 12 "$work/program$index/figures"
+    measure_weeks "$root" "$program" S 62 "$work/program$index/figures"
+    if [ "$save_runs" -gt 0 ] && [ "$round" -eq 1 ]; then save_under_load "$root" "$program" "$work/program$index/figures"; fi
+    echo "${program}: round $round done"
+  done
+done
+for index in "${!programs[@]}"; do
+  echo "${programs[$index]}"
+  node "$here/window-input-summary.mjs" "$work/program$index/figures"
+done
