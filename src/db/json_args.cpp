@@ -135,7 +135,22 @@ void append_equality_integer(int64_t number, std::string& out) {
 }
 
 bool json_text_as_is(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return kWrittenAsIs[static_cast<unsigned char>(c)]; });
+  // Eight bytes at a time first: every text of a week's answer passes here. Each test finds
+  // whether any byte of the word is of one kind (below 0x20, above 0x7E, a quote, a backslash).
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  auto has_zero = [](uint64_t word) { return ((word - kOnes) & ~word & kHigh) != 0; };
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    const bool below_space = ((word - kOnes * 0x20) & ~word & kHigh) != 0;
+    const bool above_tilde = (((word + kOnes * (0x7F - 0x7E)) | word) & kHigh) != 0;
+    if (below_space || above_tilde || has_zero(word ^ (kOnes * '"')) || has_zero(word ^ (kOnes * '\\'))) {
+      return false;
+    }
+  }
+  return std::ranges::all_of(text.substr(at), [](char c) { return kWrittenAsIs[static_cast<unsigned char>(c)]; });
 }
 
 void append_json_text(std::string_view text, std::string& out) {
@@ -148,30 +163,28 @@ void append_json_text(std::string_view text, std::string& out) {
   out += '"';
 }
 
-void dump_object_with(const Json& object, std::string_view key, const std::function<void(std::string&)>& write_value,
-                      std::string& out) {
+void dump_object_with(const Json& object, std::initializer_list<WrittenMember> written, std::string& out) {
   out += '{';
   bool first = true;
-  bool written = false;
   auto member = [&out, &first](std::string_view name) {
     if (!first) out += ',';
     first = false;
     append_json_text(name, out);
     out += ':';
   };
-  for (const auto& [name, value] : object.items()) {
-    if (!written && std::string_view(name) > key) {
-      member(key);
-      write_value(out);
-      written = true;
+  const WrittenMember* next = written.begin();
+  auto write_up_to = [&](std::optional<std::string_view> name) {
+    for (; next != written.end() && (!name || next->key < *name); ++next) {
+      member(next->key);
+      next->write(out);
     }
+  };
+  for (const auto& [name, value] : object.items()) {
+    write_up_to(std::string_view(name));
     member(name);
     append_json(value, out);
   }
-  if (!written) {
-    member(key);
-    write_value(out);
-  }
+  write_up_to(std::nullopt);
   out += '}';
 }
 

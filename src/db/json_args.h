@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,11 +56,15 @@ void append_json_text(std::string_view text, std::string& out);
 // Whether dump_json writes the text as it stands between its quotes (printable ASCII but the quote
 // and the backslash).
 bool json_text_as_is(std::string_view text);
-// An object's text as dump_json writes it, with the member `key` (absent from `object`) written by
-// `write_value` at its place in key order: an answer with one large member written straight from
-// its rows, without a tree of it.
-void dump_object_with(const Json& object, std::string_view key, const std::function<void(std::string&)>& write_value,
-                      std::string& out);
+// A member written straight into an answer's text by `write` rather than kept in its tree.
+struct WrittenMember {
+  std::string_view key;
+  std::function<void(std::string&)> write;
+};
+// An object's text as dump_json writes it, with `written` (keys absent from `object`, in byte
+// order) each at its place in key order: an answer with large members written straight from
+// their rows, without a tree of them.
+void dump_object_with(const Json& object, std::initializer_list<WrittenMember> written, std::string& out);
 
 // Compact text with keys in byte order. Never fails: invalid UTF-8 from disk becomes U+FFFD
 // instead of throwing.

@@ -61,6 +61,13 @@ std::unordered_map<std::string_view, std::vector<const ExportShift*>> shifts_by_
   return grouped;
 }
 
+// ASCII holds no invalid UTF-8 nor U+FFFE or U+FFFF; without "_x" it holds no escape's shape
+// either, so the two steps above would give it back unchanged.
+bool cell_text_as_is(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+         text.find("_x") == std::string_view::npos;
+}
+
 uint32_t pixels_for_lines(int64_t lines) {
   double points = static_cast<double>(std::min<int64_t>(lines * 15, 409));
   return static_cast<uint32_t>(std::lround(points * 4.0 / 3.0));
@@ -77,7 +84,12 @@ class SheetWriter {
  public:
   SheetWriter(lxw_worksheet* sheet, lxw_error& error) : sheet_(sheet), error_(error) {}
 
-  void text(lxw_row_t row, lxw_col_t column, std::string_view value, lxw_format* format) {
+  void text(lxw_row_t row, lxw_col_t column, const std::string& value, lxw_format* format) {
+    // Nearly every cell is such a text: it goes to the writer as it stands, without a copy.
+    if (cell_text_as_is(value)) {
+      check(worksheet_write_string(sheet_, row, column, value.c_str(), format));
+      return;
+    }
     // Text from disk that is not UTF-8 would make the sheet's XML unreadable.
     std::string cell = xml_safe_cell_text(replace_invalid_utf8(value));
     check(worksheet_write_string(sheet_, row, column, cell.c_str(), format));

@@ -50,13 +50,13 @@ WeekMinutes week_minutes(const std::vector<Shift>& shifts, rules::Window window)
 }
 
 // Every employee, archived ones included, has an entry.
-Json week_totals(const Json& employees, const std::unordered_map<std::string_view, int64_t>& sums) {
+Json week_totals(const std::vector<EmployeeRecord>& employees,
+                 const std::unordered_map<std::string_view, int64_t>& sums) {
   Json totals = Json::object();
-  for (const Json& employee : employees) {
-    if (auto id = text_key(employee, "id")) {
-      auto found = sums.find(*id);
-      totals[std::string(*id)] = found == sums.end() ? 0 : found->second;
-    }
+  for (const EmployeeRecord& employee : employees) {
+    const std::string& id = employee.row.id;
+    auto found = sums.find(id);
+    totals[id] = found == sums.end() ? 0 : found->second;
   }
   return totals;
 }
@@ -75,6 +75,7 @@ Result load(OperationContext& context) {
   // shifts, employees, shift types, catalogues, requirements; the statuses reuse them.
   std::optional<WeekData> data;
   WeekMinutes minutes;
+  std::vector<EmployeeRecord> employees;
   if (!settings->is_null()) {
     auto week = first_day_of_week(text_key(payload, "week").value_or(""), *settings);
     if (!week) return fail(week.error());
@@ -88,9 +89,9 @@ Result load(OperationContext& context) {
     data->employees = std::move(read->employees);
     answer["week"]["status"] = read_week_status(db, *week).value_or(default_week_status());
   } else {
-    auto employees = list_employees(db);
-    if (!employees) return employees;
-    answer["employees"] = std::move(*employees);
+    auto no_week_employees = read_employee_records(db);
+    if (!no_week_employees) return fail(no_week_employees.error());
+    employees = std::move(*no_week_employees);
   }
   auto templates = list_shift_templates(db);
   if (!templates) return templates;
@@ -116,7 +117,7 @@ Result load(OperationContext& context) {
     answer["locationStatuses"] = std::move(*statuses);
     minutes = week_minutes(data->shifts, data->window);
     answer["totals"] = week_totals(data->employees, minutes.of_employee);
-    answer["employees"] = std::move(data->employees);
+    employees = std::move(data->employees);
     answer["requirements"] = std::move(data->requirements);
   }
   answer["dataLocation"] = platform::path_text(database_path);
@@ -125,25 +126,30 @@ Result load(OperationContext& context) {
   const std::vector<Shift> no_shifts;
   const std::vector<Shift>& shifts = data ? data->shifts : no_shifts;
   if (context.answer_text != nullptr) {
-    // The week's shifts, thousands of objects on a large workspace, go straight from the rows into
-    // the text. Any handler may answer this way (OperationContext::answer_text, dump_object_with);
-    // only this one does, because it is the one answer that grows with a week's shifts and comes at
-    // every change of week. The others that list a week (the copy preview, the filler's proposals,
-    // at most a thousand) come once per action the manager takes, where a tree costs little beside
-    // their checks.
+    // The week's shifts and the employees, thousands of objects on a large workspace, go straight
+    // from the rows into the text. Any handler may answer this way (OperationContext::answer_text,
+    // dump_object_with); only this one does, because it is the one answer that grows with a week's
+    // shifts and comes at every change of week. The others that list a week (the copy preview, the
+    // filler's proposals, at most a thousand) come once per action the manager takes, where a tree
+    // costs little beside their checks.
     answer.erase("shifts");
     std::string& out = *context.answer_text;
-    out.reserve(out.size() + (shifts.size() + 1) * 512 + (1 << 20));  // grown once, not copied while it grows
-    dump_object_with(answer, "shifts", [&](std::string& out) {
+    out.reserve(out.size() + (shifts.size() + 1) * 512 + employees.size() * 384 + (1 << 20));  // grown once
+    auto write_shifts = [&](std::string& out) {
       out += '[';
       for (size_t i = 0; i < shifts.size(); ++i) {
         if (i > 0) out += ',';
         append_shift_json(shifts[i], minutes.of_shift[i], out);
       }
       out += ']';
-    }, out);
+    };
+    dump_object_with(answer,
+                     {{"employees", [&](std::string& out) { append_employees_json(employees, out); }},
+                      {"shifts", write_shifts}},
+                     out);
     return Json();
   }
+  answer["employees"] = employees_json(employees);
   Json::array_t objects;
   objects.reserve(shifts.size());
   for (size_t i = 0; i < shifts.size(); ++i) {

@@ -25,9 +25,13 @@ Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) 
   data.shifts = std::move(*shifts);
   KnownShifts known{data.shifts, *window};
   if (!(step = read(data.requirements, week_requirements_with_fill(db, week, &known))) ||
-      !(step = read(data.settings, load_company_settings(db))) ||
-      !(step = read(data.employees, list_employees(db))) ||
-      !(step = read(data.roles, list_catalog(db, kRolesCatalog))) ||
+      !(step = read(data.settings, load_company_settings(db)))) {
+    return std::unexpected(step.error());
+  }
+  auto employees = read_employee_records(db);
+  if (!employees) return std::unexpected(employees.error());
+  data.employees = std::move(*employees);
+  if (!(step = read(data.roles, list_catalog(db, kRolesCatalog))) ||
       !(step = read(data.locations, list_catalog(db, kLocationsCatalog)))) {
     return std::unexpected(step.error());
   }
@@ -41,7 +45,7 @@ Json week_document(const WeekData& data, const std::optional<std::string>& locat
   }
   Json requirements = data.requirements;
   if (location) keep_entries_at_location(requirements, *location);
-  return Json{{"employees", data.employees},
+  return Json{{"employees", employees_json(data.employees)},
               {"location", location ? Json(*location) : Json(nullptr)},
               {"locations", data.locations},
               {"requirements", std::move(requirements)},

@@ -4,6 +4,7 @@
 
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "records/employees.h"
 #include "records/entry_filters.h"
 #include "records/shifts.h"
 #include "rules/time_model.h"
@@ -23,7 +24,7 @@ struct WeekData {
                               // only where the document or an answer needs them)
   Json requirements;  // the week's requirements, each with `filled`
   Json settings;
-  Json employees;
+  std::vector<EmployeeRecord> employees;  // written into answers as text, without objects
   Json roles;
   Json locations;
 };

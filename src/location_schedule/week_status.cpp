@@ -169,9 +169,15 @@ class FreshWeek {
  public:
   explicit FreshWeek(const WeekData& data) : data_(data) {}
 
+  // A whole-week snapshot stands for every location: its people are compared once, not once per
+  // location, which made a published week grow with locations times employees.
   bool same_people(const StoredSnapshot& stored) {
+    auto known = people_.find(&stored);
+    if (known != people_.end()) return known->second;
     make();
-    return stored.settings == settings_ && stored.employees == employees_;
+    const bool same = stored.settings == settings_ && stored.employees == employees_;
+    people_.emplace(&stored, same);
+    return same;
   }
 
   bool same_lists(const StoredSnapshot& stored, const std::string& name) {
@@ -195,7 +201,7 @@ class FreshWeek {
     if (made_) return;
     made_ = true;
     settings_ = equality_key(data_.settings);
-    employees_ = equality_key(data_.employees);
+    append_employees_equality_key(data_.employees, employees_);
     for (const Shift& shift : data_.shifts) shifts_[shift.location].push_back(&shift);
     if (!data_.requirements.is_array()) return;
     for (const Json& entry : data_.requirements) requirements_[location_of(entry)].push_back(equality_key(entry));
@@ -231,6 +237,7 @@ class FreshWeek {
   Buckets<const Shift*> shifts_;
   Buckets<std::string> requirements_;
   std::string key_;
+  std::unordered_map<const StoredSnapshot*, bool> people_;
 };
 
 Outcome<std::string> status_of(sqlite::Connection& db, const std::vector<SnapshotRow*>& rows, FreshWeek& fresh,
@@ -243,8 +250,9 @@ Outcome<std::string> status_of(sqlite::Connection& db, const std::vector<Snapsho
   return std::string(fresh.same_lists(**stored, name) ? "Published" : "Changed");
 }
 
-std::set<std::string> week_location_names(const WeekData& data) {
-  std::set<std::string> names;
+// Views of the week's own texts, in byte order like the texts: a week's every shift passes here.
+std::set<std::string_view> week_location_names(const WeekData& data) {
+  std::set<std::string_view> names;
   for (const auto& entry : data.locations) names.emplace(text_key(entry, "name").value_or(""));
   for (const Shift& shift : data.shifts) names.emplace(shift.location);
   for (const auto& entry : data.requirements) names.emplace(text_key(entry, "location").value_or(""));
@@ -268,7 +276,8 @@ Result location_week_statuses(sqlite::Connection& db, const WeekData& data) {
   if (!rows) return std::unexpected(rows.error());
   FreshWeek fresh(data);
   Json statuses = Json::object();
-  for (const auto& name : week_location_names(data)) {
+  for (std::string_view view : week_location_names(data)) {
+    const std::string name(view);
     auto status = status_of(db, *rows, fresh, name);
     if (!status) return std::unexpected(status.error());
     statuses[name] = *status;

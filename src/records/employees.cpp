@@ -6,6 +6,7 @@
 #include "records/catalog_rows.h"
 
 #include <algorithm>
+#include <charconv>
 #include <set>
 #include <vector>
 
@@ -33,20 +34,95 @@ sqlite::DbResult<EmployeeRow> employee_from_row(const sqlite::Statement& stmt) {
                      target,        max,             active != 0};
 }
 
-Json optional_minutes(const std::optional<int64_t>& minutes) { return minutes ? Json(*minutes) : Json(nullptr); }
-
-Json employee_json(EmployeeRow row, std::vector<std::string> roles, std::vector<std::string> locations) {
-  return Json{{"active", row.active},
-              {"email", std::move(row.email)},
-              {"id", std::move(row.id)},
-              {"locations", std::move(locations)},
-              {"maxMinutes", optional_minutes(row.max_minutes)},
-              {"name", std::move(row.name)},
-              {"phone", std::move(row.phone)},
-              {"role", std::move(row.role)},
-              {"roles", std::move(roles)},
-              {"targetMinutes", optional_minutes(row.target_minutes)}};
+// The members of an Employee object in key order, each handed to the writer's call for its kind:
+// `flag`, `text`, `names` (a list of texts) and `minutes` (an integer or null). The tree, its text
+// and its equality key are all written from here, so they cannot disagree on a key or its place.
+template <class Writer>
+void for_each_employee_member(const EmployeeRecord& employee, Writer& writer) {
+  const EmployeeRow& row = employee.row;
+  writer.flag("active", row.active);
+  writer.text("email", row.email);
+  writer.text("id", row.id);
+  writer.names("locations", employee.locations);
+  writer.minutes("maxMinutes", row.max_minutes);
+  writer.text("name", row.name);
+  writer.text("phone", row.phone);
+  writer.text("role", row.role);
+  writer.names("roles", employee.roles);
+  writer.minutes("targetMinutes", row.target_minutes);
 }
+
+class TreeWriter {
+ public:
+  void flag(const char* key, bool value) { add(key, value); }
+  void text(const char* key, const std::string& value) { add(key, value); }
+  void names(const char* key, const std::vector<std::string>& value) { add(key, value); }
+  void minutes(const char* key, const std::optional<int64_t>& value) { add(key, value ? Json(*value) : Json()); }
+  Json take() { return Json(std::move(object_)); }
+
+ private:
+  // Keys come in order, so each lands at the end of the map.
+  void add(const char* key, Json value) { object_.emplace_hint(object_.end(), key, std::move(value)); }
+  Json::object_t object_;
+};
+
+class TextWriter {
+ public:
+  explicit TextWriter(std::string& out) : out_(out) {}
+  void flag(const char* key, bool value) { member(key) += value ? "true" : "false"; }
+  void text(const char* key, const std::string& value) { append_json_text(value, member(key)); }
+  void names(const char* key, const std::vector<std::string>& value) {
+    member(key) += '[';
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (i > 0) out_ += ',';
+      append_json_text(value[i], out_);
+    }
+    out_ += ']';
+  }
+  void minutes(const char* key, const std::optional<int64_t>& value) {
+    if (!value) {
+      member(key) += "null";
+      return;
+    }
+    char digits[24];
+    member(key).append(digits, std::to_chars(digits, digits + sizeof digits, *value).ptr);
+  }
+
+ private:
+  std::string& member(const char* key) {
+    out_ += first_ ? '{' : ',';
+    first_ = false;
+    out_ += '"';
+    out_ += key;
+    out_ += "\":";
+    return out_;
+  }
+  std::string& out_;
+  bool first_ = true;
+};
+
+// Null members are left out of an equality key, as append_equality_key leaves them.
+class EqualityWriter {
+ public:
+  explicit EqualityWriter(std::string& out) : out_(out) {}
+  void flag(const char* key, bool value) { member(key) += value ? 't' : 'f'; }
+  void text(const char* key, const std::string& value) { append_equality_text(value, member(key)); }
+  void names(const char* key, const std::vector<std::string>& value) {
+    member(key) += '[';
+    for (const std::string& name : value) append_equality_text(name, out_);
+    out_ += ']';
+  }
+  void minutes(const char* key, const std::optional<int64_t>& value) {
+    if (value) append_equality_integer(*value, member(key));
+  }
+
+ private:
+  std::string& member(const char* key) {
+    append_equality_text(key, out_);
+    return out_;
+  }
+  std::string& out_;
+};
 
 // The lists the employee holds now; none when the payload names no employee.
 Outcome<std::vector<std::string>> held_names(sqlite::Connection& db, const Json& payload,
@@ -142,8 +218,8 @@ Outcome<std::optional<EmployeeRow>> read_employee_row(sqlite::Connection& db, st
   return std::optional<EmployeeRow>(std::move(*employee));
 }
 
-Result list_employees(sqlite::Connection& db) {
-  std::vector<EmployeeRow> rows;
+Outcome<std::vector<EmployeeRecord>> read_employee_records(sqlite::Connection& db) {
+  std::vector<EmployeeRecord> employees;
   {
     auto stmt = db.cached(std::string("SELECT ") + kEmployeeColumns +
                           " FROM employees ORDER BY active DESC,name COLLATE NOCASE");
@@ -154,7 +230,7 @@ Result list_employees(sqlite::Connection& db) {
       if (!*row) break;
       auto employee = employee_from_row(*stmt);
       if (!employee) return fail(kLocalDbError);
-      rows.push_back(std::move(*employee));
+      employees.push_back(EmployeeRecord{std::move(*employee), {}, {}});
     }
   }
   // One query per list for everyone rather than two per employee: this runs inside `load`, the
@@ -163,17 +239,56 @@ Result list_employees(sqlite::Connection& db) {
   if (!roles) return fail(roles.error());
   auto locations = all_employee_location_names(db);
   if (!locations) return fail(locations.error());
-  Json employees = Json::array();
-  for (EmployeeRow& row : rows) {
-    auto take = [&row](NamesByEmployee& names) {
-      auto found = names.find(row.id);
+  for (EmployeeRecord& employee : employees) {
+    auto take = [&employee](NamesByEmployee& names) {
+      auto found = names.find(employee.row.id);
       return found == names.end() ? std::vector<std::string>() : std::move(found->second);
     };
-    auto employee_roles = take(*roles);
-    auto employee_locations = take(*locations);
-    employees.push_back(employee_json(std::move(row), std::move(employee_roles), std::move(employee_locations)));
+    employee.roles = take(*roles);
+    employee.locations = take(*locations);
   }
   return employees;
+}
+
+Result list_employees(sqlite::Connection& db) {
+  auto employees = read_employee_records(db);
+  if (!employees) return fail(employees.error());
+  return employees_json(*employees);
+}
+
+Json employee_json(const EmployeeRecord& employee) {
+  TreeWriter writer;
+  for_each_employee_member(employee, writer);
+  return writer.take();
+}
+
+Json employees_json(const std::vector<EmployeeRecord>& employees) {
+  Json::array_t list;
+  list.reserve(employees.size());
+  for (const EmployeeRecord& employee : employees) list.push_back(employee_json(employee));
+  return Json(std::move(list));
+}
+
+void append_employees_json(const std::vector<EmployeeRecord>& employees, std::string& out) {
+  out += '[';
+  for (size_t i = 0; i < employees.size(); ++i) {
+    if (i > 0) out += ',';
+    TextWriter writer(out);
+    for_each_employee_member(employees[i], writer);
+    out += '}';
+  }
+  out += ']';
+}
+
+void append_employees_equality_key(const std::vector<EmployeeRecord>& employees, std::string& out) {
+  out += '[';
+  for (const EmployeeRecord& employee : employees) {
+    out += '{';
+    EqualityWriter writer(out);
+    for_each_employee_member(employee, writer);
+    out += '}';
+  }
+  out += ']';
 }
 
 Result employee_save(WorkspaceDb& db, const Json& payload) {
@@ -239,7 +354,7 @@ Result employee_save(WorkspaceDb& db, const Json& payload) {
     auto saved_roles = employee_role_names(db, id);
     auto saved_locations = employee_location_names(db, id);
     if (!saved_roles || !saved_locations) return fail(kLocalDbError);
-    return employee_json(std::move(**row), std::move(*saved_roles), std::move(*saved_locations));
+    return employee_json(EmployeeRecord{std::move(**row), std::move(*saved_roles), std::move(*saved_locations)});
   });
 }
 

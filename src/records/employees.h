@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -23,6 +24,13 @@ struct EmployeeRow {
   bool active = false;
 };
 
+// One employee as the listing shows it: the row, and the role and location names in NOCASE order.
+struct EmployeeRecord {
+  EmployeeRow row;
+  std::vector<std::string> roles;
+  std::vector<std::string> locations;
+};
+
 // The row of `employee_id` (matched byte for byte); nullopt when there is none. Fails with "Local
 // database operation failed".
 Outcome<std::optional<EmployeeRow>> read_employee_row(sqlite::Connection& db, std::string_view employee_id);
@@ -30,6 +38,17 @@ Outcome<std::optional<EmployeeRow>> read_employee_row(sqlite::Connection& db, st
 // [Employee]: active ones first, then by name under NOCASE; roles and locations in NOCASE order.
 // Fails with "Local database operation failed".
 Result list_employees(sqlite::Connection& db);
+// The same employees in the same order, as records rather than objects.
+Outcome<std::vector<EmployeeRecord>> read_employee_records(sqlite::Connection& db);
+
+// The Employee object of a record, as the listing holds it.
+Json employee_json(const EmployeeRecord& employee);
+// The records as the listing's array, `employee_json` of each.
+Json employees_json(const std::vector<EmployeeRecord>& employees);
+// dump_json's text of `employees_json(employees)`, written without building the objects.
+void append_employees_json(const std::vector<EmployeeRecord>& employees, std::string& out);
+// append_equality_key's text of `employees_json(employees)`, likewise.
+void append_employees_equality_key(const std::vector<EmployeeRecord>& employees, std::string& out);
 
 // Operation `employee_save`: the saved Employee as the listing reads it back. Fails with the first
 // failed check's message (name, roles, locations, contacts, id, active flag, weekly minutes, in

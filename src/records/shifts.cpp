@@ -4,6 +4,7 @@
 #include "db/errors.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <future>
@@ -189,28 +190,62 @@ void append_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, 
 }
 
 void append_shift_equality_key(const Shift& shift, std::string& out) {
-  auto integer = [&](std::string_view key, int64_t value) {
-    append_equality_text(key, out);
-    append_equality_integer(value, out);
+  // The members' names as append_equality_text writes them, made once: a published week's status
+  // writes this key for every shift of the week at each load.
+  static const std::array<std::string, 12> names = [] {
+    std::array<std::string, 12> texts;
+    const char* keys[] = {"breakMinutes", "employeeId", "endLocal", "endUtc",     "id",       "location",
+                          "notes",        "role",       "shiftName", "startLocal", "startUtc", "timezone"};
+    for (size_t i = 0; i < texts.size(); ++i) append_equality_text(keys[i], texts[i]);
+    return texts;
+  }();
+  constexpr size_t kNumber = 20;  // the digits of any int64_t
+  size_t bound = 2 + 15 * (kNumber + 2);
+  for (const std::string& name : names) bound += name.size();
+  for (std::string_view text : {std::string_view(shift.employee_id), std::string_view(shift.end_local),
+                                std::string_view(shift.id), std::string_view(shift.location),
+                                std::string_view(shift.notes), std::string_view(shift.role),
+                                std::string_view(shift.shift_name), std::string_view(shift.start_local),
+                                std::string_view(shift.timezone)}) {
+    bound += text.size();
+  }
+  const size_t at = out.size();
+  out.resize(at + bound);  // grown once; each piece is then copied in without a check
+  char* cursor = out.data() + at;
+  auto put = [&cursor](std::string_view piece) {
+    std::memcpy(cursor, piece.data(), piece.size());
+    cursor += piece.size();
   };
-  auto text = [&](std::string_view key, const std::string& value) {
-    append_equality_text(key, out);
-    append_equality_text(value, out);
+  auto number = [&cursor](int64_t value) { cursor = std::to_chars(cursor, cursor + kNumber, value).ptr; };
+  size_t member = 0;
+  auto integer = [&](int64_t value) {
+    put(names[member++]);
+    *cursor++ = 'i';
+    number(value);
+    *cursor++ = ';';
   };
-  out += '{';
-  integer("breakMinutes", shift.break_minutes);
-  text("employeeId", shift.employee_id);
-  text("endLocal", shift.end_local);
-  integer("endUtc", shift.end_utc);
-  text("id", shift.id);
-  text("location", shift.location);
-  text("notes", shift.notes);
-  text("role", shift.role);
-  text("shiftName", shift.shift_name);
-  text("startLocal", shift.start_local);
-  integer("startUtc", shift.start_utc);
-  text("timezone", shift.timezone);
-  out += '}';
+  auto text = [&](std::string_view value) {
+    put(names[member++]);
+    *cursor++ = 's';
+    number(static_cast<int64_t>(value.size()));
+    *cursor++ = ':';
+    put(value);
+  };
+  *cursor++ = '{';
+  integer(shift.break_minutes);
+  text(shift.employee_id);
+  text(shift.end_local);
+  integer(shift.end_utc);
+  text(shift.id);
+  text(shift.location);
+  text(shift.notes);
+  text(shift.role);
+  text(shift.shift_name);
+  text(shift.start_local);
+  integer(shift.start_utc);
+  text(shift.timezone);
+  *cursor++ = '}';
+  out.resize(static_cast<size_t>(cursor - out.data()));
 }
 
 Json shifts_to_json(const std::vector<Shift>& shifts) {

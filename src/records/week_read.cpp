@@ -10,7 +10,7 @@ Outcome<WeekRead> read_week(sqlite::Connection& db, std::string_view week) {
   if (!window) return fail(window.error());
   auto shifts = shifts_in_range(db, window->from, window->to);
   if (!shifts) return fail(shifts.error());
-  auto employees = list_employees(db);
+  auto employees = read_employee_records(db);
   if (!employees) return fail(employees.error());
   return WeekRead{*window, std::move(*shifts), std::move(*employees)};
 }

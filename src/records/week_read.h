@@ -4,6 +4,7 @@
 
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "records/employees.h"
 #include "records/shifts.h"
 #include "rules/time_model.h"
 
@@ -15,7 +16,7 @@ namespace qv {
 struct WeekRead {
   rules::Window window;
   std::vector<Shift> shifts;  // `shifts_in_range` of the window
-  Json employees;             // `list_employees`
+  std::vector<EmployeeRecord> employees;  // `read_employee_records`
 };
 
 Outcome<WeekRead> read_week(sqlite::Connection& db, std::string_view week);

@@ -107,7 +107,8 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
   if (!week) return fail(week.error());
   auto read = read_week(db, *week);
   if (!read) return fail(read.error());
-  auto& [window, shifts, employees] = *read;
+  auto& [window, shifts, employee_records] = *read;
+  const Json employees = employees_json(employee_records);
 
   const Json* own_employee = find_key(payload, "employeeId");
   std::string_view edited_id = text_key(payload, "id").value_or("");

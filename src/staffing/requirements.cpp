@@ -6,6 +6,7 @@
 #include "rules/time_model.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -176,13 +177,25 @@ std::string_view leading_characters(std::string_view text, int count) {
   return text.substr(0, pos);
 }
 
+// A shift as the coverage rules see it; its texts are views of rows that the grouping's owner keeps.
 struct WeekShift {
   rules::Instant start = 0;
   rules::Instant end = 0;
   uint32_t employee = 0;
+  std::string_view shift_name;
+  std::string_view start_date;  // the first ten characters of start_local
+  std::string_view role;
+};
+
+// The texts of one row of kOverlappingShiftsSql, for a grouping made from rows read for it.
+struct OverlapRow {
+  std::string employee;
+  rules::Instant start = 0;
+  rules::Instant end = 0;
   std::string shift_name;
-  std::string start_date;  // the first ten characters of start_local
+  std::string start_local;
   std::string role;
+  std::string location;
 };
 
 // The shifts overlapping [from, to), grouped by ASCII-folded location and ordered by start. Nullopt when
@@ -190,32 +203,46 @@ struct WeekShift {
 // rows are left to the queries themselves.
 struct ShiftsByLocation {
   std::unordered_map<std::string, std::vector<WeekShift>> shifts;
+  std::deque<OverlapRow> rows;  // what the views point into, unless the caller keeps the shifts
 };
 
+// Views rather than copies, and one folding per location rather than per shift: the load groups a
+// whole week's shifts this way every time.
 class ShiftGrouper {
  public:
-  void add(std::string_view employee, rules::Instant start, rules::Instant end, std::string shift_name,
-           std::string_view start_local, std::string role, std::string_view location) {
-    auto [index, added] = employees_.try_emplace(std::string(employee), static_cast<uint32_t>(employees_.size()));
-    result_.shifts[fold_ascii_text(location)].push_back(WeekShift{
-        start, end, index->second, std::move(shift_name), std::string(leading_characters(start_local, 10)),
-        std::move(role)});
+  void add(std::string_view employee, rules::Instant start, rules::Instant end, std::string_view shift_name,
+           std::string_view start_local, std::string_view role, std::string_view location) {
+    auto [index, added] = employees_.try_emplace(employee, static_cast<uint32_t>(employees_.size()));
+    bucket_of(location).push_back(
+        WeekShift{start, end, index->second, shift_name, leading_characters(start_local, 10), role});
   }
   ShiftsByLocation finish() {
-    for (auto& [location, shifts] : result_.shifts) std::ranges::sort(shifts, {}, &WeekShift::start);
+    // Shifts read in start order stay in it, and then need no sorting.
+    for (auto& [location, shifts] : result_.shifts) {
+      if (!std::ranges::is_sorted(shifts, {}, &WeekShift::start)) std::ranges::sort(shifts, {}, &WeekShift::start);
+    }
     return std::move(result_);
   }
 
  private:
+  std::vector<WeekShift>& bucket_of(std::string_view location) {
+    auto known = buckets_.find(location);
+    if (known != buckets_.end()) return *known->second;
+    std::vector<WeekShift>& bucket = result_.shifts[fold_ascii_text(location)];
+    buckets_.emplace(location, &bucket);
+    return bucket;
+  }
+
   ShiftsByLocation result_;
-  std::unordered_map<std::string, uint32_t> employees_;
+  std::unordered_map<std::string_view, std::vector<WeekShift>*> buckets_;  // by the location as stored
+  std::unordered_map<std::string_view, uint32_t> employees_;
 };
 
 Outcome<std::optional<ShiftsByLocation>> read_overlapping_shifts(sqlite::Connection& db, rules::Instant from,
                                                                  rules::Instant to) {
   auto stmt = db.cached(kOverlappingShiftsSql);
   if (!stmt || !stmt->bind_all(to, from)) return fail(kLocalDbError);
-  ShiftGrouper grouper;
+  std::deque<OverlapRow> rows;
   for (;;) {
     auto row = stmt->step();
     if (!row) return fail(kLocalDbError);
@@ -233,12 +260,20 @@ Outcome<std::optional<ShiftsByLocation>> read_overlapping_shifts(sqlite::Connect
     auto role = stmt->text(5);
     auto location = stmt->text(6);
     if (!employee || !start || !end || !shift_name || !start_local || !role || !location) return fail(kLocalDbError);
-    grouper.add(*employee, *start, *end, std::move(*shift_name), *start_local, std::move(*role), *location);
+    rows.push_back(OverlapRow{std::move(*employee), *start, *end, std::move(*shift_name), std::move(*start_local),
+                              std::move(*role), std::move(*location)});
   }
-  return std::optional<ShiftsByLocation>(grouper.finish());
+  ShiftGrouper grouper;
+  for (const OverlapRow& row : rows) {
+    grouper.add(row.employee, row.start, row.end, row.shift_name, row.start_local, row.role, row.location);
+  }
+  ShiftsByLocation week = grouper.finish();
+  week.rows = std::move(rows);  // a deque's elements keep their place when it is moved
+  return std::optional<ShiftsByLocation>(std::move(week));
 }
 
-// The same grouping from shifts the caller already read for a window holding [from, to).
+// The same grouping from shifts the caller already read for a window holding [from, to), and keeps
+// while the grouping is used.
 ShiftsByLocation group_known_shifts(const std::vector<Shift>& shifts, rules::Instant from, rules::Instant to) {
   ShiftGrouper grouper;
   for (const Shift& shift : shifts) {

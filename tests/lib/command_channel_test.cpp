@@ -67,6 +67,27 @@ TEST(EqualityKey, AgreesWithJsonEqual) {
   }
 }
 
+// Every byte value at every place of texts shorter and longer than a word: only printable ASCII
+// but the quote and the backslash is taken as it stands (dump_json then writes it so), and
+// append_json_text writes dump_json's text either way.
+TEST(JsonTextAsIs, AgreesWithDumpForEveryByteAtEveryPlace) {
+  for (size_t length : {size_t{7}, size_t{8}, size_t{19}}) {
+    for (size_t place = 0; place < length; ++place) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string text(length, 'a');
+        text[place] = static_cast<char>(byte);
+        const std::string dumped = dump_json(Json(text));
+        const bool printable = byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
+        EXPECT_EQ(json_text_as_is(text), printable) << length << " " << place << " " << byte;
+        if (printable) EXPECT_EQ(dumped, "\"" + text + "\"") << length << " " << place << " " << byte;
+        std::string appended;
+        append_json_text(text, appended);
+        EXPECT_EQ(appended, dumped) << length << " " << place << " " << byte;
+      }
+    }
+  }
+}
+
 TEST(TrimUnicode, WhiteSpaceOfEveryKind) {
   EXPECT_EQ(trim_unicode("\u3000\t Ann \u00a0\u2029"), "Ann");
   EXPECT_EQ(trim_unicode("  "), "");

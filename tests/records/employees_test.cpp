@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <regex>
 
@@ -204,6 +205,34 @@ TEST_F(EmployeesTest, ListsActiveFirstThenByNameWithEachOwnLists) {
   }
   EXPECT_EQ(names, Json::parse(R"(["_x","Bob","zed","Amy"])"));
   EXPECT_EQ((*listed)[1]["locations"], Json::parse(R"(["North","south"])"));
+}
+
+// The listing's text and equality key written straight from the records are those of its objects:
+// for plain texts, texts that need escapes or are not UTF-8, minutes absent and extreme, and
+// empty and several-entry lists.
+TEST(EmployeeTextTest, RecordTextAndKeyAreTheTreeOnes) {
+  EmployeeRecord plain{{kId, "Ann", "Cook", "ann@example.com", "+1 555", 2400, 3000, true}, {"Bar", "Cook"}, {"North"}};
+  EmployeeRecord escaped = plain;
+  escaped.row.name = "say \"hi\"\\ back\n\t\x01";
+  escaped.roles = {"K\xC3\xB6ln \xE5\x8C\x97", "tab\there"};
+  EmployeeRecord not_utf8 = plain;
+  not_utf8.row.email = "bad \xFF\xC3 bytes";
+  not_utf8.locations = {"\xFE"};
+  EmployeeRecord archived{{"x", "", "", "", "", std::nullopt, std::nullopt, false}, {}, {}};
+  EmployeeRecord extreme = plain;
+  extreme.row.target_minutes = std::numeric_limits<int64_t>::min();
+  extreme.row.max_minutes = std::nullopt;
+  for (const std::vector<EmployeeRecord>& employees :
+       {std::vector<EmployeeRecord>{}, std::vector<EmployeeRecord>{plain},
+        std::vector<EmployeeRecord>{escaped, not_utf8, archived, extreme}}) {
+    const Json tree = employees_json(employees);
+    std::string text = "x";
+    append_employees_json(employees, text);
+    EXPECT_EQ(text, "x" + dump_json(tree));
+    std::string key = "x";
+    append_employees_equality_key(employees, key);
+    EXPECT_EQ(key, "x" + equality_key(tree));
+  }
 }
 
 TEST(FindEntryById, FirstObjectWithThatExactTextId) {

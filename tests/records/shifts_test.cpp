@@ -131,9 +131,10 @@ TEST_F(ShiftsTest, RowMappingRefusesMissingNullOrMistypedColumns) {
   }
 }
 
-// The text written straight from a row is the text of its tree, with and without the week's
-// minutes: for plain texts, for texts that need escapes or are not UTF-8, and for extreme numbers.
-TEST(ShiftTextTest, RowTextIsTheTreeText) {
+// The text and the equality key written straight from a row are those of its tree, with and
+// without the week's minutes: for plain texts, for texts that need escapes or are not UTF-8, and
+// for extreme numbers.
+TEST(ShiftTextTest, RowTextAndKeyAreTheTreeOnes) {
   Shift plain{"4f1c0c1e-2f43-4d5a-9e61-7c2d3b4a5f60", kAnnId, 1'740'000'000, 1'740'028'800, "Europe/Berlin",
               "2025-02-19T22:20", "2025-02-20T06:20", 15, "Role 1", "", "Location 1", "Morning"};
   Shift escaped = plain;
@@ -156,6 +157,9 @@ TEST(ShiftTextTest, RowTextIsTheTreeText) {
       append_shift_json(shift, minutes, text);
       EXPECT_EQ(text, "[" + dump_json(tree)) << shift.id << " " << shift.notes << shift.location << shift.role;
     }
+    std::string key = "[";
+    append_shift_equality_key(shift, key);
+    EXPECT_EQ(key, "[" + equality_key(shift_to_json(shift))) << shift.notes << shift.location << shift.role;
   }
 }
 
