@@ -147,36 +147,34 @@ export function WeekBoard({ data, week, location, busy, onAdd, onEdit, onMove, o
 
       <div className="week-board-scroll">
         <div className="week-board shift-week-board" onDragEnd={() => setDropDate("")}>
-          <div className="week-board-header">
-            <div className="shift-column-heading">Shift</div>
-            {dates.map((date) => {
-              const totals = dayTotals(shifts, week, date);
-              const isToday = date === today;
-              return (
-                <div
-                  key={date}
-                  role="group"
-                  className={isToday ? "week-day week-column-header is-today" : "week-day week-column-header"}
-                  aria-label={formatDayLabel(date, { weekday: "long", month: "short", day: "numeric" })}
-                  onDragOver={dragOver(null)}
-                  onDrop={drop(date)}
-                >
-                  <strong>{formatDayLabel(date, { weekday: "short" })}</strong>
-                  <span className="week-day-date">
-                    {formatDayLabel(date)}
-                    {isToday ? " · Today" : ""}
-                  </span>
-                  <button type="button" className="day-add" aria-label={`Add shift on ${formatDayLabel(date)}`} onClick={() => onAdd(date)}>
-                    +
-                  </button>
-                  <span className="day-totals">
-                    <span>{totals.count}</span>
-                    <span>{totals.hours}</span>
-                  </span>
-                </div>
-              );
-            })}
-          </div>
+          <div className="shift-column-heading">Shift</div>
+          {dates.map((date) => {
+            const totals = dayTotals(shifts, week, date);
+            const isToday = date === today;
+            return (
+              <div
+                key={date}
+                role="group"
+                className={isToday ? "week-day week-column-header is-today" : "week-day week-column-header"}
+                aria-label={formatDayLabel(date, { weekday: "long", month: "short", day: "numeric" })}
+                onDragOver={dragOver(null)}
+                onDrop={drop(date)}
+              >
+                <strong>{formatDayLabel(date, { weekday: "short" })}</strong>
+                <span className="week-day-date">
+                  {formatDayLabel(date)}
+                  {isToday ? " · Today" : ""}
+                </span>
+                <button type="button" className="day-add" aria-label={`Add shift on ${formatDayLabel(date)}`} onClick={() => onAdd(date)}>
+                  +
+                </button>
+                <span className="day-totals">
+                  <span>{totals.count}</span>
+                  <span>{totals.hours}</span>
+                </span>
+              </div>
+            );
+          })}
           {rows.length === 0 && (
             <div className="week-grid-empty">
               No shifts configured yet. Create shift types in Shifts or use Add shift to create a requirement.
