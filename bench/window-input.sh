@@ -11,8 +11,9 @@
 #   - with --save-under-load N: a busy loop on every core while a role name is typed and "Add role"
 #     clicked at once, N times; the names stored (read with quorvale-dispatch after the window
 #     closed) must be the names typed.
+#   - with --weeks-only: the week switch alone (no typing, no save under load).
 # Given several programs (builds to compare), each round runs each of them once, interleaved.
-# usage: window-input.sh [--save-under-load N] <quorvale-schedule>... [rounds]
+# usage: window-input.sh [--weeks-only] [--save-under-load N] <quorvale-schedule>... [rounds]
 # The workspaces come from the benchmark cache (QV_BENCH_CACHE, default build/bench-data;
 # `build/quorvale-bench --benchmark_filter='BM_Load/[01]$'` generates S and M).
 set -euo pipefail
@@ -20,6 +21,8 @@ set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 if [ "${1:-}" != "--inside" ]; then
   save_runs=0
+  weeks_only=0
+  if [ "${1:-}" = "--weeks-only" ]; then weeks_only=1; shift; fi
   if [ "${1:-}" = "--save-under-load" ]; then save_runs=$2; shift 2; fi
   programs=()
   rounds=3
@@ -27,13 +30,14 @@ if [ "${1:-}" != "--inside" ]; then
     if [[ "$argument" =~ ^[0-9]+$ ]]; then rounds=$argument; else programs+=("$(realpath "$argument")"); fi
   done
   cache=$(realpath "${QV_BENCH_CACHE:-$here/../build/bench-data}")
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" --inside "$rounds" "$save_runs" "$cache" \
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" --inside "$rounds" "$save_runs" "$cache" "$weeks_only" \
     "${programs[@]}" 2>/dev/null
 fi
 rounds=$2
 save_runs=$3
 cache=$4
-programs=("${@:5}")
+weeks_only=$5
+programs=("${@:6}")
 work=$(mktemp -d)
 busy=()
 cleanup() {
@@ -150,7 +154,7 @@ for round in $(seq 1 "$rounds"); do
     program=${programs[$index]}
     root="$work/program$index/round$round"
     mkdir -p "$root"
-    measure_typing "$root" "$program" "$work/program$index/figures"
+    if [ "$weeks_only" -eq 0 ]; then measure_typing "$root" "$program" "$work/program$index/figures"; fi
     measure_weeks "$root" "$program" M 12 "$work/program$index/figures"
     measure_weeks "$root" "$program" S 62 "$work/program$index/figures"
     if [ "$save_runs" -gt 0 ] && [ "$round" -eq 1 ]; then save_under_load "$root" "$program" "$work/program$index/figures"; fi

@@ -152,6 +152,34 @@ describe("the Schedule tab in Chromium", () => {
     await shot("dragged");
   });
 
+  it("lines every row's heading and cells up under the corner and the day headers", async () => {
+    // The rows differ in content by now: cards in some cells, none in others.
+    const layout = await page.evaluate(() => {
+      const box = (element) => {
+        const { left, width, top, bottom } = element.getBoundingClientRect();
+        return { left, width, top, bottom };
+      };
+      const header = [document.querySelector(".shift-column-heading"), ...document.querySelectorAll(".week-column-header")];
+      const cells = [...document.querySelectorAll(".shift-day-cell")];
+      const rows = [...document.querySelectorAll(".shift-row-heading")].map((heading, index) => [
+        heading,
+        ...cells.slice(index * 7, index * 7 + 7),
+      ]);
+      return [header, ...rows].map((row) => row.map(box));
+    });
+    const near = (a, b) => Math.abs(a - b) < 0.5;
+    const [header, ...rows] = layout;
+    assert.ok(rows.length > 1);
+    for (const [index, row] of layout.entries()) {
+      assert.equal(row.length, 8, `row ${index}: a heading and seven days`);
+      for (const [column, box] of row.entries()) {
+        assert.ok(near(box.left, header[column].left) && near(box.width, header[column].width), `row ${index}, column ${column}`);
+        assert.ok(near(box.top, row[0].top) && near(box.bottom, row[0].bottom), `row ${index}, column ${column}: the row's height`);
+      }
+      if (index > 0) assert.ok(near(row[0].top - layout[index - 1][0].bottom, 9), `row ${index}: 9px below the one above`);
+    }
+  });
+
   it("adds a shift's requirements from the requirements dialog", async () => {
     const day = addDays(week, 4);
     await page.getByRole("button", { name: "Shift requirements" }).click();
