@@ -1,7 +1,7 @@
 // The "By Weekly" view: one row per shift, one column per day; each cell holds the shift's open needs
 // and its cards. Changes go back to the screen through the callbacks; the board itself sends nothing.
 
-import { useMemo, useState, type CSSProperties, type DragEvent } from "react";
+import { useMemo, useState, type DragEvent } from "react";
 import type { Employee, LoadResult, Shift, StaffingRequirement, WeekStatus } from "../../types";
 import type { RequirementScope } from "../../operations";
 import { formatClock, formatDayLabel, hoursText, todayInZone } from "../../shared/calendar";
@@ -372,7 +372,7 @@ function ShiftCard({
     <button
       type="button"
       className="week-shift"
-      style={{ "--role-color": color } as CSSProperties}
+      style={{ borderLeftColor: color }}
       draggable={movable}
       disabled={busy}
       onDragStart={(event) => {
@@ -381,17 +381,17 @@ function ShiftCard({
       }}
       onClick={() => onEdit(shift)}
     >
+      {/* A week shows a few hundred cards, and each element and text node of a card is styled and laid out
+          again on every week switch: text stands straight in the flex rows, and the clock glyph is drawn
+          by the stylesheet. */}
       <span className="week-shift-name">
-        <span>{employee?.name ?? "Unknown employee"}</span>
+        {employee?.name ?? "Unknown employee"}
         <i className={`shift-status ${status.toLowerCase()}`} title={`Week ${status.toLowerCase()}`} />
       </span>
-      <span className="week-shift-time">
-        <span aria-hidden="true">◷ </span>
-        {formatClock(shift.startLocal, timeFormat)}–{formatClock(shift.endLocal, timeFormat)}
-      </span>
+      <span className="week-shift-time">{`${formatClock(shift.startLocal, timeFormat)}–${formatClock(shift.endLocal, timeFormat)}`}</span>
       <span className="week-shift-meta">
-        <span>{shift.role || "No role"}</span>
-        <span>{hoursText(shiftNetMinutes(shift))} h</span>
+        {shift.role || "No role"}
+        <span>{`${hoursText(shiftNetMinutes(shift))} h`}</span>
       </span>
       {showLocation && locationOf(shift) !== "" && <span className="week-shift-location">{shift.location}</span>}
       {cardNotes(shift, date, employee).map((note) => (
