@@ -12,7 +12,7 @@ function noonUtc(date: string): number {
   return Date.parse(`${date.slice(0, 10)}T12:00:00Z`);
 }
 
-function pad(value: number, width = 2): string {
+export function pad(value: number, width = 2): string {
   return String(value).padStart(width, "0");
 }
 

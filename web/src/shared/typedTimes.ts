@@ -2,13 +2,9 @@
 // "YYYY-MM-DD", "YYYY-MM". A text that cannot be read as exactly one value gives null, so the field
 // can say so instead of storing a guess.
 
-import { formatClock } from "./calendar";
+import { formatClock, pad } from "./calendar";
 
 export type TimeFormat = "12h" | "24h";
-
-function pad(value: number, width = 2): string {
-  return String(value).padStart(width, "0");
-}
 
 // A clock time: "930", "0930", "9:30", "09:30", "9.30", "9" (the full hour), each with an optional
 // "am"/"pm" ("9:30 pm", "930p", "9:30 p.m."). Without am/pm the hour is read on the 24-hour clock,
@@ -43,13 +39,10 @@ export function formatTime(value: string, timeFormat: string): string {
 function validDate(year: number, month: number, day: number): string | null {
   // Four-digit years only: a shorter one is a date still being typed (the year 0015), not a date.
   if (year < 1000 || year > 9999 || month < 1 || month > 12 || day < 1) return null;
-  const lastDay = new Date(Date.UTC(2000, month, 0)).getUTCDate() - (month === 2 && !leapYear(year) ? 1 : 0);
+  // Years from 1000 on: Date.UTC reads them as they stand (only 0–99 would be moved to the 1900s).
+  const lastDay = new Date(Date.UTC(year, month, 0)).getUTCDate();
   if (day > lastDay) return null;
   return `${year}-${pad(month)}-${pad(day)}`;
-}
-
-function leapYear(year: number): boolean {
-  return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
 }
 
 // A calendar date: year first ("2026-12-15", "2026/12/5", "20261215") or, as the page's dates read
