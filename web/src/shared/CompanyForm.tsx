@@ -38,11 +38,21 @@ export function TimezonePicker({
   const [search, setSearch] = useState("");
   const choices = useMemo(() => timezoneChoices(value, zones), [value, zones]);
   // The select's hundreds of zones follow the search field when the page is free, as the
-  // employee list does.
-  const wanted = searchable(useDeferredValue(search)).trim();
-  const matching = choices.filter((zone) => searchable(zone).includes(wanted));
+  // employee list does: the key's own render reuses the last list and its options.
+  const deferredSearch = useDeferredValue(search);
+  const matching = useMemo(() => {
+    const wanted = searchable(deferredSearch).trim();
+    return choices.filter((zone) => searchable(zone).includes(wanted));
+  }, [choices, deferredSearch]);
   // The select always holds the current value, matching or not.
-  const options = value === "" || matching.includes(value) ? matching : [value, ...matching];
+  const optionElements = useMemo(() => {
+    const options = value === "" || matching.includes(value) ? matching : [value, ...matching];
+    return options.map((zone) => (
+      <option key={zone} value={zone}>
+        {zone.replaceAll("_", " ")}
+      </option>
+    ));
+  }, [matching, value]);
   const nothingMatches = search !== "" && matching.length === 0;
   return (
     <>
@@ -69,11 +79,7 @@ export function TimezonePicker({
           value={value}
           onChange={(event) => onChange(event.target.value)}
         >
-          {options.map((zone) => (
-            <option key={zone} value={zone}>
-              {zone.replaceAll("_", " ")}
-            </option>
-          ))}
+          {optionElements}
         </select>
       </Field>
     </>
