@@ -7,6 +7,7 @@ import type { AssignmentCandidate, LoadResult, StaffingPreview } from "../../typ
 import { installFakeShell } from "../../testing/fakeShell";
 import { PageRoot } from "../../frame/PageRoot";
 import { employee, requirement, shift, template, weekData, WEEK } from "./testData";
+import { CANDIDATES_REST_MS } from "./useCandidates";
 
 let shell: ReturnType<typeof installFakeShell>;
 let data: LoadResult;
@@ -65,6 +66,9 @@ const errorBanner = () => document.querySelector(".banner.error span")?.textCont
 const loads = () => shell.of("load").length;
 const cell = (name: string) => screen.getByRole("group", { name });
 const settle = () => act(async () => {});
+// The page's own timers from here on run on the test's clock, which `pause` moves on.
+const takeTheClock = () => vi.useFakeTimers({ toFake: ["Date", "setTimeout", "clearTimeout"], now: Date.now() });
+const pause = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 // A date-and-time field's two parts as one local date-time text.
 const shownLocal = (container: HTMLElement, name: string) => {
   const [date, time] = within(within(container).getByRole("group", { name })).getAllByRole("textbox");
@@ -102,9 +106,12 @@ describe("the shift editor", () => {
     ]);
     expect((button("Save shift", editor) as HTMLButtonElement).disabled).toBe(true);
 
+    takeTheClock();
     fireEvent.change(within(editor).getByRole("textbox", { name: "Local notes" }), { target: { value: "keys" } });
+    await pause(CANDIDATES_REST_MS);
     expect(shell.of("assignment_candidates")).toHaveLength(1);
     fireEvent.change(within(editor).getByRole("spinbutton", { name: "Unpaid break (minutes)" }), { target: { value: "45" } });
+    await pause(CANDIDATES_REST_MS);
     const [first, second] = shell.of("assignment_candidates");
     expect(second.payload).toMatchObject({ id: "s-ana", breakMinutes: 45, notes: "", startFold: "earliest" });
 
@@ -118,6 +125,45 @@ describe("the shift editor", () => {
     expect(within(editor).getByRole("alert").textContent).toBe(
       "Shift is outside weekly availability. You may select this employee; saving requires an explicit manager override.",
     );
+    expect(employeeSelect.disabled).toBe(false);
+  });
+
+  // Typed quickly, a key every 120 ms, while the native side takes longer than that to answer; each
+  // readable prefix changes the start ("0" is 00:00, "093" reads as nothing).
+  it.each([
+    ["0930", ["0", "09", "093", "0930"], ["2024-06-11T22:00", "2024-06-11T09:30"]],
+    ["back to the asked time", ["2", "22"], ["2024-06-11T22:00"]],
+  ])("keeps the answered list usable while a start time is typed (%s), and asks once the typing rests", async (_, keys, asked) => {
+    const editor = await openStoredShift();
+    await settle();
+    takeTheClock();
+    shell.answer("assignment_candidates", null);
+    const employeeSelect = within(editor).getByRole("combobox", { name: "Employee" }) as HTMLSelectElement;
+    const save = button("Save shift", editor) as HTMLButtonElement;
+    const answered = ["Choose a recommended employee…", "Ana Ortiz · Recommended", "Ben Kim · Recommended"];
+    const options = () => [...employeeSelect.options].map((option) => option.textContent);
+    expect(options()).toEqual(answered);
+
+    const start = within(editor).getByLabelText("Start time");
+    start.focus();
+    for (const key of keys) {
+      fireEvent.change(start, { target: { value: key } });
+      await pause(120);
+      expect({ key, disabled: employeeSelect.disabled, save: save.disabled, options: options() }).toEqual({
+        key,
+        disabled: false,
+        save: false,
+        options: answered,
+      });
+    }
+    await pause(CANDIDATES_REST_MS);
+    expect(shell.of("assignment_candidates").map((call) => call.payload.startLocal)).toEqual(asked);
+    const [typed] = shell.held("assignment_candidates");
+    if (!typed) return; // typed back to what was asked: the answered list simply stays
+    // the one request after the typing: the list waits for it as at the opening
+    expect([employeeSelect.disabled, save.disabled, options()[0]]).toEqual([true, true, "Checking availability…"]);
+    await typed.resolve(candidates([["ben", true], ["ana", false, "Shift is outside weekly availability"]]));
+    expect(options().slice(1)).toEqual(["Ben Kim · Recommended", "Ana Ortiz · Not available: Shift is outside weekly availability"]);
     expect(employeeSelect.disabled).toBe(false);
   });
 
