@@ -202,7 +202,7 @@ class FreshWeek {
     made_ = true;
     settings_ = equality_key(data_.settings);
     append_employees_equality_key(data_.employees, employees_);
-    for (const Shift& shift : data_.shifts) shifts_[shift.location].push_back(&shift);
+    for (const Shift& shift : data_.shifts) shifts_[shift.location()].push_back(&shift);
     if (!data_.requirements.is_array()) return;
     for (const Json& entry : data_.requirements) requirements_[location_of(entry)].push_back(equality_key(entry));
   }
@@ -254,7 +254,7 @@ Outcome<std::string> status_of(sqlite::Connection& db, const std::vector<Snapsho
 std::set<std::string_view> week_location_names(const WeekData& data) {
   std::set<std::string_view> names;
   for (const auto& entry : data.locations) names.emplace(text_key(entry, "name").value_or(""));
-  for (const Shift& shift : data.shifts) names.emplace(shift.location);
+  for (const Shift& shift : data.shifts) names.emplace(shift.location());
   for (const auto& entry : data.requirements) names.emplace(text_key(entry, "location").value_or(""));
   return names;
 }
