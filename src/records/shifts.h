@@ -63,7 +63,7 @@ class Shift {
  private:
   std::string_view text(size_t k) const {
     const size_t from = k == 0 ? 0 : ends_[k - 1];
-    return std::string_view(texts_).substr(from, ends_[k] - from);
+    return std::string_view(texts_.data() + from, ends_[k] - from);
   }
   std::string texts_;  // the texts one after another, in the order of Texts
   std::array<size_t, 9> ends_{};
