@@ -5,6 +5,7 @@
 // Medians come from repetitions (scripts/bench asks for them); a run without repetitions shows the
 // single run's time.
 
+#include "db/sqlite.h"
 #include "platform/process_memory.h"
 
 #include <benchmark/benchmark.h>
@@ -142,6 +143,7 @@ class TableReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   // The operations run in a process set up as the programs set theirs up.
   qv::platform::keep_freed_heap();
+  qv::sqlite::count_no_allocations();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TableReporter reporter;

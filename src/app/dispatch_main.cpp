@@ -5,6 +5,7 @@
 // lock; while another process holds it, every request is answered with the same error.
 
 #include "db/json_args.h"
+#include "db/sqlite.h"
 #include "lib/router.h"
 #include "platform/crash_points.h"
 #include "platform/data_folder.h"
@@ -65,6 +66,7 @@ void install_crash_hook() {
 
 int main() {
   qv::platform::keep_freed_heap();
+  qv::sqlite::count_no_allocations();
   auto data_folder = qv::platform::app_data_folder();
   if (!data_folder) {
     std::cerr << "Windows local application data is required: \"" << data_folder.error() << "\"\n";

@@ -36,6 +36,8 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 
+void count_no_allocations() { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }
+
 DbResult<Connection> Connection::open(const std::string& path, int flags) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);

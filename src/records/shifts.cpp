@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -39,14 +40,17 @@ constexpr const char* kExtentSql =
 // the earliest start of an employee, found by the seek that finds the employee, can do.
 constexpr int64_t kCommonLongest = 86400;
 constexpr const char* kBeyondCommonSql = "SELECT 1 FROM shifts WHERE end_utc>start_utc+? LIMIT 1";
-// The same pass over one slice of the index, by employee id (every id a text by then).
-constexpr const char* kBeyondCommonFromSql =
-    "SELECT 1 FROM shifts WHERE employee_id>=?1 AND end_utc>start_utc+?2 LIMIT 1";
-constexpr const char* kBeyondCommonBetweenSql =
-    "SELECT 1 FROM shifts WHERE employee_id>=?1 AND employee_id<?3 AND end_utc>start_utc+?2 LIMIT 1";
-// That pass reads every entry of the index, which on a long history costs more than the week's
-// own rows; when a connection reads its first week, the slices run on connections of their own
-// beside it while it reads the week's ranges.
+// The first week a connection reads comes before any of that is known. It is read as if a day were
+// every bound, for the ids of the employees table, while connections of their own pass over slices
+// of the index (by employee id) and list each id there with its earliest start and whether any of
+// its rows lies beyond a day: the read stands when every listed id was read, as a text with a
+// number for its earliest start, and none lies beyond.
+constexpr const char* kEmployeeIdsSql = "SELECT id FROM employees ORDER BY id";
+constexpr const char* kSliceSelect =
+    "SELECT employee_id,min(start_utc),max(end_utc>start_utc+?1) FROM shifts";
+constexpr const char* kSliceGroup = " GROUP BY employee_id";
+// The passes read every entry of the index, which on a long history costs more than the week's own
+// rows; they run beside the week's read, so the first week costs about what a later one does.
 constexpr size_t kSlicesBeside = 4;
 constexpr const char* kFirstEmployeeSql =
     "SELECT employee_id,start_utc FROM shifts ORDER BY employee_id,start_utc LIMIT 1";
@@ -352,48 +356,82 @@ sqlite::DbResult<bool> read_common_extent(sqlite::Connection& db, ShiftExtent& e
   return list_common_extent(db, extent);
 }
 
-enum class Vouched { yes, no, unknown };
+// The ids of one slice of the index, from `first_id` (from the lowest when none) up to (without)
+// `end_id` (to the highest when none), each a text with a number for its earliest start and no row
+// beyond a day; nullopt when the slice holds another or cannot be read. On a connection of its own.
+using SliceIds = std::optional<std::vector<std::string>>;
 
-// kBeyondCommonSql over the ids from `first_id` up to (without) `end_id`, on a connection of its own.
-Vouched vouch_for_slice(const std::string& file, const std::string& first_id, const std::optional<std::string>& end_id) {
+SliceIds list_slice(const std::string& file, const std::optional<std::string>& first_id,
+                    const std::optional<std::string>& end_id) {
   auto db = sqlite::Connection::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  if (!db) return Vouched::unknown;
-  auto stmt = db->prepare(end_id ? kBeyondCommonBetweenSql : kBeyondCommonFromSql);
-  if (!stmt || !stmt->bind(1, std::string_view(first_id)) || !stmt->bind(2, kCommonLongest)) return Vouched::unknown;
-  if (end_id && !stmt->bind(3, std::string_view(*end_id))) return Vouched::unknown;
-  auto row = stmt->step();
-  if (!row) return Vouched::unknown;
-  return *row ? Vouched::no : Vouched::yes;
+  if (!db) return std::nullopt;
+  std::string sql = kSliceSelect;
+  if (first_id) sql += " WHERE employee_id>=?2";
+  if (end_id) sql += first_id ? " AND employee_id<?3" : " WHERE employee_id<?3";
+  sql += kSliceGroup;
+  auto stmt = db->prepare(sql);
+  if (!stmt || !stmt->bind(1, kCommonLongest)) return std::nullopt;
+  if (first_id && !stmt->bind(2, std::string_view(*first_id))) return std::nullopt;
+  if (end_id && !stmt->bind(3, std::string_view(*end_id))) return std::nullopt;
+  std::vector<std::string> ids;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::nullopt;
+    if (!*row) return ids;
+    const int start_type = stmt->column_type(1);
+    if (stmt->column_type(0) != SQLITE_TEXT || (start_type != SQLITE_INTEGER && start_type != SQLITE_FLOAT) ||
+        stmt->real(1) < std::numeric_limits<int64_t>::min() || stmt->integer(2).value_or(1) != 0) {
+      return std::nullopt;
+    }
+    ids.emplace_back(*stmt->text(0));
+  }
 }
 
-// The slices of the pass, started on threads of their own over the ids of `extent`.
-std::vector<std::future<Vouched>> start_vouching(const std::string& file, const ShiftExtent& extent) {
-  std::vector<std::string> ids;
-  ids.reserve(extent.longest.size());
-  for (const auto& [id, longest] : extent.longest) ids.push_back(id);
-  std::vector<std::future<Vouched>> slices;
-  const size_t count = std::min(kSlicesBeside, ids.size());
+// The slices, started on threads of their own and split at ids of `employee_ids` (sorted); the
+// first and last reach to either end, so together they hold every row.
+std::vector<std::future<SliceIds>> start_slices(const std::string& file, const std::vector<std::string>& employee_ids) {
+  std::vector<std::future<SliceIds>> slices;
+  const size_t count = std::max<size_t>(1, std::min(kSlicesBeside, employee_ids.size()));
   for (size_t k = 0; k < count; ++k) {
-    const size_t first = k * ids.size() / count;
-    const size_t end = (k + 1) * ids.size() / count;
-    std::optional<std::string> end_id;
-    if (end < ids.size()) end_id = ids[end];
+    std::optional<std::string> first_id, end_id;
+    if (k > 0) first_id = employee_ids[k * employee_ids.size() / count];
+    if (k + 1 < count) end_id = employee_ids[(k + 1) * employee_ids.size() / count];
     try {
-      slices.push_back(std::async(std::launch::async, vouch_for_slice, file, ids[first], std::move(end_id)));
+      slices.push_back(std::async(std::launch::async, list_slice, file, std::move(first_id), std::move(end_id)));
     } catch (const std::system_error&) {
-      // No thread to be had: this slice counts as not vouched for, and the read goes the usual way.
-      std::promise<Vouched> unknown;
-      unknown.set_value(Vouched::unknown);
+      // No thread to be had: this slice is not known, and the read goes the usual way.
+      std::promise<SliceIds> unknown;
+      unknown.set_value(std::nullopt);
       slices.push_back(unknown.get_future());
     }
   }
   return slices;
 }
 
-bool all_vouched(std::vector<std::future<Vouched>>& slices) {
-  bool vouched = true;
-  for (auto& slice : slices) vouched = slice.get() == Vouched::yes && vouched;  // every thread waited for
-  return vouched;
+// Every id the slices listed, in order; nullopt when one of them could not vouch for its rows.
+SliceIds join_slices(std::vector<std::future<SliceIds>>& slices) {
+  std::vector<std::string> ids;
+  bool known = true;
+  for (auto& slice : slices) {  // every thread waited for
+    auto listed = slice.get();
+    if (!listed) known = false;
+    if (known) std::ranges::move(*listed, std::back_inserter(ids));
+  }
+  if (!known) return std::nullopt;
+  return ids;
+}
+
+sqlite::DbResult<SliceIds> read_employee_ids(sqlite::Connection& db) {
+  auto stmt = db.cached(kEmployeeIdsSql);
+  if (!stmt) return std::unexpected(stmt.error());
+  std::vector<std::string> ids;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return SliceIds(std::move(ids));
+    if (stmt->column_type(0) != SQLITE_TEXT) return SliceIds();  // an id no range can name
+    ids.emplace_back(*stmt->text(0));
+  }
 }
 
 // The write lock of a connection outside any transaction, held as a read transaction that no other
@@ -565,11 +603,11 @@ Outcome<void> read_ranges(sqlite::Connection& db, const ShiftExtent& extent, rul
   return {};
 }
 
-// The first week a connection reads (or the first since another connection changed the file), with
-// the pass that vouches for a day as every bound split among connections beside this one, which
-// read while this one reads the ranges. nullopt where that cannot be done (inside a transaction,
-// on a database without a file, with the write lock taken elsewhere) or the pass finds a longer or
-// oddly stored row: the caller then reads as usual.
+// The first week a connection reads (or the first since another connection changed the file), read
+// while the slices vouch for a day as every bound (see kEmployeeIdsSql). nullopt where that cannot
+// be done (inside a transaction, on a database without a file, with the write lock taken elsewhere)
+// or the slices find a longer or oddly stored row, or an id that is not an employee's: the caller
+// then reads as usual.
 std::optional<Outcome<std::vector<Shift>>> read_first_week_beside(sqlite::Connection& db, rules::Instant from,
                                                                     rules::Instant to) {
   const char* file = sqlite3_db_filename(db.raw(), "main");
@@ -583,19 +621,19 @@ std::optional<Outcome<std::vector<Shift>>> read_first_week_beside(sqlite::Connec
   if (!lock.held()) return std::nullopt;
   auto version = db.data_version();
   if (known(version)) return std::nullopt;
-  extent = ShiftExtent{};
-  auto listed = list_common_extent(db, extent);
-  if (!listed) return fail(kLocalDbError);
-  if (!*listed) return std::nullopt;
-  auto slices = start_vouching(file, extent);
+  auto employee_ids = read_employee_ids(db);
+  if (!employee_ids) return fail(kLocalDbError);
+  if (!*employee_ids) return std::nullopt;
+  auto slices = start_slices(file, **employee_ids);
+  ShiftExtent assumed;
+  for (const std::string& id : **employee_ids) assumed.longest.emplace_hint(assumed.longest.end(), id, kCommonLongest + 2);
   std::vector<Shift> shifts;
-  auto read = read_ranges(db, extent, from, to, shifts);
-  const bool vouched = all_vouched(slices);
+  auto read = read_ranges(db, assumed, from, to, shifts);
+  auto listed = join_slices(slices);
   if (!read) return std::unexpected(read.error());
-  if (!vouched) {
-    extent = ShiftExtent{};
-    return std::nullopt;
-  }
+  if (!listed || !std::ranges::includes(**employee_ids, *listed)) return std::nullopt;
+  extent = ShiftExtent{};
+  for (std::string& id : *listed) extent.longest.emplace_hint(extent.longest.end(), std::move(id), kCommonLongest + 2);
   extent.read = true;
   extent.data_version = *version;
   extent.usable = true;

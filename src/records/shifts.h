@@ -97,8 +97,9 @@ Outcome<Json> shift_row_to_json(const sqlite::Statement& row);
 // changed the file; every write of a shift row keeps it up to date for this one. While it is not
 // known (or the table holds rows whose ids or instants are of another type) the whole table is
 // read instead. Learning it reads every entry of the index; outside a transaction, on a workspace
-// file, that pass runs on connections of its own beside the week's ranges while this one holds the
-// write lock, so the first week of a process costs about what a later one does.
+// file, that pass runs on connections of its own while this one, holding the write lock, reads the
+// week's ranges for the employees' ids as if a day bounded every shift, and keeps them when the
+// pass agrees; so the first week of a process costs about what a later one does.
 Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to);
 // The longest stored shift of `employee_id` in seconds (0 when it has none), from what the range
 // reads above keep per connection. nullopt when the table allows no such bound (a row whose id or

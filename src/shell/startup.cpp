@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "db/sqlite.h"
 #include "lib/shared_state.h"
 #include "platform/data_folder.h"
 #include "platform/process_memory.h"
@@ -73,6 +74,7 @@ std::optional<AppConfig> create_context_on_startup_thread(int& status) {
 
 int run(int argc, char** argv) {
   platform::keep_freed_heap();
+  sqlite::count_no_allocations();
   auto data_folder = platform::app_data_folder();
   if (!data_folder) {
     std::cerr << "Windows local application data is required: \"" << data_folder.error() << "\"\n";

@@ -284,13 +284,16 @@ TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
   EXPECT_FALSE(longest_stored_shift(db_, kAnnId).has_value());
 }
 
-// A connection's first week is read while connections beside it look for a longer shift, each in a
-// slice of the employee ids: a longer shift of the first, a middle or the last employee is found
-// all the same, and without one the day's bound holds.
-TEST_F(ShiftRangeReadTest, AFirstReadFindsALongerShiftInAnySliceOfTheEmployees) {
+// A connection's first week is read for the employees' ids while connections beside it pass over
+// slices of the index: a longer shift of the first, a middle or the last employee, and a shift of an
+// id that is no employee's (below, among or above theirs), are found all the same, and without
+// them the day's bound holds.
+TEST_F(ShiftRangeReadTest, AFirstReadFindsALongerOrStrayShiftInAnySlice) {
   auto employee = [](int index) { return "employee-" + std::to_string(index); };
+  std::string employees;
   std::string rows;
   for (int e = 0; e < 9; ++e) {
+    employees += std::string(employees.empty() ? "" : ",") + "('" + employee(e) + "','E','','','',NULL,NULL,1)";
     for (int day = -7; day < 12; ++day) {
       const int64_t start = kStart + day * kDay + e * 600;
       rows += std::string(rows.empty() ? "" : ",") + "('s" + std::to_string(e) + "-" + std::to_string(day) + "','" +
@@ -298,14 +301,22 @@ TEST_F(ShiftRangeReadTest, AFirstReadFindsALongerShiftInAnySliceOfTheEmployees) 
               ",'UTC','x','y',0,'','','','')";
     }
   }
-  exec_elsewhere("INSERT INTO shifts VALUES" + rows);
+  exec_elsewhere("INSERT INTO employees VALUES" + employees + "; INSERT INTO shifts VALUES" + rows);
   expect_same_answers("shifts of a day at most");
+  auto planted = [&](const std::string& owner, int64_t start, int64_t end) {
+    exec_elsewhere("DELETE FROM shifts WHERE id='planted'");
+    exec_elsewhere("INSERT INTO shifts VALUES('planted','" + owner + "'," + std::to_string(start) + "," +
+                   std::to_string(end) + ",'UTC','x','y',0,'','','','')");
+  };
   for (int owner : {0, 4, 8}) {
     SCOPED_TRACE(employee(owner));
-    exec_elsewhere("DELETE FROM shifts WHERE id='longer'");
-    exec_elsewhere("INSERT INTO shifts VALUES('longer','" + employee(owner) + "'," + std::to_string(kStart - 6 * kDay) +
-                   "," + std::to_string(kStart + kDay) + ",'UTC','x','y',0,'','','','')");
+    planted(employee(owner), kStart - 6 * kDay, kStart + kDay);
     expect_same_answers("a week-long shift");
+  }
+  for (const char* stray : {"a-stray", "employee-4-stray", "z-stray"}) {
+    SCOPED_TRACE(stray);
+    planted(stray, kStart - 3 * kDay - 3600, kStart - 3 * kDay + 3600);  // in the first window asked
+    expect_same_answers("a shift of no employee");
   }
 }
 

@@ -178,4 +178,37 @@ describe("week picker", () => {
     expect(onChange.mock.calls).toEqual([[previous], [next]]);
     expect(container.querySelector("input")).toBeNull();
   });
+
+  // The app puts a new picker in place of the old one at each week change, as the key does here.
+  function Remounting() {
+    const [week, setWeek] = useState("2024-06-10");
+    return <WeekPicker key={week} week={week} onChange={setWeek} />;
+  }
+  const nextBox = new DOMRect(400, 80, 30, 28);
+
+  it.each([
+    ["a click with the pointer", 1, 410, 90, true],
+    ["a click with the pointer elsewhere", 1, 300, 90, false],
+    ["a key (no pointer position)", 0, 0, 0, false],
+  ])("after %s the new Next week button is marked as under the pointer: %s", (_, detail, x, y, marked) => {
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+      return this.getAttribute("aria-label") === "Next week" ? nextBox : new DOMRect(0, 0, 0, 0);
+    });
+    try {
+      render(<Remounting />);
+      // the pointer leaves between cases, so none starts from another case's position
+      fireEvent.mouseLeave(document.documentElement);
+      const before = screen.getByRole("button", { name: "Next week" });
+      fireEvent.click(before, { detail, clientX: x, clientY: y });
+      const after = screen.getByRole("button", { name: "Next week" });
+      expect(after).not.toBe(before);
+      expect(after.hasAttribute("data-pointer-over")).toBe(marked);
+      expect(screen.getByRole("button", { name: "Previous week" }).hasAttribute("data-pointer-over")).toBe(false);
+      // once the pointer moves, the engine's own hover state takes over
+      fireEvent.pointerMove(document.body, { clientX: 200, clientY: 200 });
+      expect(after.hasAttribute("data-pointer-over")).toBe(false);
+    } finally {
+      vi.restoreAllMocks();
+    }
+  });
 });
