@@ -199,6 +199,12 @@ bool contains_ignoring_ascii_case(const std::vector<std::string>& names, std::st
   return std::ranges::any_of(names, [name](const std::string& held) { return equal_ignoring_ascii_case(held, name); });
 }
 
+bool less_ignoring_ascii_case(std::string_view left, std::string_view right) {
+  return std::ranges::lexicographical_compare(left, right, [](char a, char b) {
+    return static_cast<unsigned char>(fold_ascii(a)) < static_cast<unsigned char>(fold_ascii(b));
+  });
+}
+
 std::string lower_case_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -59,6 +59,8 @@ std::string fold_ascii_text(std::string_view text);
 bool equal_ignoring_ascii_case(std::string_view left, std::string_view right);
 // True when one element of `names` equals `name` under the NOCASE rule.
 bool contains_ignoring_ascii_case(const std::vector<std::string>& names, std::string_view name);
+// The NOCASE order: bytes compared unsigned once A-Z are mapped onto a-z, a prefix first.
+bool less_ignoring_ascii_case(std::string_view left, std::string_view right);
 
 // --- Unicode case --------------------------------------------------------------------------------
 

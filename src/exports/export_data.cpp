@@ -58,11 +58,13 @@ Outcome<std::vector<ExportEmployee>> read_employees(sqlite::Connection& db, rule
   return employees;
 }
 
-ExportShift export_shift(Shift&& shift) {
-  return ExportShift{std::move(shift.shift_name), std::move(shift.employee_id), std::move(shift.start_local),
-                     std::move(shift.end_local),  std::move(shift.timezone),    std::move(shift.role),
-                     std::move(shift.notes),      std::move(shift.location),    shift.start_utc,
-                     shift.end_utc,               shift.break_minutes};
+ExportShift export_shift(const Shift& shift) {
+  return ExportShift{std::string(shift.shift_name()), std::string(shift.employee_id()),
+                     std::string(shift.start_local()), std::string(shift.end_local()),
+                     std::string(shift.timezone()),    std::string(shift.role()),
+                     std::string(shift.notes()),       std::string(shift.location()),
+                     shift.start_utc,                  shift.end_utc,
+                     shift.break_minutes};
 }
 
 // Shift types first (by name), then one pattern per staffing requirement of the week, each
@@ -161,7 +163,7 @@ Outcome<ExportData> read_export_data(sqlite::Connection& db, std::string_view we
   // not whole shifts.
   std::vector<size_t> order(shifts->size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::ranges::stable_sort(order, {}, [&](size_t i) -> const std::string& { return (*shifts)[i].employee_id; });
+  std::ranges::stable_sort(order, {}, [&](size_t i) { return (*shifts)[i].employee_id(); });
 
   auto patterns = read_patterns(db, week, *shifts, data.window);
   if (!patterns) return fail(patterns.error());
@@ -169,7 +171,7 @@ Outcome<ExportData> read_export_data(sqlite::Connection& db, std::string_view we
 
   data.shifts.reserve(shifts->size());
   for (size_t i : order) {
-    ExportShift named = export_shift(std::move((*shifts)[i]));
+    ExportShift named = export_shift((*shifts)[i]);
     if (named.shift_name.empty()) {
       auto start = time_part(named.local_start);
       auto end = time_part(named.local_end);

@@ -44,7 +44,7 @@ WeekMinutes week_minutes(const std::vector<Shift>& shifts, rules::Window window)
     const int64_t in_week =
         rules::shift_minutes_in_window(shift.start_utc, shift.end_utc, shift.break_minutes, window.from, window.to);
     minutes.of_shift.push_back(in_week);
-    minutes.of_employee[shift.employee_id] += in_week;
+    minutes.of_employee[shift.employee_id()] += in_week;
   }
   return minutes;
 }

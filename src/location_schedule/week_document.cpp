@@ -41,7 +41,7 @@ Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) 
 Json week_document(const WeekData& data, const std::optional<std::string>& location) {
   Json shifts = Json::array();
   for (const Shift& shift : data.shifts) {
-    if (!location || shift.location == *location) shifts.push_back(shift_to_json(shift));
+    if (!location || shift.location() == *location) shifts.push_back(shift_to_json(shift));
   }
   Json requirements = data.requirements;
   if (location) keep_entries_at_location(requirements, *location);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qv {
@@ -202,7 +203,7 @@ class FreshWeek {
     made_ = true;
     settings_ = equality_key(data_.settings);
     append_employees_equality_key(data_.employees, employees_);
-    for (const Shift& shift : data_.shifts) shifts_[shift.location].push_back(&shift);
+    for (const Shift& shift : data_.shifts) shifts_[shift.location()].push_back(&shift);
     if (!data_.requirements.is_array()) return;
     for (const Json& entry : data_.requirements) requirements_[location_of(entry)].push_back(equality_key(entry));
   }
@@ -250,13 +251,14 @@ Outcome<std::string> status_of(sqlite::Connection& db, const std::vector<Snapsho
   return std::string(fresh.same_lists(**stored, name) ? "Published" : "Changed");
 }
 
-// Views of the week's own texts, in byte order like the texts: a week's every shift passes here.
+// Views of the week's own texts, in byte order like the texts. A week's every shift passes here,
+// and the few names of many shifts are told apart by a hash first rather than ordered one by one.
 std::set<std::string_view> week_location_names(const WeekData& data) {
-  std::set<std::string_view> names;
-  for (const auto& entry : data.locations) names.emplace(text_key(entry, "name").value_or(""));
-  for (const Shift& shift : data.shifts) names.emplace(shift.location);
-  for (const auto& entry : data.requirements) names.emplace(text_key(entry, "location").value_or(""));
-  return names;
+  std::unordered_set<std::string_view> seen;
+  for (const auto& entry : data.locations) seen.emplace(text_key(entry, "name").value_or(""));
+  for (const Shift& shift : data.shifts) seen.emplace(shift.location());
+  for (const auto& entry : data.requirements) seen.emplace(text_key(entry, "location").value_or(""));
+  return std::set<std::string_view>(seen.begin(), seen.end());
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 namespace qv::platform {
 
 namespace {
-// Blocks from this size up are mapped on their own and unmapped when freed; the free memory at the
-// top of the heap up to this size is kept for later allocations. It is as far as glibc would raise
-// its own limits after seeing such blocks, and holds the largest window frame.
-constexpr int kKeptBytes = 32 << 20;
+// Blocks from this size up are mapped on their own and unmapped when freed. It is as far as glibc
+// would raise its own limit after seeing such blocks, and holds the largest window frame.
+constexpr int kMappedFromBytes = 32 << 20;
+// The free memory at the top of the heap up to this size is kept for later allocations. A week's
+// load on a large workspace takes tens of MiB at once (the week's shifts, then the reply text) and
+// frees it all at its end; given back, the next week's load faulted every page of it in again,
+// which cost about as much as reading the week's rows.
+constexpr int kKeptTopBytes = 256 << 20;
 }  // namespace
 
 void keep_freed_heap() {
@@ -19,9 +23,10 @@ void keep_freed_heap() {
   // compressor that takes and frees a few hundred KiB, so every stream paid for a shrink, whose
   // unmapping makes every processor the process has run on drop its cached translations: about
   // half of a small document's time. Setting the limits fixes them (the allocator no longer adapts
-  // them), so they are set where its adapting would end. Costs the memory the heap holds on to.
-  mallopt(M_MMAP_THRESHOLD, kKeptBytes);
-  mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+  // them): the mapping limit where its adapting would end, the kept top beyond it, for the loads of
+  // large weeks. Costs the memory the heap holds on to, up to the largest operation's peak.
+  mallopt(M_MMAP_THRESHOLD, kMappedFromBytes);
+  mallopt(M_TRIM_THRESHOLD, kKeptTopBytes);
 }
 
 }  // namespace qv::platform

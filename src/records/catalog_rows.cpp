@@ -23,20 +23,31 @@ Outcome<std::vector<std::string>> read_names(sqlite::Connection& db, const char*
   }
 }
 
-// Rows of (employee id, name) already in the per-employee order, grouped without reordering.
+// `sql` answers (employee id, name) in the order of the table's key: by employee id, then by name
+// byte by byte, read from the key's index without a sort. Each employee's names are then put in
+// NOCASE order, names equal under it staying in byte order, as the per-employee readers order them.
 Outcome<NamesByEmployee> read_all_names(sqlite::Connection& db, const char* sql) {
   auto stmt = db.cached(sql);
   if (!stmt) return fail(kLocalDbError);
   NamesByEmployee names;
+  std::vector<std::string>* held = nullptr;  // the list of the employee of the previous row
+  std::string_view held_by;
   for (;;) {
     auto row = stmt->step();
     if (!row) return fail(kLocalDbError);
-    if (!*row) return names;
-    auto employee = stmt->text(0);
-    auto name = stmt->text(1);
+    if (!*row) break;
+    auto employee = stmt->text_view(0);
+    auto name = stmt->text_view(1);
     if (!employee || !name) return fail(kLocalDbError);
-    names[std::move(*employee)].push_back(std::move(*name));
+    if (held == nullptr || *employee != held_by) {
+      auto entry = names.try_emplace(std::string(*employee)).first;
+      held = &entry->second;
+      held_by = entry->first;
+    }
+    held->emplace_back(*name);
   }
+  for (auto& [employee, list] : names) std::ranges::stable_sort(list, less_ignoring_ascii_case);
+  return names;
 }
 }  // namespace
 
@@ -83,21 +94,22 @@ Outcome<std::string> check_catalog_reference(sqlite::Connection& db, Catalog cat
 }
 
 Outcome<std::vector<std::string>> employee_role_names(sqlite::Connection& db, std::string_view employee_id) {
-  return read_names(db, "SELECT role FROM employee_roles WHERE employee_id=? ORDER BY role COLLATE NOCASE",
+  return read_names(db, "SELECT role FROM employee_roles WHERE employee_id=? ORDER BY role COLLATE NOCASE,role",
                     employee_id);
 }
 
 Outcome<std::vector<std::string>> employee_location_names(sqlite::Connection& db, std::string_view employee_id) {
-  return read_names(db, "SELECT location FROM employee_locations WHERE employee_id=? ORDER BY location COLLATE NOCASE",
-                    employee_id);
+  return read_names(
+      db, "SELECT location FROM employee_locations WHERE employee_id=? ORDER BY location COLLATE NOCASE,location",
+      employee_id);
 }
 
 Outcome<NamesByEmployee> all_employee_role_names(sqlite::Connection& db) {
-  return read_all_names(db, "SELECT employee_id,role FROM employee_roles ORDER BY role COLLATE NOCASE");
+  return read_all_names(db, "SELECT employee_id,role FROM employee_roles ORDER BY employee_id,role");
 }
 
 Outcome<NamesByEmployee> all_employee_location_names(sqlite::Connection& db) {
-  return read_all_names(db, "SELECT employee_id,location FROM employee_locations ORDER BY location COLLATE NOCASE");
+  return read_all_names(db, "SELECT employee_id,location FROM employee_locations ORDER BY employee_id,location");
 }
 
 Outcome<bool> employee_has_role(sqlite::Connection& db, const Json& employee, std::string_view role) {

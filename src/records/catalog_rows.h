@@ -44,8 +44,8 @@ Outcome<std::string> check_catalog_reference(sqlite::Connection& db, std::string
 Outcome<std::string> check_catalog_reference(sqlite::Connection& db, Catalog catalog, std::string_view name,
                                              ArchivedEntries archived);
 
-// One employee's roles / work locations, ordered under NOCASE; an unknown id gives none. Fail with
-// "Local database operation failed".
+// One employee's roles / work locations, ordered under NOCASE (names equal under it in byte
+// order); an unknown id gives none. Fail with "Local database operation failed".
 Outcome<std::vector<std::string>> employee_role_names(sqlite::Connection& db, std::string_view employee_id);
 Outcome<std::vector<std::string>> employee_location_names(sqlite::Connection& db, std::string_view employee_id);
 

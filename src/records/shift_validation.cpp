@@ -135,7 +135,7 @@ Outcome<std::optional<int64_t>> read_employee_max_minutes(sqlite::Connection& db
 
 // Net minutes of the employee's other shifts in [from, to). Reads only that employee's shifts
 // (the employee/time index serves it) and leaves the shift being checked out by its id.
-Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, ValidationCache& facts, const std::string& employee_id,
+Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, ValidationCache& facts, std::string_view employee_id,
                                          std::string_view shift_id, rules::Window window) {
   auto floor = scan_floor(facts, employee_id, window.from);
   auto stmt = db.cached(floor ? "SELECT id,start_utc,end_utc,break_minutes FROM shifts WHERE employee_id=? AND "
@@ -164,7 +164,7 @@ Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, ValidationCache
 Outcome<void> check_weekly_maximum(sqlite::Connection& db, ValidationCache& facts, const Shift& shift,
                                    int64_t week_start, const absl::TimeZone& zone,
                                    std::vector<std::string>& warnings) {
-  auto max = read_employee_max_minutes(db, shift.employee_id);
+  auto max = read_employee_max_minutes(db, shift.employee_id());
   if (!max) return fail(max.error());
   if (!*max) return {};
   const Instant start = shift.start_utc;
@@ -176,7 +176,7 @@ Outcome<void> check_weekly_maximum(sqlite::Connection& db, ValidationCache& fact
     if (!week_text) return fail("Invalid week date");
     auto window = facts.week_window(*week_text);
     if (!window) return fail(window.error());
-    auto other = other_minutes_in_window(db, facts, shift.employee_id, shift.id, *window);
+    auto other = other_minutes_in_window(db, facts, shift.employee_id(), shift.id(), *window);
     if (!other) return fail(other.error());
     int64_t mine = rules::shift_minutes_in_window(start, end, shift.break_minutes, window->from, window->to);
     if (*other + mine > **max) warnings.push_back("Configured weekly maximum exceeded for week " + *week_text);
@@ -187,7 +187,7 @@ Outcome<void> check_weekly_maximum(sqlite::Connection& db, ValidationCache& fact
 
 Outcome<void> check_availability(ValidationCache& facts, const Shift& shift, const absl::TimeZone& zone,
                                  std::vector<std::string>& warnings) {
-  auto kept = facts.availability(shift.employee_id);
+  auto kept = facts.availability(std::string(shift.employee_id()));
   if (!kept) return fail(kept.error());
   const Availability* availability = *kept;
   const Instant start = shift.start_utc;
@@ -196,7 +196,7 @@ Outcome<void> check_availability(ValidationCache& facts, const Shift& shift, con
   if (!availability->weekly.empty() && !within_weekly_availability(availability->weekly, start, end, zone)) {
     warnings.emplace_back("Shift is outside weekly availability");
   }
-  auto unavailable = overlaps_unavailable_period(availability->exceptions, start, end, shift.timezone);
+  auto unavailable = overlaps_unavailable_period(availability->exceptions, start, end, shift.timezone());
   if (!unavailable) return fail(unavailable.error());
   if (*unavailable) warnings.emplace_back("Shift overlaps an unavailable period");
   return {};

@@ -100,23 +100,38 @@ ShiftValues values_of(const Json& shift) {
 }
 }  // namespace
 
+void Shift::set_texts(const Texts& texts) {
+  const std::array<std::string_view, 9> parts{texts.id,   texts.employee_id, texts.timezone,
+                                              texts.start_local, texts.end_local, texts.role,
+                                              texts.notes, texts.location,    texts.shift_name};
+  size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  std::string joined;  // apart from texts_ until whole: the views may point into it
+  joined.reserve(size);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    joined += parts[k];
+    ends_[k] = joined.size();
+  }
+  texts_ = std::move(joined);
+}
+
 Json shift_to_json(const Shift& shift) {
   // Built member by member in key order: each lands at the end of the map, and no temporary
   // pairs are made, which counts when a week holds thousands of shifts.
   Json::object_t object;
   auto add = [&object](const char* key, Json value) { object.emplace_hint(object.end(), key, std::move(value)); };
   add("breakMinutes", shift.break_minutes);
-  add("employeeId", shift.employee_id);
-  add("endLocal", shift.end_local);
+  add("employeeId", shift.employee_id());
+  add("endLocal", shift.end_local());
   add("endUtc", shift.end_utc);
-  add("id", shift.id);
-  add("location", shift.location);
-  add("notes", shift.notes);
-  add("role", shift.role);
-  add("shiftName", shift.shift_name);
-  add("startLocal", shift.start_local);
+  add("id", shift.id());
+  add("location", shift.location());
+  add("notes", shift.notes());
+  add("role", shift.role());
+  add("shiftName", shift.shift_name());
+  add("startLocal", shift.start_local());
   add("startUtc", shift.start_utc);
-  add("timezone", shift.timezone);
+  add("timezone", shift.timezone());
   return Json(std::move(object));
 }
 
@@ -127,17 +142,17 @@ template <class Integer, class Text>
 void for_each_shift_member(const Shift& shift, std::optional<int64_t> week_minutes, Integer integer, Text text) {
   using namespace std::string_view_literals;  // the keys' lengths known when compiled
   integer("{\"breakMinutes\":"sv, shift.break_minutes);
-  text(",\"employeeId\":"sv, shift.employee_id);
-  text(",\"endLocal\":"sv, shift.end_local);
+  text(",\"employeeId\":"sv, shift.employee_id());
+  text(",\"endLocal\":"sv, shift.end_local());
   integer(",\"endUtc\":"sv, shift.end_utc);
-  text(",\"id\":"sv, shift.id);
-  text(",\"location\":"sv, shift.location);
-  text(",\"notes\":"sv, shift.notes);
-  text(",\"role\":"sv, shift.role);
-  text(",\"shiftName\":"sv, shift.shift_name);
-  text(",\"startLocal\":"sv, shift.start_local);
+  text(",\"id\":"sv, shift.id());
+  text(",\"location\":"sv, shift.location());
+  text(",\"notes\":"sv, shift.notes());
+  text(",\"role\":"sv, shift.role());
+  text(",\"shiftName\":"sv, shift.shift_name());
+  text(",\"startLocal\":"sv, shift.start_local());
   integer(",\"startUtc\":"sv, shift.start_utc);
-  text(",\"timezone\":"sv, shift.timezone);
+  text(",\"timezone\":"sv, shift.timezone());
   if (week_minutes) integer(",\"weekMinutes\":"sv, *week_minutes);
 }
 
@@ -145,9 +160,9 @@ void for_each_shift_member(const Shift& shift, std::optional<int64_t> week_minut
 // its pieces' length, so `out` grows once and the pieces are copied in without a check each.
 void append_plain_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, std::string& out) {
   constexpr size_t kNumber = 20;  // the digits of any int64_t
-  const size_t texts = shift.employee_id.size() + shift.end_local.size() + shift.id.size() + shift.location.size() +
-                       shift.notes.size() + shift.role.size() + shift.shift_name.size() + shift.start_local.size() +
-                       shift.timezone.size();
+  const size_t texts = shift.employee_id().size() + shift.end_local().size() + shift.id().size() + shift.location().size() +
+                       shift.notes().size() + shift.role().size() + shift.shift_name().size() + shift.start_local().size() +
+                       shift.timezone().size();
   const size_t at = out.size();
   out.resize(at + texts + 9 * 2 + 4 * kNumber + 192);  // the keys and the braces take 154
   char* cursor = out.data() + at;
@@ -173,9 +188,9 @@ void append_plain_shift_json(const Shift& shift, std::optional<int64_t> week_min
 }  // namespace
 
 void append_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, std::string& out) {
-  if (std::ranges::all_of(std::initializer_list<std::string_view>{shift.employee_id, shift.end_local, shift.id,
-                                                                  shift.location, shift.notes, shift.role,
-                                                                  shift.shift_name, shift.start_local, shift.timezone},
+  if (std::ranges::all_of(std::initializer_list<std::string_view>{shift.employee_id(), shift.end_local(), shift.id(),
+                                                                  shift.location(), shift.notes(), shift.role(),
+                                                                  shift.shift_name(), shift.start_local(), shift.timezone()},
                           json_text_as_is)) {
     return append_plain_shift_json(shift, week_minutes, out);
   }
@@ -206,11 +221,8 @@ void append_shift_equality_key(const Shift& shift, std::string& out) {
   constexpr size_t kNumber = 20;  // the digits of any int64_t
   size_t bound = 2 + 15 * (kNumber + 2);
   for (const std::string& name : names) bound += name.size();
-  for (std::string_view text : {std::string_view(shift.employee_id), std::string_view(shift.end_local),
-                                std::string_view(shift.id), std::string_view(shift.location),
-                                std::string_view(shift.notes), std::string_view(shift.role),
-                                std::string_view(shift.shift_name), std::string_view(shift.start_local),
-                                std::string_view(shift.timezone)}) {
+  for (std::string_view text : {shift.employee_id(), shift.end_local(), shift.id(), shift.location(), shift.notes(),
+                                shift.role(), shift.shift_name(), shift.start_local(), shift.timezone()}) {
     bound += text.size();
   }
   const size_t at = out.size();
@@ -237,17 +249,17 @@ void append_shift_equality_key(const Shift& shift, std::string& out) {
   };
   *cursor++ = '{';
   integer(shift.break_minutes);
-  text(shift.employee_id);
-  text(shift.end_local);
+  text(shift.employee_id());
+  text(shift.end_local());
   integer(shift.end_utc);
-  text(shift.id);
-  text(shift.location);
-  text(shift.notes);
-  text(shift.role);
-  text(shift.shift_name);
-  text(shift.start_local);
+  text(shift.id());
+  text(shift.location());
+  text(shift.notes());
+  text(shift.role());
+  text(shift.shift_name());
+  text(shift.start_local());
   integer(shift.start_utc);
-  text(shift.timezone);
+  text(shift.timezone());
   *cursor++ = '}';
   out.resize(static_cast<size_t>(cursor - out.data()));
 }
@@ -260,12 +272,12 @@ Json shifts_to_json(const std::vector<Shift>& shifts) {
 }
 
 namespace {
-// Fills `shift` from the twelve columns of the current row, each text copied once straight from
-// the statement; false at the first missing, NULL or mistyped column.
+// Fills `shift` from the twelve columns of the current row, its texts copied once straight from
+// the statement into the shift's one buffer; false at the first missing, NULL or mistyped column.
 bool read_shift_columns(const sqlite::Statement& row, Shift& shift) {
-  auto text = [&row](int column, std::string& into) {
+  auto text = [&row](int column, std::string_view& into) {
     auto value = row.text_view(column);
-    if (value) into.assign(*value);
+    if (value) into = *value;
     return value.has_value();
   };
   auto integer = [&row](int column, int64_t& into) {
@@ -273,10 +285,15 @@ bool read_shift_columns(const sqlite::Statement& row, Shift& shift) {
     into = *row.integer(column);
     return true;
   };
-  return text(0, shift.id) && text(1, shift.employee_id) && integer(2, shift.start_utc) &&
-         integer(3, shift.end_utc) && text(4, shift.timezone) && text(5, shift.start_local) &&
-         text(6, shift.end_local) && integer(7, shift.break_minutes) && text(8, shift.role) &&
-         text(9, shift.notes) && text(10, shift.location) && text(11, shift.shift_name);
+  Shift::Texts texts;
+  if (!(text(0, texts.id) && text(1, texts.employee_id) && integer(2, shift.start_utc) &&
+        integer(3, shift.end_utc) && text(4, texts.timezone) && text(5, texts.start_local) &&
+        text(6, texts.end_local) && integer(7, shift.break_minutes) && text(8, texts.role) &&
+        text(9, texts.notes) && text(10, texts.location) && text(11, texts.shift_name))) {
+    return false;
+  }
+  shift.set_texts(texts);
+  return true;
 }
 }  // namespace
 
@@ -517,19 +534,19 @@ void order_by_start_and_id(std::vector<Shift>& shifts) {
     uint64_t id_bytes;
     uint32_t row;
   };
-  size_t shared = shifts.empty() ? 0 : shifts.front().id.size();
+  size_t shared = shifts.empty() ? 0 : shifts.front().id().size();
   for (const Shift& shift : shifts) {
-    const std::string_view first = shifts.front().id;
-    shared = std::min(shared, static_cast<size_t>(std::ranges::mismatch(first.substr(0, shared), shift.id).in1 -
+    const std::string_view first = shifts.front().id();
+    shared = std::min(shared, static_cast<size_t>(std::ranges::mismatch(first.substr(0, shared), shift.id()).in1 -
                                                   first.begin()));
   }
   std::vector<Key> keys;
   keys.reserve(shifts.size());
-  for (uint32_t i = 0; i < shifts.size(); ++i) keys.push_back(Key{shifts[i].start_utc, id_bytes_at(shifts[i].id, shared), i});
+  for (uint32_t i = 0; i < shifts.size(); ++i) keys.push_back(Key{shifts[i].start_utc, id_bytes_at(shifts[i].id(), shared), i});
   std::ranges::sort(keys, [&shifts](const Key& a, const Key& b) {
     if (a.start != b.start) return a.start < b.start;
     if (a.id_bytes != b.id_bytes) return a.id_bytes < b.id_bytes;
-    return shifts[a.row].id < shifts[b.row].id;
+    return shifts[a.row].id() < shifts[b.row].id();
   });
   // Row keys[k].row belongs at k. Each cycle of that permutation is followed once, holding one row
   // aside; a place already filled is marked by pointing at itself.
@@ -660,8 +677,8 @@ Outcome<void> upsert_shift(sqlite::Connection& db, const Json& shift) {
 
 Outcome<void> write_shift_row(sqlite::Connection& db, const Shift& shift) {
   return write_shift(
-      db, ShiftValues{shift.id, shift.employee_id, shift.start_utc, shift.end_utc, shift.timezone, shift.start_local,
-                      shift.end_local, shift.break_minutes, shift.role, shift.notes, shift.location, shift.shift_name});
+      db, ShiftValues{shift.id(), shift.employee_id(), shift.start_utc, shift.end_utc, shift.timezone(), shift.start_local(),
+                      shift.end_local(), shift.break_minutes, shift.role(), shift.notes(), shift.location(), shift.shift_name()});
 }
 
 Outcome<void> upsert_shift(sqlite::Connection& db, const Shift& shift) {

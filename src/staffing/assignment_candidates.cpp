@@ -40,7 +40,7 @@ Outcome<std::string> week_of(rules::Instant instant, std::string_view zone_name,
 bool overlaps_any(const std::vector<Shift>& shifts, std::string_view edited_id, rules::Instant start,
                   rules::Instant end) {
   return std::ranges::any_of(shifts, [&](const Shift& shift) {
-    return shift.id != edited_id && shift.start_utc < end && shift.end_utc > start;
+    return shift.id() != edited_id && shift.start_utc < end && shift.end_utc > start;
   });
 }
 }  // namespace
@@ -83,7 +83,7 @@ int64_t sum_candidate_week_minutes(const std::vector<Shift>& shifts, const Json&
   auto edited = text_key(payload, "id");  // absent or not a text: no stored shift is left out
   int64_t sum = 0;
   for (const Shift& shift : shifts) {
-    if (shift.employee_id != *employee_id || (edited && shift.id == *edited)) continue;
+    if (shift.employee_id() != *employee_id || (edited && shift.id() == *edited)) continue;
     sum += rules::shift_minutes_in_window(shift.start_utc, shift.end_utc, shift.break_minutes, from, to);
   }
   return sum;
@@ -120,7 +120,7 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
   // Each employee's share of the week's shifts, so that each sum reads only that employee's.
   std::unordered_map<std::string, std::vector<Shift>> week_shifts;
   for (Shift& shift : shifts) {
-    std::string employee_id = shift.employee_id;
+    std::string employee_id(shift.employee_id());
     week_shifts[std::move(employee_id)].push_back(std::move(shift));
   }
   const std::vector<Shift> no_shifts;

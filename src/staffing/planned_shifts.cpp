@@ -18,7 +18,7 @@ Outcome<PlannedShifts> PlannedShifts::read(sqlite::Connection& db, rules::Window
 }
 
 void PlannedShifts::index(const Shift& shift) {
-  EmployeePlan& plan = by_employee_[shift.employee_id];
+  EmployeePlan& plan = by_employee_[std::string(shift.employee_id())];
   auto period = std::make_pair(shift.start_utc, shift.end_utc);
   plan.periods.insert(std::ranges::upper_bound(plan.periods, period), period);
   plan.week_minutes +=

@@ -278,8 +278,8 @@ ShiftsByLocation group_known_shifts(const std::vector<Shift>& shifts, rules::Ins
   ShiftGrouper grouper;
   for (const Shift& shift : shifts) {
     if (shift.start_utc < to && shift.end_utc > from) {
-      grouper.add(shift.employee_id, shift.start_utc, shift.end_utc, shift.shift_name, shift.start_local, shift.role,
-                  shift.location);
+      grouper.add(shift.employee_id(), shift.start_utc, shift.end_utc, shift.shift_name(), shift.start_local(),
+                  shift.role(), shift.location());
     }
   }
   return grouper.finish();

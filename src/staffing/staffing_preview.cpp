@@ -183,7 +183,7 @@ class FillRun {
       if (auto written = upsert_shift(db_, chosen.shift); !written) return fail(written.error());
       planned_->add(chosen.shift);
       verdicts[index] = Verdict{};
-      chosen.proposal["id"] = chosen.shift.id;
+      chosen.proposal["id"] = chosen.shift.id();
       chosen.proposal["requirementId"] = requirement.value("id", Json());
       chosen.proposal["employeeName"] = chosen.name;
       proposals_.push_back(std::move(chosen.proposal));
@@ -259,7 +259,7 @@ int64_t sum_planned_week_minutes(const std::vector<Shift>& shifts, const Json& e
   auto id = text_key(employee, "id");
   int64_t sum = 0;
   for (const Shift& shift : shifts) {
-    if (id && shift.employee_id == *id) {
+    if (id && shift.employee_id() == *id) {
       sum += rules::shift_minutes_in_window(shift.start_utc, shift.end_utc, shift.break_minutes, from, to);
     }
   }

@@ -46,7 +46,7 @@ class ShiftsTest : public test::WorkspaceTest {
     auto shifts = shifts_in_range(db_, from, to);
     EXPECT_TRUE(shifts.has_value()) << shifts.error();
     std::vector<std::string> ids;
-    for (const Shift& s : shifts.value_or(std::vector<Shift>())) ids.push_back(s.id);
+    for (const Shift& s : shifts.value_or(std::vector<Shift>())) ids.emplace_back(s.id());
     return ids;
   }
 };
@@ -90,7 +90,7 @@ TEST_F(ShiftsTest, UpsertBindsWrongTypesAsNullForTheTableToRefuse) {
   Json without_name = shift("no-name", 0, 3600);
   without_name.erase("shiftName");
   upsert(without_name);
-  EXPECT_EQ(read_shift_by_id(db_, "no-name").value().shift_name, "");
+  EXPECT_EQ(read_shift_by_id(db_, "no-name").value().shift_name(), "");
 
   auto change = [](const char* key, Json value) { return test::changed(shift("refused", 0, 3600), {{key, value}}); };
   const Json refused[] = {
@@ -137,17 +137,25 @@ TEST_F(ShiftsTest, RowMappingRefusesMissingNullOrMistypedColumns) {
 TEST(ShiftTextTest, RowTextAndKeyAreTheTreeOnes) {
   Shift plain{"4f1c0c1e-2f43-4d5a-9e61-7c2d3b4a5f60", kAnnId, 1'740'000'000, 1'740'028'800, "Europe/Berlin",
               "2025-02-19T22:20", "2025-02-20T06:20", 15, "Role 1", "", "Location 1", "Morning"};
-  Shift escaped = plain;
-  escaped.notes = "say \"hi\"\\ back\n\t\x01";
-  Shift beyond_ascii = plain;
-  beyond_ascii.location = "K\xC3\xB6ln \xE5\x8C\x97\xE4\xBA\xAC";
-  Shift not_utf8 = plain;
-  not_utf8.role = "bad \xFF\xC3 bytes";
-  Shift extreme = plain;
+  auto changed = [&plain](auto change) {
+    Shift shift = plain;
+    Shift::Texts texts = shift.texts();
+    change(texts);
+    shift.set_texts(texts);
+    return shift;
+  };
+  Shift escaped = changed([](Shift::Texts& texts) { texts.notes = "say \"hi\"\\ back\n\t\x01"; });
+  Shift beyond_ascii = changed([](Shift::Texts& texts) { texts.location = "K\xC3\xB6ln \xE5\x8C\x97\xE4\xBA\xAC"; });
+  Shift not_utf8 = changed([](Shift::Texts& texts) { texts.role = "bad \xFF\xC3 bytes"; });
+  const std::string long_id(300, 'x');
+  Shift extreme = changed([&long_id](Shift::Texts& texts) { texts.id = long_id; });
   extreme.start_utc = std::numeric_limits<int64_t>::min();
   extreme.end_utc = std::numeric_limits<int64_t>::max();
   extreme.break_minutes = 0;
-  extreme.id = std::string(300, 'x');
+  // Changing one text keeps the others, which were read from the buffer being replaced.
+  Json expected = shift_to_json(plain);
+  expected["role"] = "bad \xFF\xC3 bytes";
+  EXPECT_EQ(shift_to_json(not_utf8), expected);
   for (const Shift& shift : {plain, escaped, beyond_ascii, not_utf8, extreme}) {
     for (std::optional<int64_t> minutes : {std::optional<int64_t>(), std::optional<int64_t>(465),
                                            std::optional<int64_t>(std::numeric_limits<int64_t>::min())}) {
@@ -155,11 +163,11 @@ TEST(ShiftTextTest, RowTextAndKeyAreTheTreeOnes) {
       if (minutes) tree["weekMinutes"] = *minutes;
       std::string text = "[";
       append_shift_json(shift, minutes, text);
-      EXPECT_EQ(text, "[" + dump_json(tree)) << shift.id << " " << shift.notes << shift.location << shift.role;
+      EXPECT_EQ(text, "[" + dump_json(tree)) << shift.id() << " " << shift.notes() << shift.location() << shift.role();
     }
     std::string key = "[";
     append_shift_equality_key(shift, key);
-    EXPECT_EQ(key, "[" + equality_key(shift_to_json(shift))) << shift.notes << shift.location << shift.role;
+    EXPECT_EQ(key, "[" + equality_key(shift_to_json(shift))) << shift.notes() << shift.location() << shift.role();
   }
 }
 

@@ -155,10 +155,18 @@ TEST_F(CatalogTest, EmployeeNamesAndQualification) {
   EXPECT_EQ(employee_role_names(db_, "e1").value(), (std::vector<std::string>{"bar", "Cook", "Old", "Zed"}));
   EXPECT_EQ(employee_location_names(db_, "e1").value(), (std::vector<std::string>{"east", "North"}));
   EXPECT_TRUE(employee_role_names(db_, "nobody").value().empty());
+  // Names equal under NOCASE stay in byte order whatever order they were stored in; '_' comes
+  // before the letters, and bytes above ASCII after them.
+  for (const char* location : {"_x", "Ax", "\xC3\xA9"}) save("locations", Json{{"name", location}, {"active", true}});
+  employee_with_roles("e4", {});
+  exec("INSERT INTO employee_locations VALUES('e4','north'),('e4','\xC3\xA9'),('e4','North'),('e4','_x'),"
+       "('e4','Ax'),('e4','east')");
+  EXPECT_EQ(employee_location_names(db_, "e4").value(),
+            (std::vector<std::string>{"_x", "Ax", "east", "North", "north", "\xC3\xA9"}));
   // The bulk readers group exactly what the per-employee readers give.
   auto all_roles = all_employee_role_names(db_).value();
   auto all_locations = all_employee_location_names(db_).value();
-  for (const char* id : {"e1", "e2", "e3"}) {
+  for (const char* id : {"e1", "e2", "e3", "e4"}) {
     EXPECT_EQ(all_roles[id], employee_role_names(db_, id).value()) << id;
     EXPECT_EQ(all_locations[id], employee_location_names(db_, id).value()) << id;
   }

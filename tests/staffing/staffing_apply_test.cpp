@@ -45,8 +45,8 @@ TEST_F(StaffingApplyTest, StoresEveryProposalOnceAndAnswersARepeatFromTheStoredR
   for (const Json& proposal : preview_["proposals"]) {
     auto stored = read_shift_by_id(db_, proposal["id"].get<std::string>());
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(stored->employee_id, proposal["employeeId"]);
-    EXPECT_EQ(stored->start_local, proposal["startLocal"]);
+    EXPECT_EQ(stored->employee_id(), proposal["employeeId"]);
+    EXPECT_EQ(stored->start_local(), proposal["startLocal"]);
   }
 
   // The revision has changed since, yet the same request answers its first result and writes nothing.

@@ -111,7 +111,7 @@ Result literal_staffing_preview(sqlite::Connection& db, const Json& payload) {
       }
       FillCandidate& chosen = candidates.front();
       if (auto written = upsert_shift(db, chosen.shift); !written) return fail(written.error());
-      chosen.proposal["id"] = chosen.shift.id;
+      chosen.proposal["id"] = chosen.shift.id();
       chosen.proposal["requirementId"] = requirement["id"];
       chosen.proposal["employeeName"] = chosen.name;
       proposals.push_back(chosen.proposal);
