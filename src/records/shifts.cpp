@@ -31,31 +31,24 @@ constexpr const char* kEmployeeRangeSql =
 constexpr const char* kExtentSql =
     "SELECT employee_id,max(end_utc-start_utc),max(typeof(end_utc-start_utc)),max(end_utc) FROM shifts GROUP BY "
     "employee_id";
-// A day holds nearly every shift, overnight ones included. When no row ends later than a day after
-// its start, one cheap pass over the index (one sum and one comparison a row, no grouping) vouches
-// for a day as every employee's bound. An end stored as text or a blob compares above every number,
-// so such a row counts as ending later. A start below every window's end is a number: an integer,
-// or a real that is no integer (so within 2^52 seconds of the epoch, where it gains at most half a
-// second in the sum: the bound kept is two seconds more) or lies beyond the integers, which only
-// the earliest start of an employee, found by the seek that finds the employee, can do.
+// A day holds nearly every shift, overnight ones included. One pass over the index, grouped by
+// employee id, lists each id with its earliest start and whether any of its rows ends later than a
+// day after its start; when no row does, a day is every employee's bound. An end stored as text or
+// a blob compares above every number, so such a row counts as ending later. A start below every
+// window's end is a number: an integer, or a real that is no integer (so within 2^52 seconds of the
+// epoch, where it gains at most half a second in the sum: the bound kept is two seconds more) or
+// lies beyond the integers, which only an employee's earliest start can do, and which the listing
+// refuses.
 constexpr int64_t kCommonLongest = 86400;
-constexpr const char* kBeyondCommonSql = "SELECT 1 FROM shifts WHERE end_utc>start_utc+? LIMIT 1";
+constexpr const char* kCommonSelect = "SELECT employee_id,min(start_utc),max(end_utc>start_utc+?1) FROM shifts";
+constexpr const char* kCommonGroup = " GROUP BY employee_id";
 // The first week a connection reads comes before any of that is known. It is read as if a day were
-// every bound, for the ids of the employees table, while connections of their own pass over slices
-// of the index (by employee id) and list each id there with its earliest start and whether any of
-// its rows lies beyond a day: the read stands when every listed id was read, as a text with a
-// number for its earliest start, and none lies beyond.
+// every bound, for the ids of the employees table, while connections of their own make the listing
+// over slices of the index (by employee id): the read stands when every listed id was read.
 constexpr const char* kEmployeeIdsSql = "SELECT id FROM employees ORDER BY id";
-constexpr const char* kSliceSelect =
-    "SELECT employee_id,min(start_utc),max(end_utc>start_utc+?1) FROM shifts";
-constexpr const char* kSliceGroup = " GROUP BY employee_id";
-// The passes read every entry of the index, which on a long history costs more than the week's own
-// rows; they run beside the week's read, so the first week costs about what a later one does.
+// The listing reads every entry of the index, which on a long history costs more than the week's own
+// rows; beside the week's read, the first week costs about what a later one does.
 constexpr size_t kSlicesBeside = 4;
-constexpr const char* kFirstEmployeeSql =
-    "SELECT employee_id,start_utc FROM shifts ORDER BY employee_id,start_utc LIMIT 1";
-constexpr const char* kNextEmployeeSql =
-    "SELECT employee_id,start_utc FROM shifts WHERE employee_id>? ORDER BY employee_id,start_utc LIMIT 1";
 constexpr const char* kByIdSql =
     "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
     "shift_name FROM shifts WHERE id=?";
@@ -319,78 +312,66 @@ struct ShiftExtent {
   size_t rows_last_read = 0;  // room made at once for the next read, which is much like the last
 };
 
-// Every employee id in the table, a day as its bound; false when an id or an earliest start is of a
-// type the ranges cannot name or bound.
-sqlite::DbResult<bool> list_common_extent(sqlite::Connection& db, ShiftExtent& extent) {
-  std::string last;
-  for (bool first = true;; first = false) {
-    auto stmt = db.cached(first ? kFirstEmployeeSql : kNextEmployeeSql);
-    if (!stmt) return std::unexpected(stmt.error());
-    if (!first) {
-      if (auto bound = stmt->bind(1, last); !bound) return std::unexpected(bound.error());
-    }
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return true;
-    if (stmt->column_type(0) != SQLITE_TEXT) return false;  // an id the ranges cannot name
-    const int start_type = stmt->column_type(1);
-    if ((start_type != SQLITE_INTEGER && start_type != SQLITE_FLOAT) ||
-        stmt->real(1) < std::numeric_limits<int64_t>::min()) {
-      return false;
-    }
-    last = *stmt->text(0);
-    extent.longest.emplace_hint(extent.longest.end(), last, kCommonLongest + 2);
-  }
-}
+// Ids, in the index's order; nullopt when some cannot serve the ranges with a day as their bound.
+using IdList = std::optional<std::vector<std::string>>;
 
-// Every employee id a day as its bound, when no row lies beyond a day (see kBeyondCommonSql);
-// false to read the bounds employee by employee.
-sqlite::DbResult<bool> read_common_extent(sqlite::Connection& db, ShiftExtent& extent) {
-  auto beyond = db.cached(kBeyondCommonSql);
-  if (!beyond) return std::unexpected(beyond.error());
-  if (auto bound = beyond->bind(1, kCommonLongest); !bound) return std::unexpected(bound.error());
-  auto row = beyond->step();
-  if (!row) return std::unexpected(row.error());
-  beyond->reset();
-  if (*row) return false;
-  return list_common_extent(db, extent);
-}
-
-// The ids of one slice of the index, from `first_id` (from the lowest when none) up to (without)
-// `end_id` (to the highest when none), each a text with a number for its earliest start and no row
-// beyond a day; nullopt when the slice holds another or cannot be read. On a connection of its own.
-using SliceIds = std::optional<std::vector<std::string>>;
-
-SliceIds list_slice(const std::string& file, const std::optional<std::string>& first_id,
-                    const std::optional<std::string>& end_id) {
-  auto db = sqlite::Connection::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  if (!db) return std::nullopt;
-  std::string sql = kSliceSelect;
+// The common listing (see kCommonSelect) of the ids from `first_id` (from the lowest when none) up
+// to (without) `end_id` (to the highest when none): nullopt when one of them is not a text, has no
+// number for its earliest start, or has a row beyond a day.
+sqlite::DbResult<IdList> list_common_ids(sqlite::Connection& db, const std::optional<std::string>& first_id,
+                                         const std::optional<std::string>& end_id) {
+  std::string sql = kCommonSelect;
   if (first_id) sql += " WHERE employee_id>=?2";
   if (end_id) sql += first_id ? " AND employee_id<?3" : " WHERE employee_id<?3";
-  sql += kSliceGroup;
-  auto stmt = db->prepare(sql);
-  if (!stmt || !stmt->bind(1, kCommonLongest)) return std::nullopt;
-  if (first_id && !stmt->bind(2, std::string_view(*first_id))) return std::nullopt;
-  if (end_id && !stmt->bind(3, std::string_view(*end_id))) return std::nullopt;
+  sql += kCommonGroup;
+  auto stmt = db.cached(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto bound = stmt->bind(1, kCommonLongest); !bound) return std::unexpected(bound.error());
+  if (first_id) {
+    if (auto bound = stmt->bind(2, std::string_view(*first_id)); !bound) return std::unexpected(bound.error());
+  }
+  if (end_id) {
+    if (auto bound = stmt->bind(3, std::string_view(*end_id)); !bound) return std::unexpected(bound.error());
+  }
   std::vector<std::string> ids;
   for (;;) {
     auto row = stmt->step();
-    if (!row) return std::nullopt;
-    if (!*row) return ids;
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
     const int start_type = stmt->column_type(1);
     if (stmt->column_type(0) != SQLITE_TEXT || (start_type != SQLITE_INTEGER && start_type != SQLITE_FLOAT) ||
         stmt->real(1) < std::numeric_limits<int64_t>::min() || stmt->integer(2).value_or(1) != 0) {
-      return std::nullopt;
+      stmt->reset();
+      return IdList();
     }
     ids.emplace_back(*stmt->text(0));
   }
+  stmt->reset();
+  return IdList(std::move(ids));
+}
+
+// Every employee id a day as its bound, when the common listing holds; false to read the bounds
+// employee by employee.
+sqlite::DbResult<bool> read_common_extent(sqlite::Connection& db, ShiftExtent& extent) {
+  auto ids = list_common_ids(db, std::nullopt, std::nullopt);
+  if (!ids) return std::unexpected(ids.error());
+  if (!*ids) return false;
+  for (std::string& id : **ids) extent.longest.emplace_hint(extent.longest.end(), std::move(id), kCommonLongest + 2);
+  return true;
+}
+
+// The common listing of one slice, on a connection of its own; nullopt also when it cannot be read.
+IdList list_slice(const std::string& file, const std::optional<std::string>& first_id,
+                  const std::optional<std::string>& end_id) {
+  auto db = sqlite::Connection::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!db) return std::nullopt;
+  return list_common_ids(*db, first_id, end_id).value_or(std::nullopt);
 }
 
 // The slices, started on threads of their own and split at ids of `employee_ids` (sorted); the
 // first and last reach to either end, so together they hold every row.
-std::vector<std::future<SliceIds>> start_slices(const std::string& file, const std::vector<std::string>& employee_ids) {
-  std::vector<std::future<SliceIds>> slices;
+std::vector<std::future<IdList>> start_slices(const std::string& file, const std::vector<std::string>& employee_ids) {
+  std::vector<std::future<IdList>> slices;
   const size_t count = std::max<size_t>(1, std::min(kSlicesBeside, employee_ids.size()));
   for (size_t k = 0; k < count; ++k) {
     std::optional<std::string> first_id, end_id;
@@ -400,7 +381,7 @@ std::vector<std::future<SliceIds>> start_slices(const std::string& file, const s
       slices.push_back(std::async(std::launch::async, list_slice, file, std::move(first_id), std::move(end_id)));
     } catch (const std::system_error&) {
       // No thread to be had: this slice is not known, and the read goes the usual way.
-      std::promise<SliceIds> unknown;
+      std::promise<IdList> unknown;
       unknown.set_value(std::nullopt);
       slices.push_back(unknown.get_future());
     }
@@ -409,7 +390,7 @@ std::vector<std::future<SliceIds>> start_slices(const std::string& file, const s
 }
 
 // Every id the slices listed, in order; nullopt when one of them could not vouch for its rows.
-SliceIds join_slices(std::vector<std::future<SliceIds>>& slices) {
+IdList join_slices(std::vector<std::future<IdList>>& slices) {
   std::vector<std::string> ids;
   bool known = true;
   for (auto& slice : slices) {  // every thread waited for
@@ -421,15 +402,15 @@ SliceIds join_slices(std::vector<std::future<SliceIds>>& slices) {
   return ids;
 }
 
-sqlite::DbResult<SliceIds> read_employee_ids(sqlite::Connection& db) {
+sqlite::DbResult<IdList> read_employee_ids(sqlite::Connection& db) {
   auto stmt = db.cached(kEmployeeIdsSql);
   if (!stmt) return std::unexpected(stmt.error());
   std::vector<std::string> ids;
   for (;;) {
     auto row = stmt->step();
     if (!row) return std::unexpected(row.error());
-    if (!*row) return SliceIds(std::move(ids));
-    if (stmt->column_type(0) != SQLITE_TEXT) return SliceIds();  // an id no range can name
+    if (!*row) return IdList(std::move(ids));
+    if (stmt->column_type(0) != SQLITE_TEXT) return IdList();  // an id no range can name
     ids.emplace_back(*stmt->text(0));
   }
 }
