@@ -27,6 +27,13 @@ root = x11.XDefaultRootWindow(display)
 width = x11.XDisplayWidth(display, 0)
 height = x11.XDisplayHeight(display, 0)
 _libc = ctypes.CDLL(None)
+# Each grab takes and frees a screen-sized buffer (Xlib's image and its copy). By default the
+# allocator hands such a buffer back to the kernel when it is freed, so the next grab touches fresh
+# pages again; where a page fault is costly (virtual machines) a grab of the whole screen then took
+# 70-100 ms instead of 3-5, which slowed the polling and the program measured alike. The buffers
+# are kept instead (mallopt: M_TRIM_THRESHOLD -1, M_MMAP_THRESHOLD -3).
+_libc.mallopt(-1, 512 << 20)
+_libc.mallopt(-3, 256 << 20)
 
 
 def grab(left=0, top=0, grab_width=None, grab_height=None):
