@@ -10,13 +10,15 @@ import { startEarlyLoad } from "./useShownWeek";
 
 // The screen of every tab is replaced by a probe that shows what the frame handed it and lets the
 // tests act as a screen would.
-const probe = vi.hoisted(() => ({ props: null as ScreenProps | null }));
+const probe = vi.hoisted(() => ({ props: null as ScreenProps | null, onUnmount: null as (() => void) | null }));
 vi.mock("../screens/TabScreen", async (importOriginal) => {
   const actual = await importOriginal<typeof import("../screens/TabScreen")>();
+  const { useEffect } = await import("react");
   return {
     ...actual,
     TabScreen: (props: ScreenProps) => {
       probe.props = props;
+      useEffect(() => () => probe.onUnmount?.(), []);
       return <p data-testid="screen">{`${props.tab} screen, week ${props.week}, data of ${props.data.dataLocation}`}</p>;
     },
   };
@@ -64,6 +66,7 @@ const working = () => screen.queryByText("Working…");
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["Date"], now: new Date("2024-06-16T19:00:00Z") });
   probe.props = null;
+  probe.onUnmount = null;
   shell = installFakeShell();
 });
 afterEach(() => {
@@ -253,6 +256,21 @@ describe("loading the week", () => {
     act(() => props().setWeek("2024-06-10"));
     await screen.findByText("Schedule screen, week 2024-06-10, data of 2024-06-10");
     expect(loadedWeeks()).toEqual(["2024-06-10", "2024-06-17", "2024-06-10"]);
+  });
+
+  it("asks for a newly chosen week before the old week's screen is taken down, and only once", async () => {
+    await openWorkspace();
+    let askedBeforeUnmount: string[] = [];
+    probe.onUnmount = () => {
+      askedBeforeUnmount = loadedWeeks();
+    };
+    shell.answer("load", null);
+    act(() => props().setWeek("2024-06-17"));
+    expect(askedBeforeUnmount).toEqual(["2024-06-10", "2024-06-17"]);
+    expect(screen.getByText("Loading workspace…")).toBeTruthy();
+    await shell.held("load")[0].resolve(loadResult("2024-06-17", company()));
+    expect(screenText()).toBe("Schedule screen, week 2024-06-17, data of 2024-06-17");
+    expect(loadedWeeks()).toEqual(["2024-06-10", "2024-06-17"]);
   });
 
   it("outside the desktop shell fails the first load with the preview message", async () => {

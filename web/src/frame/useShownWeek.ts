@@ -10,24 +10,25 @@ import { DEFAULT_ZONE, todayInZone, weekStartOf } from "../shared/calendar";
 // The workplace zone arrives only with the first load, so the first week is counted in the default zone.
 const startWeek = () => weekStartOf(todayInZone(DEFAULT_ZONE), 0);
 
-// The start-up week's load when it was asked for before the page first rendered, until it is taken.
+// A week's load asked for before React rendered the week, until the week's first load takes it.
 let earlyLoad: { week: string; answer: Promise<LoadResult> } | null = null;
 
-// Asks for the start-up week before React has rendered anything, so that the native side reads the
-// workspace while the page builds and paints its first frame instead of after it. The frame's first
-// load of that week takes this answer in place of asking again.
-export function startEarlyLoad(): void {
-  const week = startWeek();
+// Asks for a week's data ahead of React: for the start-up week before anything has rendered, and
+// for a newly chosen week before the old week's screen is taken down and "Loading workspace…" is
+// painted. The native side then reads the week while the page does that work instead of after it.
+// The first load of that week takes this answer in place of asking again.
+export function startEarlyLoad(week: string = startWeek()): void {
   const answer = callNative("load", { week });
   // Its failure is handled where the answer is taken; until then it is not an unhandled rejection.
   answer.catch(() => undefined);
   earlyLoad = { week, answer };
 }
 
-function requestLoad(week: string): Promise<LoadResult> {
+// A reload after an action never takes an early answer, which was asked for before the action.
+function requestLoad(week: string, mayTakeEarly: boolean): Promise<LoadResult> {
   const early = earlyLoad;
-  earlyLoad = null;
-  if (early !== null && early.week === week) return early.answer;
+  if (mayTakeEarly) earlyLoad = null;
+  if (mayTakeEarly && early !== null && early.week === week) return early.answer;
   return callNative("load", { week });
 }
 
@@ -51,20 +52,21 @@ export function useShownWeek(showError: (text: string) => void) {
   }, []);
 
   const setWeek = useCallback((next: string) => {
+    if (next !== shownWeek.current) startEarlyLoad(next);
     shownWeek.current = next;
     setWeekState(next);
   }, []);
 
   // Loads `requested` and, while `current()` still holds when the answer comes, moves the shown week
   // to the first day of its week under the answer's settings (which loads that week). The answer is
-  // kept when the week stays, and also when it moves if `keepWhenMoved`. True when the week stayed.
-  // A failure passes to the caller.
+  // kept when the week stays, and also when it moves if this is a `reload` (after an action). True
+  // when the week stayed. A failure passes to the caller.
   const loadWeek = useCallback(
-    async (requested: string, current: () => boolean, keepWhenMoved: boolean) => {
-      const answer = await requestLoad(requested);
+    async (requested: string, current: () => boolean, reload: boolean) => {
+      const answer = await requestLoad(requested, !reload);
       if (!current()) return false;
       const start = weekStartOf(requested, answer.settings?.weekStart ?? 0);
-      if (start === requested || keepWhenMoved) setLoaded({ week: requested, answer });
+      if (start === requested || reload) setLoaded({ week: requested, answer });
       if (start !== requested) setWeek(start);
       return start === requested;
     },
