@@ -50,6 +50,9 @@ constexpr const char* kEmployeeIdsSql = "SELECT id FROM employees ORDER BY id";
 // The listing reads every entry of the index, which on a long history costs more than the week's own
 // rows; beside the week's read, the first week costs about what a later one does.
 constexpr size_t kSlicesBeside = 4;
+// A slice reads each page of its part of the index once: its cache holds the path from the root,
+// and every page is read into memory that the slice has written before.
+constexpr const char* kSliceCacheSql = "PRAGMA cache_size=16";
 // A connection's first week fills its page cache from nothing, then the load writes the week out:
 // on a long history, a leaf page of the index or two and a page of the table an employee, the rows
 // read from them, then their text, 20 KiB an employee on the largest workspaces.
@@ -369,7 +372,7 @@ sqlite::DbResult<bool> read_common_extent(sqlite::Connection& db, ShiftExtent& e
 IdList list_slice(const std::string& file, const std::optional<std::string>& first_id,
                   const std::optional<std::string>& end_id) {
   auto db = sqlite::Connection::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  if (!db) return std::nullopt;
+  if (!db || !db->exec(kSliceCacheSql)) return std::nullopt;
   return list_common_ids(*db, first_id, end_id).value_or(std::nullopt);
 }
 
