@@ -48,8 +48,10 @@ constexpr const char* kCommonGroup = " GROUP BY employee_id";
 // over slices of the index (by employee id): the read stands when every listed id was read.
 constexpr const char* kEmployeeIdsSql = "SELECT id FROM employees ORDER BY id";
 // The listing reads every entry of the index, which on a long history costs more than the week's own
-// rows; beside the week's read, the first week costs about what a later one does.
-constexpr size_t kSlicesBeside = 4;
+// rows; beside the week's read, the first week costs about what a later one does. In four slices,
+// the listing of a two-year history ended well after the read of the week (L: some 4,000 page reads
+// a slice, against the read's 3,700).
+constexpr size_t kSlicesBeside = 6;
 // A slice reads each page of its part of the index once: its cache holds the path from the root,
 // and every page is read into memory that the slice has written before.
 constexpr const char* kSliceCacheSql = "PRAGMA cache_size=16";
