@@ -2,6 +2,7 @@
 
 #include "db/data_helpers.h"
 #include "db/errors.h"
+#include "platform/process_memory.h"
 
 #include <algorithm>
 #include <array>
@@ -47,8 +48,17 @@ constexpr const char* kCommonGroup = " GROUP BY employee_id";
 // over slices of the index (by employee id): the read stands when every listed id was read.
 constexpr const char* kEmployeeIdsSql = "SELECT id FROM employees ORDER BY id";
 // The listing reads every entry of the index, which on a long history costs more than the week's own
-// rows; beside the week's read, the first week costs about what a later one does.
-constexpr size_t kSlicesBeside = 4;
+// rows; beside the week's read, the first week costs about what a later one does. In four slices,
+// the listing of a two-year history ended well after the read of the week (L: some 4,000 page reads
+// a slice, against the read's 3,700).
+constexpr size_t kSlicesBeside = 6;
+// A slice reads each page of its part of the index once: its cache holds the path from the root,
+// and every page is read into memory that the slice has written before.
+constexpr const char* kSliceCacheSql = "PRAGMA cache_size=16";
+// A connection's first week fills its page cache from nothing, then the load writes the week out:
+// on a long history, a leaf page of the index or two and a page of the table an employee, the rows
+// read from them, then their text, 20 KiB an employee on the largest workspaces.
+constexpr size_t kFirstWeekHeapPerEmployee = 20 << 10;
 constexpr const char* kByIdSql =
     "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
     "shift_name FROM shifts WHERE id=?";
@@ -364,7 +374,7 @@ sqlite::DbResult<bool> read_common_extent(sqlite::Connection& db, ShiftExtent& e
 IdList list_slice(const std::string& file, const std::optional<std::string>& first_id,
                   const std::optional<std::string>& end_id) {
   auto db = sqlite::Connection::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  if (!db) return std::nullopt;
+  if (!db || !db->exec(kSliceCacheSql)) return std::nullopt;
   return list_common_ids(*db, first_id, end_id).value_or(std::nullopt);
 }
 
@@ -606,6 +616,8 @@ std::optional<Outcome<std::vector<Shift>>> read_first_week_beside(sqlite::Connec
   if (!employee_ids) return fail(kLocalDbError);
   if (!*employee_ids) return std::nullopt;
   auto slices = start_slices(file, **employee_ids);
+  std::future<void> heap_ready;  // waited for, if started, when the read is done
+  if (!extent.read) heap_ready = platform::fault_in_heap_ahead((*employee_ids)->size() * kFirstWeekHeapPerEmployee);
   ShiftExtent assumed;
   for (const std::string& id : **employee_ids) assumed.longest.emplace_hint(assumed.longest.end(), id, kCommonLongest + 2);
   std::vector<Shift> shifts;
