@@ -1,7 +1,6 @@
 #include "exports/schedule_workbook.h"
 
 #include "base/text.h"
-#include "platform/files.h"
 
 #include <xlsxwriter.h>
 
@@ -213,9 +212,9 @@ Outcome<void> write_schedule_workbook(const ExportData& data, const std::filesys
   weekly.freeze(4, 1);
   if (error != LXW_NO_ERROR) return fail(lxw_strerror(error));
 
-  // workbook_close writes the file and frees the workbook, whatever its answer.
-  lxw_error saved = workbook_close(workbook.release());
-  if (saved != LXW_NO_ERROR || !platform::flush_file(path)) return fail(kWorkbookSaveError);
+  // workbook_close writes the file and frees the workbook, whatever its answer. The file is not
+  // flushed here: the export publishes it, which flushes it before giving it its name.
+  if (workbook_close(workbook.release()) != LXW_NO_ERROR) return fail(kWorkbookSaveError);
   return {};
 }
 
