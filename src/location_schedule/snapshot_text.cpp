@@ -24,6 +24,11 @@ StoredList stored_list(const Json& list) {
   }
   return stored;
 }
+
+void read_shift_rows(StoredSnapshot& content) {
+  content.shift_rows.reserve(content.shifts.entries.size());
+  for (const std::string& key : content.shifts.entries) content.shift_rows.push_back(shift_from_equality_key(key));
+}
 }  // namespace
 
 std::string_view location_of(const Json& entry) { return text_key(entry, "location").value_or(""); }
@@ -41,6 +46,7 @@ StoredSnapshot stored_snapshot(const Json& document) {
   content.employees = equality_key(member(document, "employees"));
   content.shifts = stored_list(member(document, "shifts"));
   content.requirements = stored_list(member(document, "requirements"));
+  read_shift_rows(content);
   return content;
 }
 
@@ -93,6 +99,7 @@ class PlainReader {
     }
     skip_space();
     if (at_ != end_) return std::nullopt;
+    read_shift_rows(snapshot.content);
     return snapshot;
   }
 

@@ -3,6 +3,7 @@
 // the plain form this program writes.
 
 #include "db/json_args.h"
+#include "records/shifts.h"
 
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ struct StoredSnapshot {
   std::string employees;
   StoredList shifts;
   StoredList requirements;
+  // Each of `shifts.entries` read back as the row it is the key of (nullopt: no row has that key):
+  // a published week is compared with it field by field at every load, which costs less than
+  // writing every shift's key.
+  std::vector<std::optional<Shift>> shift_rows;
 
   bool operator==(const StoredSnapshot&) const = default;
 };
