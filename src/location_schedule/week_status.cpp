@@ -184,11 +184,8 @@ class FreshWeek {
   bool same_lists(const StoredSnapshot& stored, const std::string& name) {
     make();
     // A shift is compared with the stored one field by field; a requirement by its key.
-    auto same_shift = [&stored](size_t k, const Shift* shift) {
-      const std::optional<Shift>& row = stored.shift_rows[k];
-      return row && *row == *shift;
-    };
-    auto same_requirement = [&stored](size_t k, const std::string& key) { return stored.requirements.entries[k] == key; };
+    auto same_shift = [](const std::optional<Shift>& row, const Shift* shift) { return row && *row == *shift; };
+    auto same_requirement = [](const std::string& stored_key, const std::string& key) { return stored_key == key; };
     return same_list(stored.shifts, stored.whole_week, shifts_, name, same_shift) &&
            same_list(stored.requirements, stored.whole_week, requirements_, name, same_requirement);
   }
@@ -208,9 +205,9 @@ class FreshWeek {
   }
 
   // The snapshot's list (its entries at the location, for a whole-week snapshot) against the
-  // fresh entries at that location; `same(k, entry)` compares the list's entry k with one.
-  template <class Entry, class Same>
-  static bool same_list(const StoredList& stored, bool whole_week, const Buckets<Entry>& fresh,
+  // fresh entries at that location; `same(stored_entry, fresh_entry)` compares two.
+  template <class Stored, class Entry, class Same>
+  static bool same_list(const StoredEntries<Stored>& stored, bool whole_week, const Buckets<Entry>& fresh,
                         const std::string& name, const Same& same) {
     if (!stored.is_array) return false;  // the fresh list always is one
     static const std::vector<Entry> none;
@@ -225,7 +222,7 @@ class FreshWeek {
     const size_t count = whole_week ? indices->size() : stored.entries.size();
     if (count != fresh_entries.size()) return false;
     for (size_t i = 0; i < count; ++i) {
-      if (!same(whole_week ? (*indices)[i] : i, fresh_entries[i])) return false;
+      if (!same(stored.entries[whole_week ? (*indices)[i] : i], fresh_entries[i])) return false;
     }
     return true;
   }
