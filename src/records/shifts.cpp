@@ -100,11 +100,16 @@ void Shift::set_texts(const Texts& texts) {
   size_t size = 0;
   for (std::string_view part : parts) size += part.size();
   std::string joined;  // apart from texts_ until whole: the views may point into it
-  joined.reserve(size);
-  for (size_t k = 0; k < parts.size(); ++k) {
-    joined += parts[k];
-    ends_[k] = joined.size();
-  }
+  // Sized once and written straight in: every row of a week's read passes here.
+  joined.resize_and_overwrite(size, [&](char* out, size_t) {
+    size_t at = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      if (!parts[k].empty()) std::memcpy(out + at, parts[k].data(), parts[k].size());
+      at += parts[k].size();
+      ends_[k] = at;
+    }
+    return at;
+  });
   texts_ = std::move(joined);
 }
 
