@@ -1,7 +1,6 @@
 #include "exports/schedule_workbook.h"
 
 #include "base/text.h"
-#include "platform/files.h"
 
 #include <xlsxwriter.h>
 
@@ -155,15 +154,19 @@ Outcome<void> write_schedule_workbook(const ExportData& data, const std::filesys
                     "Scheduled minutes in week", "Scheduled hours in week", "Shift role", "Local notes", "Location"},
                    header);
 
-  // Rows follow the employees' order and, within an employee, the shifts' order.
+  // Rows follow the employees' order and, within an employee, the shifts' order. Each employee's
+  // week total, which the second sheet lists, is summed on the way.
   lxw_row_t row = 5;
   const auto grouped = shifts_by_employee(data);
-  for (const auto& employee : data.employees) {
+  std::vector<int64_t> totals(data.employees.size(), 0);
+  for (size_t e = 0; e < data.employees.size(); ++e) {
+    const ExportEmployee& employee = data.employees[e];
     auto own = grouped.find(employee.id);
     if (own == grouped.end()) continue;
     for (const ExportShift* listed : own->second) {
       const ExportShift& shift = *listed;
       int64_t minutes = shift_week_minutes(data, shift);
+      totals[e] += minutes;
       schedule.text(row, 0, employee.name, wrapped);
       schedule.text(row, 1, employee.roles, wrapped);
       schedule.text(row, 2, shift.local_start, wrapped);
@@ -188,7 +191,6 @@ Outcome<void> write_schedule_workbook(const ExportData& data, const std::filesys
   if (row > 5) schedule.filter(4, 0, row - 1, 10);
   if (error != LXW_NO_ERROR) return fail(lxw_strerror(error));
 
-  auto totals = weekly_minutes_by_employee(data);
   lxw_worksheet* totals_sheet = workbook_add_worksheet(workbook.get(), "Weekly totals");
   if (totals_sheet == nullptr) return fail(lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED));
   SheetWriter weekly(totals_sheet, error);
@@ -196,9 +198,9 @@ Outcome<void> write_schedule_workbook(const ExportData& data, const std::filesys
   weekly.text(1, 0, data.week_start + " to " + data.week_end + " \u00b7 " + data.timezone, nullptr);
   weekly.headers(3, {"Employee", "Role", "Status", "Scheduled minutes", "Scheduled hours"}, header);
   row = 4;
-  for (const auto& employee : data.employees) {
-    auto total = totals.find(employee.id);
-    int64_t minutes = total != totals.end() ? total->second : 0;
+  for (size_t e = 0; e < data.employees.size(); ++e) {
+    const ExportEmployee& employee = data.employees[e];
+    const int64_t minutes = totals[e];
     weekly.text(row, 0, employee.name, wrapped);
     weekly.text(row, 1, employee.roles, wrapped);
     weekly.text(row, 2, employee.active ? "Active" : "Archived", nullptr);
@@ -213,9 +215,9 @@ Outcome<void> write_schedule_workbook(const ExportData& data, const std::filesys
   weekly.freeze(4, 1);
   if (error != LXW_NO_ERROR) return fail(lxw_strerror(error));
 
-  // workbook_close writes the file and frees the workbook, whatever its answer.
-  lxw_error saved = workbook_close(workbook.release());
-  if (saved != LXW_NO_ERROR || !platform::flush_file(path)) return fail(kWorkbookSaveError);
+  // workbook_close writes the file and frees the workbook, whatever its answer. The file is not
+  // flushed here: the export publishes it, which flushes it before giving it its name.
+  if (workbook_close(workbook.release()) != LXW_NO_ERROR) return fail(kWorkbookSaveError);
   return {};
 }
 

@@ -14,7 +14,8 @@ namespace qv::exports {
 inline constexpr const char* kWorkbookSaveError =
     "Could not save workbook. Check the destination and close any existing workbook.";
 
-// Builds the workbook in memory and saves it to `path` once, flushed to disk. Fails with the writer's
+// Builds the workbook in memory and saves it to `path` once, not flushed to disk (the caller
+// flushes the file as it publishes it). Fails with the writer's
 // own text for a refused cell (such as a text over 32,767 characters), or the save message.
 Outcome<void> write_schedule_workbook(const ExportData& data, const std::filesystem::path& path);
 

@@ -61,6 +61,13 @@ Json week_totals(const std::vector<EmployeeRecord>& employees,
   return totals;
 }
 
+// The installed zones do not change while the program runs: their list's text, which every load
+// answers, is written once per process.
+const std::string& timezones_text() {
+  static const std::string text = dump_json(Json(rules::list_timezone_names()));
+  return text;
+}
+
 }  // namespace
 
 Result load(OperationContext& context) {
@@ -110,7 +117,7 @@ Result load(OperationContext& context) {
     data->roles = answer["roles"];
     data->locations = answer["locations"];
   }
-  answer["timezones"] = rules::list_timezone_names();
+  if (context.answer_text == nullptr) answer["timezones"] = rules::list_timezone_names();
   if (data) {
     auto statuses = location_week_statuses(db, *data);
     if (!statuses) return statuses;
@@ -131,7 +138,7 @@ Result load(OperationContext& context) {
     // dump_object_with); only this one does, because it is the one answer that grows with a week's
     // shifts and comes at every change of week. The others that list a week (the copy preview, the
     // filler's proposals, at most a thousand) come once per action the manager takes, where a tree
-    // costs little beside their checks.
+    // costs little beside their checks. The zones' names go in as the text made once.
     answer.erase("shifts");
     std::string& out = *context.answer_text;
     out.reserve(out.size() + (shifts.size() + 1) * 512 + employees.size() * 384 + (1 << 20));  // grown once
@@ -145,7 +152,8 @@ Result load(OperationContext& context) {
     };
     dump_object_with(answer,
                      {{"employees", [&](std::string& out) { append_employees_json(employees, out); }},
-                      {"shifts", write_shifts}},
+                      {"shifts", write_shifts},
+                      {"timezones", [](std::string& out) { out += timezones_text(); }}},
                      out);
     return Json();
   }

@@ -13,14 +13,20 @@ const Json& member(const Json& object, const char* key) {
   return found == object.end() ? null_value : *found;
 }
 
-StoredList stored_list(const Json& list) {
-  StoredList stored;
+// The entry a list keeps of one equality key: the key itself, or for a shift the row it is the
+// key of.
+std::string stored_entry(std::string key, const StoredList&) { return key; }
+std::optional<Shift> stored_entry(std::string_view key, const StoredShifts&) { return shift_from_equality_key(key); }
+
+template <class Entry>
+StoredEntries<Entry> stored_list(const Json& list) {
+  StoredEntries<Entry> stored;
   stored.is_array = list.is_array();
   if (!stored.is_array) return stored;
   stored.entries.reserve(list.size());
   for (const Json& entry : list) {
     stored.at_location[std::string(location_of(entry))].push_back(stored.entries.size());
-    stored.entries.push_back(equality_key(entry));
+    stored.entries.push_back(stored_entry(equality_key(entry), stored));
   }
   return stored;
 }
@@ -39,8 +45,8 @@ StoredSnapshot stored_snapshot(const Json& document) {
   content.whole_week = member(document, "location").is_null();
   content.settings = equality_key(member(document, "settings"));
   content.employees = equality_key(member(document, "employees"));
-  content.shifts = stored_list(member(document, "shifts"));
-  content.requirements = stored_list(member(document, "requirements"));
+  content.shifts = stored_list<std::optional<Shift>>(member(document, "shifts"));
+  content.requirements = stored_list<std::string>(member(document, "requirements"));
   return content;
 }
 
@@ -376,8 +382,9 @@ class PlainReader {
     return true;
   }
 
-  // The shifts or the requirements: each entry's key and where it is.
-  bool list(StoredList& stored) {
+  // The shifts or the requirements: each entry (as the list keeps its key) and where it is.
+  template <class Entry>
+  bool list(StoredEntries<Entry>& stored) {
     if (!peek('[')) {
       std::string ignored;
       return value(ignored, 1);
@@ -392,7 +399,7 @@ class PlainReader {
       location_.clear();
       if (!(peek('{') ? object(entry_, 3, &location_) : value(entry_, 2))) return false;
       stored.at_location[location_].push_back(stored.entries.size());
-      stored.entries.emplace_back(entry_);
+      stored.entries.push_back(stored_entry(entry_, stored));
       auto more = another_item(']');
       if (!more) return false;
       if (!*more) return true;

@@ -3,6 +3,7 @@
 // the plain form this program writes.
 
 #include "db/json_args.h"
+#include "records/shifts.h"
 
 #include <optional>
 #include <string>
@@ -12,22 +13,29 @@
 
 namespace qv {
 
-// One list of a stored snapshot (its shifts or its requirements) as the comparisons need it: the
-// equality key of every entry, and where each location's entries are.
-struct StoredList {
+// One list of a stored snapshot (its shifts or its requirements) as the comparisons need it: each
+// entry, and where each location's entries are.
+template <class Entry>
+struct StoredEntries {
   bool is_array = false;
-  std::vector<std::string> entries;
+  std::vector<Entry> entries;
   std::unordered_map<std::string, std::vector<size_t>> at_location;
 
-  bool operator==(const StoredList&) const = default;
+  bool operator==(const StoredEntries&) const = default;
 };
+// Requirements by their equality keys.
+using StoredList = StoredEntries<std::string>;
+// Shifts as the rows their equality keys are the keys of (nullopt: no row has that key): a
+// published week is compared with them field by field at every load, which costs less than
+// writing every shift's key.
+using StoredShifts = StoredEntries<std::optional<Shift>>;
 
 // What the statuses need of one stored snapshot.
 struct StoredSnapshot {
   bool whole_week = false;
   std::string settings;
   std::string employees;
-  StoredList shifts;
+  StoredShifts shifts;
   StoredList requirements;
 
   bool operator==(const StoredSnapshot&) const = default;

@@ -183,15 +183,11 @@ class FreshWeek {
 
   bool same_lists(const StoredSnapshot& stored, const std::string& name) {
     make();
-    // A shift's key is made as it is compared, in one buffer: each shift is compared at most once.
-    auto shift_key = [this](const Shift* shift) -> const std::string& {
-      key_.clear();
-      append_shift_equality_key(*shift, key_);
-      return key_;
-    };
-    auto requirement_key = [](const std::string& key) -> const std::string& { return key; };
-    return same_list(stored.shifts, stored.whole_week, shifts_, name, shift_key) &&
-           same_list(stored.requirements, stored.whole_week, requirements_, name, requirement_key);
+    // A shift is compared with the stored one field by field; a requirement by its key.
+    auto same_shift = [](const std::optional<Shift>& row, const Shift* shift) { return row && *row == *shift; };
+    auto same_requirement = [](const std::string& stored_key, const std::string& key) { return stored_key == key; };
+    return same_list(stored.shifts, stored.whole_week, shifts_, name, same_shift) &&
+           same_list(stored.requirements, stored.whole_week, requirements_, name, same_requirement);
   }
 
  private:
@@ -209,10 +205,10 @@ class FreshWeek {
   }
 
   // The snapshot's list (its entries at the location, for a whole-week snapshot) against the
-  // fresh entries at that location.
-  template <class Entry, class KeyOf>
-  static bool same_list(const StoredList& stored, bool whole_week, const Buckets<Entry>& fresh,
-                        const std::string& name, const KeyOf& key_of) {
+  // fresh entries at that location; `same(stored_entry, fresh_entry)` compares two.
+  template <class Stored, class Entry, class Same>
+  static bool same_list(const StoredEntries<Stored>& stored, bool whole_week, const Buckets<Entry>& fresh,
+                        const std::string& name, const Same& same) {
     if (!stored.is_array) return false;  // the fresh list always is one
     static const std::vector<Entry> none;
     auto bucket = fresh.find(name);
@@ -226,7 +222,7 @@ class FreshWeek {
     const size_t count = whole_week ? indices->size() : stored.entries.size();
     if (count != fresh_entries.size()) return false;
     for (size_t i = 0; i < count; ++i) {
-      if (stored.entries[whole_week ? (*indices)[i] : i] != key_of(fresh_entries[i])) return false;
+      if (!same(stored.entries[whole_week ? (*indices)[i] : i], fresh_entries[i])) return false;
     }
     return true;
   }
@@ -237,7 +233,6 @@ class FreshWeek {
   std::string employees_;
   Buckets<const Shift*> shifts_;
   Buckets<std::string> requirements_;
-  std::string key_;
   std::unordered_map<const StoredSnapshot*, bool> people_;
 };
 

@@ -54,13 +54,6 @@ bool write_file_synced(const std::filesystem::path& path, std::span<const std::s
   return ::close(fd) == 0 && ok;
 }
 
-bool flush_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && synced;
-}
-
 namespace {
 bool is_own(const std::filesystem::path& path, mode_t type) {
   struct stat info {};

@@ -30,9 +30,6 @@ inline constexpr unsigned kSharedFileMode = 0666;
 bool write_file_synced(const std::filesystem::path& path, std::span<const std::span<const char>> chunks,
                        unsigned mode = kPrivateFileMode);
 
-// Flushes a file another writer finished to disk. False when it cannot be opened or flushed.
-bool flush_file(const std::filesystem::path& path);
-
 // Whether the name itself (a link is not followed) is a regular file, or a folder, of this user.
 bool is_own_regular_file(const std::filesystem::path& path);
 bool is_own_folder(const std::filesystem::path& path);

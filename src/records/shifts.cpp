@@ -110,11 +110,16 @@ void Shift::set_texts(const Texts& texts) {
   size_t size = 0;
   for (std::string_view part : parts) size += part.size();
   std::string joined;  // apart from texts_ until whole: the views may point into it
-  joined.reserve(size);
-  for (size_t k = 0; k < parts.size(); ++k) {
-    joined += parts[k];
-    ends_[k] = joined.size();
-  }
+  // Sized once and written straight in: every row of a week's read passes here.
+  joined.resize_and_overwrite(size, [&](char* out, size_t) {
+    size_t at = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      if (!parts[k].empty()) std::memcpy(out + at, parts[k].data(), parts[k].size());
+      at += parts[k].size();
+      ends_[k] = at;
+    }
+    return at;
+  });
   texts_ = std::move(joined);
 }
 
@@ -211,60 +216,59 @@ void append_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, 
   out += '}';
 }
 
-void append_shift_equality_key(const Shift& shift, std::string& out) {
-  // The members' names as append_equality_text writes them, made once: a published week's status
-  // writes this key for every shift of the week at each load.
+namespace {
+// A number of an equality key at the front of `key`, ended by `end`, taken off it with its end:
+// only as to_chars writes one (no leading zero, no "-0"), so that written again it is the same.
+bool take_key_number(std::string_view& key, char end, int64_t& value) {
+  const char* first = key.data();
+  const char* last = first + key.size();
+  auto [stop, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || stop == last || *stop != end) return false;
+  const char* digits = first + (*first == '-' ? 1 : 0);
+  if (*digits == '0' && (stop - digits > 1 || digits != first)) return false;
+  key.remove_prefix(static_cast<size_t>(stop + 1 - first));
+  return true;
+}
+}  // namespace
+
+std::optional<Shift> shift_from_equality_key(std::string_view key) {
+  // Each member's name as append_equality_text writes it, and the tag of its value's type ('i'
+  // for an integer, 's' for a text), made once: a published week's snapshot holds one key a shift.
   static const std::array<std::string, 12> names = [] {
     std::array<std::string, 12> texts;
     const char* keys[] = {"breakMinutes", "employeeId", "endLocal", "endUtc",     "id",       "location",
                           "notes",        "role",       "shiftName", "startLocal", "startUtc", "timezone"};
-    for (size_t i = 0; i < texts.size(); ++i) append_equality_text(keys[i], texts[i]);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      append_equality_text(keys[i], texts[i]);
+      texts[i] += i == 0 || i == 3 || i == 10 ? 'i' : 's';
+    }
     return texts;
   }();
-  constexpr size_t kNumber = 20;  // the digits of any int64_t
-  size_t bound = 2 + 15 * (kNumber + 2);
-  for (const std::string& name : names) bound += name.size();
-  for (std::string_view text : {shift.employee_id(), shift.end_local(), shift.id(), shift.location(), shift.notes(),
-                                shift.role(), shift.shift_name(), shift.start_local(), shift.timezone()}) {
-    bound += text.size();
-  }
-  const size_t at = out.size();
-  out.resize(at + bound);  // grown once; each piece is then copied in without a check
-  char* cursor = out.data() + at;
-  auto put = [&cursor](std::string_view piece) {
-    std::memcpy(cursor, piece.data(), piece.size());
-    cursor += piece.size();
+  auto take = [&key](std::string_view piece) {
+    if (!key.starts_with(piece)) return false;
+    key.remove_prefix(piece.size());
+    return true;
   };
-  auto number = [&cursor](int64_t value) { cursor = std::to_chars(cursor, cursor + kNumber, value).ptr; };
   size_t member = 0;
-  auto integer = [&](int64_t value) {
-    put(names[member++]);
-    *cursor++ = 'i';
-    number(value);
-    *cursor++ = ';';
+  auto integer = [&](int64_t& into) { return take(names[member++]) && take_key_number(key, ';', into); };
+  auto text = [&](std::string_view& into) {
+    int64_t size = 0;
+    if (!take(names[member++]) || !take_key_number(key, ':', size) || static_cast<uint64_t>(size) > key.size()) {
+      return false;
+    }
+    into = key.substr(0, static_cast<size_t>(size));
+    key.remove_prefix(static_cast<size_t>(size));
+    return true;
   };
-  auto text = [&](std::string_view value) {
-    put(names[member++]);
-    *cursor++ = 's';
-    number(static_cast<int64_t>(value.size()));
-    *cursor++ = ':';
-    put(value);
-  };
-  *cursor++ = '{';
-  integer(shift.break_minutes);
-  text(shift.employee_id());
-  text(shift.end_local());
-  integer(shift.end_utc);
-  text(shift.id());
-  text(shift.location());
-  text(shift.notes());
-  text(shift.role());
-  text(shift.shift_name());
-  text(shift.start_local());
-  integer(shift.start_utc);
-  text(shift.timezone());
-  *cursor++ = '}';
-  out.resize(static_cast<size_t>(cursor - out.data()));
+  // Every member in the order equality_key writes them, and nothing else.
+  Shift::Texts texts;
+  int64_t break_minutes = 0, start_utc = 0, end_utc = 0;
+  if (!(take("{") && integer(break_minutes) && text(texts.employee_id) && text(texts.end_local) && integer(end_utc) &&
+        text(texts.id) && text(texts.location) && text(texts.notes) && text(texts.role) && text(texts.shift_name) &&
+        text(texts.start_local) && integer(start_utc) && text(texts.timezone) && take("}") && key.empty())) {
+    return std::nullopt;
+  }
+  return Shift(texts, start_utc, end_utc, break_minutes);
 }
 
 Json shifts_to_json(const std::vector<Shift>& shifts) {

@@ -60,6 +60,9 @@ class Shift {
   rules::Instant end_utc = 0;
   int64_t break_minutes = 0;
 
+  // Every field equal: the three numbers and the nine texts.
+  bool operator==(const Shift&) const = default;
+
  private:
   std::string_view text(size_t k) const {
     const size_t from = k == 0 ? 0 : ends_[k - 1];
@@ -76,8 +79,10 @@ Json shifts_to_json(const std::vector<Shift>& shifts);
 // dump_json(shift_to_json(shift)), with `weekMinutes` after the twelve keys when given, written
 // straight from the row.
 void append_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, std::string& out);
-// equality_key(shift_to_json(shift)), straight from the row.
-void append_shift_equality_key(const Shift& shift, std::string& out);
+// The shift whose equality_key(shift_to_json(shift)) is `key`; nullopt when no shift has that key
+// (another member, a member missing or of another type). Two shifts have the same key exactly when
+// they are ==, so a stored key is compared with rows field by field once read back this way.
+std::optional<Shift> shift_from_equality_key(std::string_view key);
 
 // Rows whose columns are, in order: id, employee_id, start_utc, end_utc, timezone, start_local,
 // end_local, break_minutes, role, notes, location, shift_name. A missing, NULL or mistyped column

@@ -165,10 +165,76 @@ TEST(ShiftTextTest, RowTextAndKeyAreTheTreeOnes) {
       append_shift_json(shift, minutes, text);
       EXPECT_EQ(text, "[" + dump_json(tree)) << shift.id() << " " << shift.notes() << shift.location() << shift.role();
     }
-    std::string key = "[";
-    append_shift_equality_key(shift, key);
-    EXPECT_EQ(key, "[" + equality_key(shift_to_json(shift))) << shift.notes() << shift.location() << shift.role();
+    EXPECT_EQ(shift_from_equality_key(equality_key(shift_to_json(shift))), shift)
+        << shift.notes() << shift.location() << shift.role();
   }
+}
+
+// A published week's shifts are compared field by field with the rows their stored keys are read
+// back as: a key read back is the shift it is the key of, and a key that differs in any one member,
+// or has anything more or less, is no row's or another row's; a member stored as null counts as
+// absent, as in the keys themselves.
+TEST(ShiftTextTest, KeyReadsBackAsItsOwnShiftOnly) {
+  const Shift shift{"4f1c0c1e-2f43-4d5a-9e61-7c2d3b4a5f60", kAnnId, 1'740'000'000, 1'740'028'800, "Europe/Berlin",
+                    "2025-02-19T22:20", "2025-02-20T06:20", 15, "Role 1", "Bring keys", "Location 1", "Morning"};
+  const Json tree = shift_to_json(shift);
+  EXPECT_EQ(shift_from_equality_key(equality_key(tree)), shift);
+  Json with_null = tree;
+  with_null["zone"] = nullptr;
+  EXPECT_EQ(shift_from_equality_key(equality_key(with_null)), shift);
+
+  struct Case {
+    const char* key;
+    Json value;  // null removes the member
+  };
+  // Each text also changed at its own length, so that only its bytes tell it apart.
+  const Case cases[] = {
+      {"breakMinutes", 16},
+      {"breakMinutes", 15.0},
+      {"employeeId", std::string(kAnnId).replace(0, 1, "_")},
+      {"employeeId", "e"},
+      {"endLocal", "2025-02-20T06:21"},
+      {"endUtc", 1'740'028'801},
+      {"id", "4f1c0c1e-2f43-4d5a-9e61-7c2d3b4a5f61"},
+      {"location", "Location 2"},
+      {"location", "Location 10"},
+      {"notes", "Bring keyz"},
+      {"notes", ""},
+      {"role", "Role 2"},
+      {"role", Json::array()},
+      {"shiftName", "morning"},
+      {"startLocal", "2025-02-19T22:21"},
+      {"startLocal", ""},
+      {"startUtc", -1'740'000'000},
+      {"timezone", "Europe/Bern__"},
+      {"timezone", nullptr},
+      {"extra", 0},
+  };
+  for (const Case& c : cases) {
+    Json stored = tree;
+    if (c.value.is_null()) {
+      stored.erase(c.key);
+    } else {
+      stored[c.key] = c.value;
+    }
+    auto read_back = shift_from_equality_key(equality_key(stored));
+    EXPECT_NE(read_back, shift) << c.key << " " << c.value.dump();
+    // A key that some row has reads back as that row.
+    if (read_back) EXPECT_EQ(equality_key(shift_to_json(*read_back)), equality_key(stored)) << c.key;
+  }
+  // Numbers written otherwise than a row's key writes them are no row's key.
+  const std::string key = equality_key(tree);
+  auto with = [&key](std::string_view from, std::string_view to) {
+    std::string changed = key;
+    return changed.replace(changed.find(from), from.size(), to);
+  };
+  for (const std::string& other : {key.substr(0, key.size() - 1), key + "}", key.substr(1), std::string(),
+                                   with("i15;", "i015;"), with("i15;", "i+15;"), with("s10:Bring", "s010:Bring"),
+                                   with("i15;", "i99999999999999999999;"), with("i15;", "i;")}) {
+    EXPECT_EQ(shift_from_equality_key(other), std::nullopt) << other;
+  }
+  EXPECT_EQ(shift_from_equality_key(with("i15;", "i0;")).value().break_minutes, 0);
+  EXPECT_EQ(shift_from_equality_key(with("i15;", "i-0;")), std::nullopt);
 }
 
 // The index ranges and the whole-table read answer the same rows in the same order, byte for byte,
