@@ -326,6 +326,11 @@ struct ShiftExtent {
   size_t rows_last_read = 0;  // room made at once for the next read, which is much like the last
 };
 
+// Gives each of `ids` (in order) a day as its bound: two seconds more, see kCommonLongest.
+void bound_each_by_a_day(std::vector<std::string> ids, ShiftExtent& extent) {
+  for (std::string& id : ids) extent.longest.emplace_hint(extent.longest.end(), std::move(id), kCommonLongest + 2);
+}
+
 // Ids, in the index's order; nullopt when some cannot serve the ranges with a day as their bound.
 using IdList = std::optional<std::vector<std::string>>;
 
@@ -370,7 +375,7 @@ sqlite::DbResult<bool> read_common_extent(sqlite::Connection& db, ShiftExtent& e
   auto ids = list_common_ids(db, std::nullopt, std::nullopt);
   if (!ids) return std::unexpected(ids.error());
   if (!*ids) return false;
-  for (std::string& id : **ids) extent.longest.emplace_hint(extent.longest.end(), std::move(id), kCommonLongest + 2);
+  bound_each_by_a_day(std::move(**ids), extent);
   return true;
 }
 
@@ -623,14 +628,14 @@ std::optional<Outcome<std::vector<Shift>>> read_first_week_beside(sqlite::Connec
   std::future<void> heap_ready;  // waited for, if started, when the read is done
   if (!extent.read) heap_ready = platform::fault_in_heap_ahead((*employee_ids)->size() * kFirstWeekHeapPerEmployee);
   ShiftExtent assumed;
-  for (const std::string& id : **employee_ids) assumed.longest.emplace_hint(assumed.longest.end(), id, kCommonLongest + 2);
+  bound_each_by_a_day(**employee_ids, assumed);
   std::vector<Shift> shifts;
   auto read = read_ranges(db, assumed, from, to, shifts);
   auto listed = join_slices(slices);
   if (!read) return std::unexpected(read.error());
   if (!listed || !std::ranges::includes(**employee_ids, *listed)) return std::nullopt;
   extent = ShiftExtent{};
-  for (std::string& id : *listed) extent.longest.emplace_hint(extent.longest.end(), std::move(id), kCommonLongest + 2);
+  bound_each_by_a_day(std::move(*listed), extent);
   extent.read = true;
   extent.data_version = *version;
   extent.usable = true;
