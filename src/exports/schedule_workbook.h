@@ -15,8 +15,8 @@ inline constexpr const char* kWorkbookSaveError =
     "Could not save workbook. Check the destination and close any existing workbook.";
 
 // Builds the workbook in memory and saves it to `path` once, not flushed to disk (the caller
-// flushes the file as it publishes it). Fails with the writer's
-// own text for a refused cell (such as a text over 32,767 characters), or the save message.
+// flushes the file as it publishes it). Fails with the writer's own text for a refused cell (such
+// as a text over 32,767 characters), or the save message.
 Outcome<void> write_schedule_workbook(const ExportData& data, const std::filesystem::path& path);
 
 // Row heights in pixels, from character counts alone: ceil(characters / per line) lines for each
