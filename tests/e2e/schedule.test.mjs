@@ -26,6 +26,19 @@ describe("the Schedule tab in Chromium", () => {
   const loadWeek = async (date = week) => (await native("load", { week: date })).ok;
   const shiftsOf = async (employeeId, date = week) =>
     (await loadWeek(date)).shifts.filter((shift) => shift.employeeId === employeeId);
+  // The editor asks who suits the shift once the form has rested after a change, and "Save shift" is
+  // off until the answer: a click timed for the moment the request leaves lands on a disabled button.
+  // A person sees the list change; the test waits until the page asked about `asked` and was answered.
+  const candidatesAnswered = async (editor, asked) => {
+    const sent = () =>
+      harness.dispatcher.requests.some((request) => request.op === "assignment_candidates" && asked(request.payload));
+    for (let waited = 0; !sent(); waited += 20) {
+      assert.ok(waited < 10_000, "the editor never asked about the changed shift");
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    const employee = await editor.getByRole("combobox", { name: "Employee" }).elementHandle();
+    await page.waitForFunction((select) => select.matches(":enabled"), employee);
+  };
 
   before(async () => {
     harness = await startHarness();
@@ -86,6 +99,7 @@ describe("the Schedule tab in Chromium", () => {
     // The page's own form, pasted whole into the date part, sets both parts.
     await editor.getByLabel("End date", { exact: true }).fill(`${day}T15:30`);
     await editor.getByRole("textbox", { name: "Local notes" }).fill("Opens the kitchen");
+    await candidatesAnswered(editor, (asked) => asked.endLocal === `${day}T15:30`);
     await shot("editor");
     await editor.getByRole("button", { name: "Save shift" }).click();
     await notice("Shift saved.");
@@ -108,6 +122,7 @@ describe("the Schedule tab in Chromium", () => {
     const editor = page.getByRole("dialog", { name: "Add shift" });
     await editor.getByRole("combobox", { name: "Role / position" }).selectOption("Cook");
     await editor.getByText("This employee does not have the role Cook. Saving requires a manager override.").waitFor();
+    await candidatesAnswered(editor, (asked) => asked.employeeId === ids.cleo && asked.role === "Cook");
     await editor.getByRole("button", { name: "Save shift" }).click();
     const warnings = page.getByRole("dialog", { name: "Review scheduling warnings" });
     await warnings.waitFor();

@@ -169,6 +169,9 @@ _, editor = wait_for("the typed shift", lambda page: [shown(page, name) for name
                                                       ("Start date", "Start time", "End date", "End time")])
 print(f"window-typing: shift editor typed {digits_month_first(day)} 0930 to 530pm; the fields show {editor}")
 subprocess.run(["import", "-window", "root", os.path.join(out, "typed-shift.png")], env=env)
+# The editor asks who suits the shift 300 ms after the last change and turns "Save shift" off until the
+# answer; a click in that moment would land on a disabled button. A person sees the list change first.
+time.sleep(0.4)
 click(window, "Save shift")
 wait_for("the notice", lambda page: "Shift saved." in " ".join(page["notices"]))
 
