@@ -79,10 +79,8 @@ void InputOrder::count(GdkEvent* event) {
 }
 
 bool InputOrder::on_event(GdkEvent* event) {
-  if (released_.erase(event) > 0) {
-    gdk_event_unref(event);
-    return false;
-  }
+  if (released_.came_round(event)) return false;
+  released_.forget_merged(g_get_monotonic_time());
   const Kind kind = kind_of(gdk_event_get_event_type(event));
   if (kind == Kind::other) return false;
   if (held_.empty() && may_pass(kind)) {
@@ -127,7 +125,7 @@ void InputOrder::release_held() {
     held_.pop_front();
     count(event);
     // The reference taken when it was held passes to released_ until it comes round again.
-    released_.insert(event);
+    released_.add(event, g_get_monotonic_time());
     gdk_display_put_event(display, event);
   }
   if (give_up_source_ != 0) {

@@ -13,7 +13,8 @@
 
 #include <cstdint>
 #include <deque>
-#include <unordered_set>
+
+#include "shell/released_events.h"
 
 namespace qv::shell {
 
@@ -43,8 +44,7 @@ class InputOrder {
   int64_t keys_on_the_way_ = 0;
   int64_t presses_on_the_way_ = 0;
   std::deque<GdkEvent*> held_;
-  // Events handed on again, to be let through when they come round.
-  std::unordered_set<GdkEvent*> released_;
+  ReleasedEvents<GdkEvent, gdk_event_unref> released_;
   guint give_up_source_ = 0;
 };
 
