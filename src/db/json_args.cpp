@@ -256,6 +256,10 @@ void append_json(const Json& value, std::string& out) {
 }
 
 std::optional<Json> parse_json(std::string_view text) {
+  // The parser takes a NUL byte for the end of the text and passes over a leading byte order mark,
+  // so a value followed by a NUL and anything at all would be read as that value alone. Neither byte
+  // belongs in a JSON text (a NUL inside a string is written escaped).
+  if (text.find('\0') != std::string_view::npos || text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   Json value = Json::parse(text, nullptr, false);
   if (value.is_discarded()) return std::nullopt;
   return value;
