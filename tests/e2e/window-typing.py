@@ -175,6 +175,23 @@ time.sleep(0.4)
 click(window, "Save shift")
 wait_for("the notice", lambda page: "Shift saved." in " ".join(page["notices"]))
 
+# Weeks stepped through from the keyboard: the week button keeps the focus across the new week's
+# screen, so Return goes on to the next week each time.
+def week_days(page):
+    return [c["name"][len("Add shift on "):] for c in page["controls"] if c["name"].startswith("Add shift on ")]
+
+
+shown_days = week_days(settled()["page"])
+click(window, "Next week")
+for step in range(3):
+    if step > 0:
+        xdotool("key", "--window", window, "Return")
+    now, _ = wait_for(f"week {step + 1} after, with the focus on Next week", lambda page:
+                      page["focused"] == "Next week" and week_days(page) not in ([], shown_days))
+    shown_days = week_days(now["page"])
+print(f"window-typing: three weeks on, from the keyboard; the week starts {shown_days[0]}")
+subprocess.run(["import", "-window", "root", os.path.join(out, "weeks-from-keyboard.png")], env=env)
+
 click(window, "Employees")
 click(window, "Availability")
 click(window, "+ Add available range")

@@ -7,7 +7,7 @@ import type { OverridableOperation, PayloadOf, ShiftDuplicatePayload, ShiftSaveP
 import { callNative, errorText } from "../native";
 import { todayInZone, weekStartOf } from "../shared/calendar";
 import { EmptyNote } from "../shared/blocks";
-import { actionEnded, actionStarted } from "../shared/focusReturn";
+import { actionEnded, actionStarted, screenShown } from "../shared/focusReturn";
 import { TimeFormatContext } from "../shared/timeFields";
 import { WeekPicker } from "../shared/WeekPicker";
 import { TabScreen } from "../screens/TabScreen";
@@ -59,6 +59,9 @@ export function AppFrame() {
   // Before the screens' own effects: putting the focus back scrolls to the control, and what an action
   // brings into view at its end (Smart Fill's result) must come after that, not be scrolled away.
   useLayoutEffect(() => actionEnded(), [actionsDone]);
+  useLayoutEffect(() => {
+    if (!loading) screenShown();
+  }, [loading]);
 
   const runAction: RunAction = useCallback(
     async (action, successNotice) => {

@@ -167,3 +167,19 @@ describe("the focus after an action", () => {
     expect(document.activeElement).toBe(smartFill);
   });
 });
+
+describe("the focus after a change of week", () => {
+  it("is on the week button pressed, drawn anew with the new week, so that it can be pressed again", async () => {
+    await showPage("Schedule");
+    const weekHeading = () => document.querySelector(".week-picker strong")!.textContent;
+    const shown = weekHeading();
+    for (const name of ["Next week", "Next week", "Previous week"]) {
+      const pressed = button(name);
+      await press(pressed);
+      await screen.findByText("Build the week visually.");
+      expect(pressed.isConnected).toBe(false);
+      expect(document.activeElement).toBe(button(name));
+    }
+    expect(weekHeading()).not.toBe(shown);
+  });
+});

@@ -6,6 +6,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { LoadResult } from "../types";
 import { callNative, errorText } from "../native";
 import { DEFAULT_ZONE, todayInZone, weekStartOf } from "../shared/calendar";
+import { screenLeaving } from "../shared/focusReturn";
 
 // The workplace zone arrives only with the first load, so the first week is counted in the default zone.
 const startWeek = () => weekStartOf(todayInZone(DEFAULT_ZONE), 0);
@@ -52,7 +53,10 @@ export function useShownWeek(showError: (text: string) => void) {
   }, []);
 
   const setWeek = useCallback((next: string) => {
-    if (next !== shownWeek.current) startEarlyLoad(next);
+    if (next !== shownWeek.current) {
+      startEarlyLoad(next);
+      screenLeaving();
+    }
     shownWeek.current = next;
     setWeekState(next);
   }, []);

@@ -145,3 +145,18 @@ export function actionEnded(): void {
   actionSpot = null;
   if (focusLost()) land(spot);
 }
+
+// A change of week builds the screen afresh, with "Loading workspace…" in between: the control that
+// asked for it (the week picker's button, drawn anew) takes the focus back once the week is shown,
+// so that a manager stepping through weeks from the keyboard can press it again.
+let screenSpot: Spot | null = null;
+
+export function screenLeaving(): void {
+  screenSpot = currentSpot();
+}
+
+export function screenShown(): void {
+  const spot = screenSpot;
+  screenSpot = null;
+  if (focusLost()) land(spot);
+}

@@ -296,9 +296,13 @@ describe("the shift editor", () => {
     expect(shownLocal(editor, "End date and time")).toBe("2024-06-13T17:00");
     expect((within(editor).getByRole("combobox", { name: "Role / position" }) as HTMLSelectElement).value).toBe("Cook");
     expect(within(editor).queryByText("Duplicate onto date")).toBeNull();
-    fireEvent.change(within(editor).getByRole("combobox", { name: "Choose shift" }), { target: { value: "t-night" } });
+    const types = within(editor).getByRole("combobox", { name: "Choose shift" });
+    types.focus();
+    fireEvent.change(types, { target: { value: "t-night" } });
     expect(shownLocal(editor, "End date and time")).toBe("2024-06-14T06:00");
     expect(within(editor).queryByRole("combobox", { name: "Choose shift" })).toBeNull();
+    // The choice went with the focus in it; the keyboard goes on at the times the type gave.
+    expect(document.activeElement).toBe(within(editor).getByLabelText("Start date"));
   });
 });
 

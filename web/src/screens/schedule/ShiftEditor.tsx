@@ -1,7 +1,7 @@
 // The dialog in which one shift is added, edited, duplicated or deleted. It asks the native side who
 // suits the shift while it is edited, and hands every change to the screen, which sends it.
 
-import { useState } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
 import type { CatalogEntry, Employee, Fold, Shift, ShiftTemplate } from "../../types";
 import { addDays, moveTimesToDate, todayInZone } from "../../shared/calendar";
 import { ActionRow, Field, FormDialog } from "../../shared/blocks";
@@ -59,9 +59,22 @@ export function ShiftEditor({
     return rest;
   };
 
+  // A picked shift type takes its choice away with the focus in it: the focus goes on to the times
+  // the type gave, where the manager looks next, instead of to the page.
+  const times = useRef<HTMLDivElement>(null);
+  const typePicked = useRef(false);
+  useLayoutEffect(() => {
+    if (!typePicked.current) return;
+    typePicked.current = false;
+    const active = document.activeElement;
+    if (!active || active === document.body || !active.isConnected) times.current?.querySelector("input")?.focus();
+  });
+
   const pickType = (id: string) => {
     const template = templates.find((entry) => entry.id === id);
-    if (template) onChange(applyShiftType(value, template, todayInZone(timezone), lockedLocation));
+    if (!template) return;
+    typePicked.current = true;
+    onChange(applyShiftType(value, template, todayInZone(timezone), lockedLocation));
   };
 
   return (
@@ -111,7 +124,7 @@ export function ShiftEditor({
         )}
       </div>
       {!value.shiftName && templates.length > 0 && <ShiftTypeSelect templates={templates} value="" onChange={pickType} />}
-      <div className="form-grid">
+      <div className="form-grid" ref={times}>
         <Field label="Start date and time">
           <DateTimeField
             label="Start date and time"
