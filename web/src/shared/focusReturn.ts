@@ -62,7 +62,8 @@ function currentSpot(): Spot | null {
   return lastSpot;
 }
 
-function focusLost(): boolean {
+// Nowhere: on the page itself, or on a control that has just been taken out of it.
+export function focusLost(): boolean {
   const active = document.activeElement;
   return !active || active === document.body || !active.isConnected;
 }

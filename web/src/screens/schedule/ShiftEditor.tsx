@@ -5,6 +5,7 @@ import { useLayoutEffect, useRef, useState } from "react";
 import type { CatalogEntry, Employee, Fold, Shift, ShiftTemplate } from "../../types";
 import { addDays, moveTimesToDate, todayInZone } from "../../shared/calendar";
 import { ActionRow, Field, FormDialog } from "../../shared/blocks";
+import { focusLost } from "../../shared/focusReturn";
 import { CatalogSelect, ShiftTypeSelect } from "../../shared/pickers";
 import { employeeRoles } from "../../shared/records";
 import { BreakField, DateField, DateTimeField, MAX_SHIFT_BREAK_MINUTES } from "../../shared/timeFields";
@@ -66,8 +67,7 @@ export function ShiftEditor({
   useLayoutEffect(() => {
     if (!typePicked.current) return;
     typePicked.current = false;
-    const active = document.activeElement;
-    if (!active || active === document.body || !active.isConnected) times.current?.querySelector("input")?.focus();
+    if (focusLost()) times.current?.querySelector("input")?.focus();
   });
 
   const pickType = (id: string) => {
