@@ -169,6 +169,24 @@ describe("the focus after an action", () => {
 });
 
 describe("the focus after a change of week", () => {
+  it("is back on Save settings when the save moved the week to a new first day", async () => {
+    await showPage("Settings");
+    shell.answer("settings_save", () => ({ ok: true }));
+    shell.answer("load", null);
+    const save = button("Save settings");
+    await press(save);
+    // The reload after the save finds Sunday the first day: the week moves, and its load is slower
+    // than the end of the action.
+    data = { ...data, settings: { ...data.settings!, weekStart: 6 } };
+    await shell.held("load")[0].resolve(data);
+    expect(screen.getByText("Loading workspace…")).toBeTruthy();
+    expect(shell.held("load")[0].payload.week).toBe("2024-06-09");
+    await shell.held("load")[0].resolve(data);
+    expect(save.isConnected).toBe(false);
+    expect(document.activeElement).toBe(button("Save settings"));
+  });
+
+
   it("is on the week button pressed, drawn anew with the new week, so that it can be pressed again", async () => {
     await showPage("Schedule");
     const weekHeading = () => document.querySelector(".week-picker strong")!.textContent;

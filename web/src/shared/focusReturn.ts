@@ -28,6 +28,9 @@ let actionRunning = false;
 let actionSpot: Spot | null = null;
 let pending: Spot | null = null;
 
+// While a new week's screen is on its way: the control to come back to when it is shown.
+let screenSpot: Spot | null = null;
+
 function track() {
   if (tracking) return;
   tracking = true;
@@ -144,14 +147,18 @@ export function actionEnded(): void {
   const spot = pending ?? actionSpot;
   pending = null;
   actionSpot = null;
+  // An action that moved the week (a new first day of the week) ends before the new week's screen
+  // is there: the focus goes back once it is shown, not to whatever the loading note left.
+  if (screenSpot !== null) {
+    screenSpot = spot ?? screenSpot;
+    return;
+  }
   if (focusLost()) land(spot);
 }
 
 // A change of week builds the screen afresh, with "Loading workspace…" in between: the control that
 // asked for it (the week picker's button, drawn anew) takes the focus back once the week is shown,
 // so that a manager stepping through weeks from the keyboard can press it again.
-let screenSpot: Spot | null = null;
-
 export function screenLeaving(): void {
   screenSpot = currentSpot();
 }
