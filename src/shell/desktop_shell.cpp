@@ -394,10 +394,28 @@ void DesktopShell::show_window() {
                    this);
   gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(web_view_));
   input_order_.watch(window_, GTK_WIDGET(web_view_));
+  keep_focus_in_view();
   // The window holds the view from here on.
   g_object_unref(web_view_);
   if (config_.window.visible) gtk_window_present(GTK_WINDOW(window_));
   if (probe_) probe_->mark("window-presented");
+}
+
+// A page tabbed out of hands the focus to the window's next widget, which is a text view the web
+// view keeps inside itself: it takes Tab as text, so no key reached the page again until a click.
+// Handed back to the view, the page has no focused control, and the next Tab starts at its first
+// control (Shift+Tab at its last), as a browser goes round through its own bar. Popovers the view
+// opens (a select's list, the context menu) are surfaces of their own and keep their focus.
+void DesktopShell::keep_focus_in_view() {
+  g_signal_connect(window_, "notify::focus-widget", G_CALLBACK(+[](GObject* window, GParamSpec*, gpointer self) {
+                     GtkWidget* view = GTK_WIDGET(static_cast<DesktopShell*>(self)->web_view_);
+                     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+                     if (view == nullptr || focus == nullptr || focus == view || !gtk_widget_is_ancestor(focus, view)) {
+                       return;
+                     }
+                     if (GTK_WIDGET(gtk_widget_get_native(focus)) == GTK_WIDGET(window)) gtk_widget_grab_focus(view);
+                   }),
+                   this);
 }
 
 void DesktopShell::serve(WebKitURISchemeRequest* request) {

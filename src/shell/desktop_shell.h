@@ -55,6 +55,8 @@ class DesktopShell {
   void start_loading_page();
   // Builds the window around the view and shows it; the main loop ends when it is destroyed.
   void show_window();
+  // Tab past the page's last control (Shift+Tab past its first) goes round to the other end.
+  void keep_focus_in_view();
 
   const AppConfig& config_;
   SharedState& shared_;

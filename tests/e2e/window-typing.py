@@ -154,6 +154,18 @@ def digits_month_first(day):
 
 
 window = launch()
+# Past either end of the page the keyboard goes round, through one stop on the page itself (as a
+# browser's goes through its bar), instead of into the window where no key reached the page again.
+click(window, "Schedule")
+for keys, expected in [("shift+Tab", None), ("shift+Tab", "the last control"), ("Tab", None), ("Tab", "Schedule")]:
+    xdotool("key", "--window", window, keys)
+    if expected is None:
+        time.sleep(0.3)
+        continue
+    now, _ = wait_for(f"{expected} focused after {keys}", lambda page: page["focused"] not in ("", "Schedule") and any(
+        c["name"] == page["focused"] for c in page["controls"]) if expected != "Schedule" else
+        page["focused"] == "Schedule")
+    print(f"window-typing: {keys} round the end of the page focused {now['page']['focused']}")
 click(window, "By employee")
 _, add = wait_for("a day of Ann Lee", lambda page: next(
     (c["name"] for c in page["controls"] if c["name"].startswith("Add shift for Ann Lee on ")), None))
