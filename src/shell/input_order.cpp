@@ -125,7 +125,8 @@ void InputOrder::release_held() {
     held_.pop_front();
     count(event);
     // The reference taken when it was held passes to released_ until it comes round again.
-    released_.add(event, g_get_monotonic_time());
+    const GdkEventType type = gdk_event_get_event_type(event);
+    released_.add(event, g_get_monotonic_time(), type == GDK_MOTION_NOTIFY || type == GDK_SCROLL);
     gdk_display_put_event(display, event);
   }
   if (give_up_source_ != 0) {

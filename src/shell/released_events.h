@@ -1,10 +1,12 @@
 #pragma once
 // The events InputOrder held back and handed to the toolkit again, each with the reference taken
-// when it was held, to be let through when it comes round. The toolkit merges a run of motion events
-// at the end of its queue into the last one and frees the others, so a released motion may never come
-// round: one that has not after a while was merged away, and its reference is dropped then.
+// when it was held, to be let through when it comes round. The toolkit merges a run of motion (or
+// scroll) events at the end of its queue into the last one and frees the others, so such an event may
+// never come round: one that has not after a while was merged away, and its reference is dropped
+// then. Keys and presses always come round, however long the main loop was busy meanwhile.
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 namespace qv::shell {
@@ -22,8 +24,10 @@ class ReleasedEvents {
     for (auto& [event, since] : released_) Unref(event);
   }
 
-  // Takes over the reference to `event`.
-  void add(Event* event, int64_t now_us) { released_.emplace(event, now_us); }
+  // Takes over the reference to `event`; `mergeable` when the toolkit may merge it into a later one.
+  void add(Event* event, int64_t now_us, bool mergeable) {
+    released_.emplace(event, mergeable ? std::optional<int64_t>(now_us) : std::nullopt);
+  }
 
   // Whether `event` is one handed on here; if so, it is let through and its reference dropped.
   bool came_round(Event* event) {
@@ -34,7 +38,7 @@ class ReleasedEvents {
 
   void forget_merged(int64_t now_us) {
     for (auto at = released_.begin(); at != released_.end();) {
-      if (now_us - at->second < kMergedAfterUs) {
+      if (!at->second || now_us - *at->second < kMergedAfterUs) {
         ++at;
         continue;
       }
@@ -46,7 +50,8 @@ class ReleasedEvents {
   size_t size() const { return released_.size(); }
 
  private:
-  std::unordered_map<Event*, int64_t> released_;
+  // When each mergeable event was released.
+  std::unordered_map<Event*, std::optional<int64_t>> released_;
 };
 
 }  // namespace qv::shell

@@ -122,7 +122,10 @@ describe("the Schedule tab in Chromium", () => {
     const editor = page.getByRole("dialog", { name: "Add shift" });
     await editor.getByRole("combobox", { name: "Role / position" }).selectOption("Cook");
     await editor.getByText("This employee does not have the role Cook. Saving requires a manager override.").waitFor();
-    await candidatesAnswered(editor, (asked) => asked.employeeId === ids.cleo && asked.role === "Cook");
+    await candidatesAnswered(
+      editor,
+      (asked) => asked.employeeId === ids.cleo && asked.role === "Cook" && asked.startLocal.startsWith(day),
+    );
     await editor.getByRole("button", { name: "Save shift" }).click();
     const warnings = page.getByRole("dialog", { name: "Review scheduling warnings" });
     await warnings.waitFor();

@@ -156,16 +156,20 @@ def digits_month_first(day):
 window = launch()
 # Past either end of the page the keyboard goes round, through one stop on the page itself (as a
 # browser's goes through its bar), instead of into the window where no key reached the page again.
+def focused_control(page):
+    return next((c["name"] for c in page["controls"] if c["name"] == page["focused"]), None)
+
+
 click(window, "Schedule")
-for keys, expected in [("shift+Tab", None), ("shift+Tab", "the last control"), ("Tab", None), ("Tab", "Schedule")]:
+for keys, expected in [("shift+Tab", None), ("shift+Tab", "Add shift on "), ("Tab", None), ("Tab", "Schedule")]:
     xdotool("key", "--window", window, keys)
     if expected is None:
         time.sleep(0.3)
         continue
-    now, _ = wait_for(f"{expected} focused after {keys}", lambda page: page["focused"] not in ("", "Schedule") and any(
-        c["name"] == page["focused"] for c in page["controls"]) if expected != "Schedule" else
-        page["focused"] == "Schedule")
-    print(f"window-typing: {keys} round the end of the page focused {now['page']['focused']}")
+    # The board's last control is the last day's add button; the sidebar's first is Schedule.
+    _, name = wait_for(f"{expected} focused after {keys}",
+                       lambda page: (focused_control(page) or "").startswith(expected) and focused_control(page))
+    print(f"window-typing: {keys} round the end of the page focused {name}")
 click(window, "By employee")
 _, add = wait_for("a day of Ann Lee", lambda page: next(
     (c["name"] for c in page["controls"] if c["name"].startswith("Add shift for Ann Lee on ")), None))

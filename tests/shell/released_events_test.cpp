@@ -23,7 +23,7 @@ constexpr int64_t kLater = Released::kMergedAfterUs;
 TEST(ReleasedEvents, LetsAnEventThroughOnceWhenItComesRound) {
   FakeEvent released, fresh;
   Released events;
-  events.add(&released, 0);
+  events.add(&released, 0, true);
   EXPECT_FALSE(events.came_round(&fresh));
   EXPECT_TRUE(events.came_round(&released));
   EXPECT_EQ(released.references, 0);
@@ -32,25 +32,30 @@ TEST(ReleasedEvents, LetsAnEventThroughOnceWhenItComesRound) {
   EXPECT_EQ(fresh.references, 1);
 }
 
-TEST(ReleasedEvents, DropsTheEventsTheToolkitMergedAway) {
-  FakeEvent merged, recent;
+TEST(ReleasedEvents, DropsTheEventsTheToolkitMergedAwayButWaitsForKeysAndPresses) {
+  FakeEvent merged, recent, key;
   Released events;
-  events.add(&merged, 0);
-  events.add(&recent, kLater - 1);
+  events.add(&merged, 0, true);
+  events.add(&key, 0, false);
+  events.add(&recent, kLater - 1, true);
   events.forget_merged(kLater - 1);
-  EXPECT_EQ(events.size(), 2u);
+  EXPECT_EQ(events.size(), 3u);
   events.forget_merged(kLater);
   EXPECT_EQ(merged.references, 0);
-  EXPECT_EQ(events.size(), 1u);
+  EXPECT_EQ(events.size(), 2u);
   EXPECT_TRUE(events.came_round(&recent));
   EXPECT_EQ(recent.references, 0);
+  // A key comes round late when the main loop was busy; it is still known as released.
+  events.forget_merged(10 * kLater);
+  EXPECT_TRUE(events.came_round(&key));
+  EXPECT_EQ(key.references, 0);
 }
 
 TEST(ReleasedEvents, DropsWhatIsLeftWhenTheWindowCloses) {
   FakeEvent left;
   {
     Released events;
-    events.add(&left, 0);
+    events.add(&left, 0, false);
   }
   EXPECT_EQ(left.references, 0);
 }

@@ -169,6 +169,25 @@ describe("the focus after an action", () => {
 });
 
 describe("the focus after a change of week", () => {
+  it("stays in the new screen when the company's first save moved the week and the week answered first", async () => {
+    data = { ...data, settings: null };
+    shell.answer("settings_save", () => ({ ok: true }));
+    render(<PageRoot />);
+    await screen.findByRole("heading", { name: "Set up your company" });
+    fireEvent.change(screen.getByRole("textbox", { name: "Company name" }), { target: { value: "Harbour Bistro" } });
+    fireEvent.change(screen.getByRole("combobox", { name: "Week starts on" }), { target: { value: "6" } });
+    shell.answer("load", null);
+    await press(button("Create local workspace"));
+    data = { ...data, settings: { name: "Harbour Bistro", timezone: "America/New_York", weekStart: 6, timeFormat: "24h" } };
+    // The new week's load, asked when the week moved, answers before the action's own reload.
+    const [moved, reload] = shell.held("load");
+    expect([moved.payload.week, reload.payload.week]).toEqual(["2024-06-09", "2024-06-09"]);
+    await moved.resolve(data);
+    await reload.resolve(data);
+    await screen.findByText("Workspace created. Add your employees to start scheduling.");
+    expect(screen.getByRole("main").contains(document.activeElement)).toBe(true);
+  });
+
   it("is back on Save settings when the save moved the week to a new first day", async () => {
     await showPage("Settings");
     shell.answer("settings_save", () => ({ ok: true }));

@@ -166,5 +166,11 @@ export function screenLeaving(): void {
 export function screenShown(): void {
   const spot = screenSpot;
   screenSpot = null;
+  // Shown while the action that moved the week still runs (its controls off): the action's end puts
+  // the focus back, once they are on again.
+  if (actionRunning) {
+    actionSpot = spot ?? actionSpot;
+    return;
+  }
   if (focusLost()) land(spot);
 }
