@@ -23,13 +23,12 @@ let tracking = false;
 const openDialogs: HTMLDialogElement[] = [];
 const openers = new WeakMap<HTMLDialogElement, Spot>();
 
-// While an action runs every workspace control is disabled: returns wait for its end.
+// While an action runs every workspace control is disabled, and while a new week's screen is on its
+// way its controls are not there yet: the focus goes back once neither holds it, to the control that
+// started the action or changed the week, or to the opener of a dialog that closed meanwhile.
 let actionRunning = false;
-let actionSpot: Spot | null = null;
-let pending: Spot | null = null;
-
-// While a new week's screen is on its way: the control to come back to when it is shown.
-let screenSpot: Spot | null = null;
+let screenComing = false;
+let returnTo: Spot | null = null;
 
 function track() {
   if (tracking) return;
@@ -130,47 +129,41 @@ export function dialogClosed(dialog: HTMLDialogElement): void {
   const index = openDialogs.indexOf(dialog);
   if (index >= 0) openDialogs.splice(index, 1);
   const opener = openers.get(dialog) ?? null;
-  if (actionRunning) pending = opener ?? pending;
+  if (actionRunning) returnTo = opener ?? returnTo;
   else land(opener);
 }
 
 export function actionStarted(): void {
-  actionSpot = currentSpot();
+  returnTo = currentSpot();
   actionRunning = true;
 }
 
-// After the action, once its controls are enabled again: where the focus was lost, it goes back to
-// the opener of a dialog that closed meanwhile, or else to the control that started the action.
+// After the action, once its controls are enabled again; an action that moved the week (a new first
+// day of the week) may end before the new week's screen is there.
 export function actionEnded(): void {
   if (!actionRunning) return;
   actionRunning = false;
-  const spot = pending ?? actionSpot;
-  pending = null;
-  actionSpot = null;
-  // An action that moved the week (a new first day of the week) ends before the new week's screen
-  // is there: the focus goes back once it is shown, not to whatever the loading note left.
-  if (screenSpot !== null) {
-    screenSpot = spot ?? screenSpot;
-    return;
-  }
-  if (focusLost()) land(spot);
+  returnWhenFree();
 }
 
 // A change of week builds the screen afresh, with "Loading workspace…" in between: the control that
 // asked for it (the week picker's button, drawn anew) takes the focus back once the week is shown,
-// so that a manager stepping through weeks from the keyboard can press it again.
+// so that a manager stepping through weeks from the keyboard can press it again. A week moved by an
+// action returns to where the action started.
 export function screenLeaving(): void {
-  screenSpot = currentSpot();
+  if (!actionRunning) returnTo = currentSpot();
+  screenComing = true;
 }
 
 export function screenShown(): void {
-  const spot = screenSpot;
-  screenSpot = null;
-  // Shown while the action that moved the week still runs (its controls off): the action's end puts
-  // the focus back, once they are on again.
-  if (actionRunning) {
-    actionSpot = spot ?? actionSpot;
-    return;
-  }
+  screenComing = false;
+  returnWhenFree();
+}
+
+// Where the focus was lost meanwhile, it goes back.
+function returnWhenFree(): void {
+  if (actionRunning || screenComing) return;
+  const spot = returnTo;
+  returnTo = null;
   if (focusLost()) land(spot);
 }
