@@ -69,7 +69,7 @@ int main() {
   qv::sqlite::count_no_allocations();
   auto data_folder = qv::platform::app_data_folder();
   if (!data_folder) {
-    std::cerr << "Windows local application data is required: \"" << data_folder.error() << "\"\n";
+    std::cerr << data_folder.error() << "\n";
     return 101;
   }
   std::ios::sync_with_stdio(false);

@@ -12,6 +12,7 @@
 #include "staffing/requirements.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -43,17 +44,52 @@ Outcome<sqlite::Connection> open_read_only(const std::filesystem::path& staged) 
   return std::move(*db);
 }
 
+// Loading a file's schema also reads its statistics table, through whatever definition the file
+// gives that table: a computed column there ran at every load (seconds and gigabytes for a tiny
+// archive, and for every later start once restored). Until the structure check has compared that
+// definition, the schema is loaded with short values and a deadline. SQLite skips statistics whose
+// read fails, so what they cut off only leaves the table to the structure check, which refuses it;
+// the program's own schema loads in well under a millisecond, far inside both.
+class GuardedSchemaLoad {
+ public:
+  explicit GuardedSchemaLoad(sqlite::Connection& db)
+      : db_(db),
+        length_(sqlite3_limit(db.raw(), SQLITE_LIMIT_LENGTH, kLongestValue)),
+        deadline_(std::chrono::steady_clock::now() + kLoadTime) {
+    sqlite3_progress_handler(db.raw(), kStepsPerCheck, &past_deadline, this);
+  }
+  ~GuardedSchemaLoad() {
+    sqlite3_progress_handler(db_.raw(), 0, nullptr, nullptr);
+    sqlite3_limit(db_.raw(), SQLITE_LIMIT_LENGTH, length_);
+  }
+  GuardedSchemaLoad(const GuardedSchemaLoad&) = delete;
+  GuardedSchemaLoad& operator=(const GuardedSchemaLoad&) = delete;
+
+ private:
+  // The longest schema text the program writes is under 500 bytes.
+  static constexpr int kLongestValue = 4096;
+  static constexpr int kStepsPerCheck = 8;
+  static constexpr auto kLoadTime = std::chrono::milliseconds(500);
+
+  static int past_deadline(void* self) {
+    return std::chrono::steady_clock::now() > static_cast<GuardedSchemaLoad*>(self)->deadline_ ? 1 : 0;
+  }
+
+  sqlite::Connection& db_;
+  int length_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
 Outcome<void> check_structure(sqlite::Connection& db, int64_t schema_version) {
   if (schema_version < 0) return fail("Unsupported schema version");
-  auto reference = build_reference_schema(static_cast<uint32_t>(std::min<int64_t>(schema_version, 4)));
-  if (!reference) return std::unexpected(reference.error());
-  auto found = dump_schema_structure(db);
-  if (!found) return std::unexpected(found.error());
-  auto expected = dump_schema_structure(*reference);
+  auto expected = reference_structure(static_cast<uint32_t>(std::min<int64_t>(schema_version, 4)));
   if (!expected) return std::unexpected(expected.error());
-  if (found->size() != expected->size() || !same_schema_structure(*found, *expected)) {
-    return fail("Backup database structure is unsupported or unsafe");
-  }
+  auto found = [&] {
+    GuardedSchemaLoad guard(db);
+    return dump_schema_structure(db);
+  }();
+  if (!found) return std::unexpected(found.error());
+  if (!same_schema_structure(*found, *expected)) return fail("Backup database structure is unsupported or unsafe");
   return {};
 }
 
@@ -116,13 +152,21 @@ Outcome<bool> yields_row(sqlite::Connection& db, std::string_view sql) {
 // The tables whose stored classes the field check answers for.
 constexpr std::string_view kFieldTables[] = {"employees", "shifts"};
 
-Outcome<void> check_counts(sqlite::Connection& db) {
+// Shift names beyond what a save takes: every copy of such a shift would be refused for good.
+constexpr const char* kInvalidShiftNamesV3Sql =
+    "SELECT count(*) FROM shifts WHERE length(shift_name)>100 OR instr(shift_name,char(0))>0";
+
+Outcome<void> check_counts(sqlite::Connection& db, int64_t schema_version) {
   auto invalid_shifts = count_invalid_shifts(db);
   if (!invalid_shifts) return fail(kLocalDbError);
   if (*invalid_shifts > 0) return fail("Backup contains invalid shifts");
   constexpr const char* kUnsupportedFields = "Backup contains unsupported employee or shift fields";
   auto invalid_fields = count_invalid_fields(db);
   if (!invalid_fields) return fail(kLocalDbError);
+  if (*invalid_fields == 0 && schema_version > 2) {
+    invalid_fields = sqlite::query_integer(db, kInvalidShiftNamesV3Sql);
+    if (!invalid_fields) return fail(kLocalDbError);
+  }
   if (*invalid_fields > 0) return fail(kUnsupportedFields);
   for (std::string_view table : kFieldTables) {
     auto foreign = holds_foreign_storage_class(db, table);
@@ -144,6 +188,28 @@ Outcome<void> check_other_storage_classes(sqlite::Connection& db) {
     if (*foreign) return fail(kLocalDbError);
   }
   return {};
+}
+
+// A bulk operation stores {"count":n} and nothing else; a repeated request answers what is stored.
+// Anything else there (another shape, or megabytes to read at every repeat) is refused with what
+// reading it answers.
+Outcome<void> check_stored_results(sqlite::Connection& db) {
+  constexpr size_t kLongestResult = 32;
+  auto stmt = db.prepare("SELECT result FROM bulk_requests");
+  if (!stmt) return fail(kLocalDbError);
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(kLocalDbError);
+    if (!*row) return {};
+    auto text = stmt->text_view(0);
+    if (!text) return fail(kLocalDbError);
+    if (text->size() > kLongestResult) return fail(kStoredResultError);
+    auto result = parse_json(*text);
+    if (!result || !result->is_object() || result->size() != 1 || !result->contains("count") ||
+        !(*result)["count"].is_number_unsigned()) {
+      return fail(kStoredResultError);
+    }
+  }
 }
 
 // Every stored snapshot must read as a load reads it: one that cannot makes each load of its week
@@ -364,7 +430,7 @@ Outcome<BackupCounts> validate_backup_database(const std::filesystem::path& stag
   auto references = yields_row(db, "PRAGMA foreign_key_check");
   if (!references) return std::unexpected(references.error());
   if (*references) return fail("Backup has invalid record references");
-  if (auto counted = check_counts(db); !counted) return std::unexpected(counted.error());
+  if (auto counted = check_counts(db, schema_version); !counted) return std::unexpected(counted.error());
 
   auto zone = workplace_zone(db);
   if (!zone) return std::unexpected(zone.error());
@@ -377,8 +443,16 @@ Outcome<BackupCounts> validate_backup_database(const std::filesystem::path& stag
   if (schema_version > 1) {
     if (auto staffing = validate_backup_staffing(db); !staffing) return std::unexpected(staffing.error());
   }
+  if (schema_version > 2) {
+    // A requirement's shift name goes into every shift filled for it, which a save would refuse.
+    auto long_names = sqlite::query_integer(
+        db, "SELECT count(*) FROM staffing_requirements WHERE length(shift_name)>100 OR instr(shift_name,char(0))>0");
+    if (!long_names) return fail(kLocalDbError);
+    if (*long_names > 0) return fail("Invalid name");
+  }
   // Beyond the checks above: what would make the restored workspace fail on every later read.
   if (auto classes = check_other_storage_classes(db); !classes) return std::unexpected(classes.error());
+  if (auto results = check_stored_results(db); !results) return std::unexpected(results.error());
   if (auto snapshots = check_snapshots(db); !snapshots) return std::unexpected(snapshots.error());
   if (auto constraints = check_constraints(db, schema_version); !constraints) {
     return std::unexpected(constraints.error());

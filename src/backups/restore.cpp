@@ -140,7 +140,10 @@ Outcome<void> restore_backup(WorkspaceSlot workspace, const std::filesystem::pat
                              const StagedRestore& staged, const std::string& owner, const BackupWriter& write_backup) {
   auto schema_version = integer_key(staged.preview, "schemaVersion");
   if (!schema_version) return fail("Invalid restore preview");
-  // Moved into place, a link would make the workspace itself a link to wherever it points.
+  // A staged file that is gone has no size to read; one that turned into a link (or anything but
+  // our own file) has changed: moved into place, a link would make the workspace itself a link to
+  // wherever it points.
+  if (!platform::name_taken(staged.staged_path)) return fail(kBackupAccessError);
   if (!platform::is_own_regular_file(staged.staged_path)) return fail("Restore preview changed; choose the backup again");
   auto digest = staged_file_digest(staged.staged_path);
   if (!digest) return std::unexpected(digest.error());

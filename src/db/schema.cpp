@@ -130,14 +130,12 @@ sqlite::DbResult<int64_t> count_shifts(sqlite::Connection& db) {
 
 Outcome<std::vector<SchemaObject>> dump_schema_structure(sqlite::Connection& db) {
   auto failed = [] { return std::unexpected(std::string(kLocalDbError)); };
-  // Only what SQLite makes by itself is left out, named exactly: its internal tables, and the
-  // indexes behind UNIQUE and PRIMARY KEY constraints, which have no SQL. A pattern would be wrong
-  // here: in LIKE '_' is any character and case is ignored, so objects of any other name, a trigger
-  // called "sqlite_x" written into the schema table included, would slip past the comparison.
+  // Only the indexes SQLite makes for UNIQUE and PRIMARY KEY constraints are left out: they have no
+  // SQL. Its own tables are listed with the definition the file gives them, since SQLite reads its
+  // statistics through that definition whenever it loads the schema.
   auto stmt = db.prepare(
-      "SELECT type,name,tbl_name,coalesce(sql,'') FROM sqlite_master WHERE NOT ("
-      "(type='table' AND name IN ('sqlite_sequence','sqlite_stat1','sqlite_stat2','sqlite_stat3','sqlite_stat4')) "
-      "OR (type='index' AND sql IS NULL AND substr(name,1,17)='sqlite_autoindex_')) ORDER BY type,name");
+      "SELECT type,name,tbl_name,coalesce(sql,'') FROM sqlite_master WHERE NOT "
+      "(type='index' AND sql IS NULL AND substr(name,1,17)='sqlite_autoindex_') ORDER BY type,name");
   if (!stmt) return failed();
   std::vector<SchemaObject> objects;
   for (;;) {
@@ -154,8 +152,25 @@ Outcome<std::vector<SchemaObject>> dump_schema_structure(sqlite::Connection& db)
   return objects;
 }
 
-bool same_schema_structure(const std::vector<SchemaObject>& left, const std::vector<SchemaObject>& right) {
-  return left == right;
+namespace {
+// In a reference only SQLite can have made a table of this prefix: it refuses the name to anyone else.
+bool is_sqlite_own_table(const SchemaObject& object) {
+  return object.type == "table" && object.name.starts_with("sqlite_");
+}
+}  // namespace
+
+bool same_schema_structure(const std::vector<SchemaObject>& found, const std::vector<SchemaObject>& reference) {
+  // Both are in the same order, so one walk pairs them: every object of the reference must be
+  // found as it is written there, except SQLite's own tables, which a file may lack.
+  auto next = found.begin();
+  for (const SchemaObject& expected : reference) {
+    if (next != found.end() && *next == expected) {
+      ++next;
+    } else if (!is_sqlite_own_table(expected)) {
+      return false;
+    }
+  }
+  return next == found.end();
 }
 
 }  // namespace qv

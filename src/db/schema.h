@@ -51,11 +51,12 @@ struct SchemaObject {
   bool operator==(const SchemaObject&) const = default;
 };
 
-// Every object of sqlite_master but those SQLite makes by itself (its internal tables and the
-// automatic indexes of constraints), ordered by type and name, with its SQL text ("" for objects
-// without one). Every trigger and view is listed, whatever its name. Fails with "Local database operation failed".
+// Every object of sqlite_master but the automatic indexes of constraints, ordered by type and name,
+// with its SQL text ("" for objects without one). SQLite's own tables are listed too, with the
+// definition the file gives them. Fails with "Local database operation failed".
 Outcome<std::vector<SchemaObject>> dump_schema_structure(sqlite::Connection& db);
-// True when both dumps hold the same objects with byte-equal texts.
-bool same_schema_structure(const std::vector<SchemaObject>& left, const std::vector<SchemaObject>& right);
+// True when `found` holds every object of `reference` with byte-equal texts and nothing else,
+// except that SQLite's own tables of the reference (its statistics) may be missing from it.
+bool same_schema_structure(const std::vector<SchemaObject>& found, const std::vector<SchemaObject>& reference);
 
 }  // namespace qv

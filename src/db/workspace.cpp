@@ -52,11 +52,10 @@ Outcome<void> check_owner(WorkspaceDb& db, const std::string& owner) {
 
 // A file with tables but no schema version is adopted only when it is exactly version 1.
 Outcome<void> check_legacy_structure(WorkspaceDb& db) {
-  auto reference = build_reference_schema(1);
-  if (!reference) return std::unexpected(reference.error());
+  auto expected = reference_structure(1);
+  if (!expected) return std::unexpected(expected.error());
   auto found = dump_schema_structure(db);
-  auto expected = dump_schema_structure(*reference);
-  if (!found || !expected) return fail(kLocalDbError);
+  if (!found) return fail(kLocalDbError);
   if (!same_schema_structure(*found, *expected)) {
     return fail("Unsupported legacy database structure; preserve data and contact support");
   }
@@ -146,6 +145,15 @@ Outcome<sqlite::Connection> build_reference_schema(uint32_t version) {
   if (version >= 2 && !migrate_to_v2(*db)) return fail(kLocalDbError);
   if (version >= 3 && !migrate_to_v3(*db)) return fail(kLocalDbError);
   return std::move(*db);
+}
+
+Outcome<std::vector<SchemaObject>> reference_structure(uint32_t version) {
+  auto reference = build_reference_schema(version);
+  if (!reference) return std::unexpected(reference.error());
+  // What ANALYZE writes is all SQLite adds to such a file by itself: its statistics table, in the
+  // definition this library gives it (no sequence table: no table of the schema counts upwards).
+  if (!reference->exec("ANALYZE")) return fail(kLocalDbError);
+  return dump_schema_structure(*reference);
 }
 
 sqlite::DbResult<int64_t> count_workspace_tables(sqlite::Connection& db) {

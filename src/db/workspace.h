@@ -3,11 +3,13 @@
 // files, migrations with a backup before each, and the owner check.
 
 #include "db/json_args.h"
+#include "db/schema.h"
 #include "db/sqlite.h"
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -34,6 +36,9 @@ Outcome<WorkspaceDb> open_workspace_database(const std::filesystem::path& path, 
 // An empty in-memory database holding the schema of `version` (0 and 1 give version 1). Fails with
 // "Unsupported schema version" from version 4 on, otherwise with "Local database operation failed".
 Outcome<sqlite::Connection> build_reference_schema(uint32_t version);
+// The structure a file of that schema version may have: the reference's objects and the tables
+// SQLite itself may add to it, as `same_schema_structure` compares them.
+Outcome<std::vector<SchemaObject>> reference_structure(uint32_t version);
 
 // The number of tables in the file; the library's error on failure.
 sqlite::DbResult<int64_t> count_workspace_tables(sqlite::Connection& db);

@@ -7,20 +7,27 @@
 
 namespace qv::platform {
 
+const char* const kNoDataFolder =
+    "No folder for the program's data: set HOME or XDG_DATA_HOME to an absolute path";
+
+namespace {
+// A variable that names a folder counts only when it holds an absolute path (the XDG rule): an
+// empty or relative one would put the data under whatever folder the program was started from.
+std::optional<std::filesystem::path> absolute_folder_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value != '/') return std::nullopt;
+  return std::filesystem::path(value);
+}
+}  // namespace
+
 std::expected<std::filesystem::path, std::string> app_data_folder() {
-  std::filesystem::path base;
-  // An empty variable counts as not set (the XDG rule), or the data would land in whatever folder
-  // the program was started from.
-  if (const char* local = std::getenv("LOCALAPPDATA"); local != nullptr && *local != '\0') {
-    base = local;
-  } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    base = std::filesystem::path(home) / ".local" / "share";
-  } else {
-    return std::unexpected(std::string("Windows local application data is unavailable"));
+  std::optional<std::filesystem::path> base = absolute_folder_variable("LOCALAPPDATA");
+  if (!base) base = absolute_folder_variable("XDG_DATA_HOME");
+  if (!base) {
+    if (auto home = absolute_folder_variable("HOME")) base = *home / ".local" / "share";
   }
-  return base / "Quorvale/Schedule";
+  if (!base) return std::unexpected(std::string(kNoDataFolder));
+  return *base / "Quorvale/Schedule";
 }
 
 bool create_private_folders(const std::filesystem::path& folder) {

@@ -3,12 +3,16 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace qv::platform {
 
-// LOCALAPPDATA when set and not empty, else XDG_DATA_HOME, else $HOME/.local/share,
-// joined with "Quorvale/Schedule". Fails with "Windows local application data is unavailable".
+// What a start without a data folder says: what a user of this system can set.
+extern const char* const kNoDataFolder;
+
+// LOCALAPPDATA, else XDG_DATA_HOME, else $HOME/.local/share, each only when it is an absolute
+// path, joined with "Quorvale/Schedule". Fails with kNoDataFolder.
 std::expected<std::filesystem::path, std::string> app_data_folder();
 
 // Creates the folder and its missing parents; folders made here are private to the user. False when

@@ -77,7 +77,7 @@ int run(int argc, char** argv) {
   sqlite::count_no_allocations();
   auto data_folder = platform::app_data_folder();
   if (!data_folder) {
-    std::cerr << "Windows local application data is required: \"" << data_folder.error() << "\"\n";
+    std::cerr << data_folder.error() << "\n";
     return kStartupFailed;
   }
 

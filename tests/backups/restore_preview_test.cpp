@@ -211,6 +211,9 @@ TEST_F(RestorePreviewTest, RefusesBackupsHoldingWhatTheProgramNeverWrites) {
   auto snapshot = [](const std::string& value) {
     return "INSERT INTO published_schedule_snapshots VALUES('p-1','2025-03-03','2025-03-04T10:00:00Z'," + value + ")";
   };
+  auto stored_result = [](const std::string& value) {
+    return "INSERT INTO bulk_requests VALUES('1b4e28ba-2fa1-41d2-883f-0016d3cca427'," + value + ")";
+  };
   struct Case {
     const char* name;
     std::string sql;
@@ -235,6 +238,29 @@ TEST_F(RestorePreviewTest, RefusesBackupsHoldingWhatTheProgramNeverWrites) {
       {"snapshot stored as bytes", snapshot("x'7b7d'"), kLocalDbError},
       {"snapshot cut short", snapshot("'{\"week\":\"2025-03-03\",\"shifts\":['"), "Invalid published snapshot"},
       {"snapshot of another shape", snapshot("'[\"2025-03-03\"]'"), "Invalid published snapshot"},
+      {"statistics table read through a computed column",
+       "CREATE TABLE x(tbl,idx,st,stat AS (hex(zeroblob(10000000)))); "
+       "INSERT INTO x(tbl,idx,st) VALUES('shifts','shifts_employee_time','1 1 1'),('shifts',NULL,'1'); "
+       "PRAGMA writable_schema=ON; UPDATE sqlite_master SET name='sqlite_stat1',tbl_name='sqlite_stat1',"
+       "sql='CREATE TABLE sqlite_stat1(tbl,idx,st,stat AS (hex(zeroblob(10000000))))' WHERE name='x'; "
+       "PRAGMA writable_schema=RESET",
+       kStructure},
+      {"sequence table that no table of the schema has",
+       "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES('table','sqlite_sequence','sqlite_sequence',0,"
+       "'CREATE TABLE sqlite_sequence(name,seq)'); PRAGMA writable_schema=RESET",
+       kStructure},
+      {"statistics table this library never writes",
+       "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES('table','sqlite_stat4','sqlite_stat4',0,"
+       "'CREATE TABLE sqlite_stat4(tbl,idx,neq,nlt,ndlt,sample)'); PRAGMA writable_schema=RESET",
+       kStructure},
+      {"shift name longer than a save takes", "UPDATE shifts SET shift_name=printf('%.*c',101,'x')", kFields},
+      {"requirement's shift name longer than a save takes",
+       "INSERT INTO staffing_requirements VALUES('0b4e28ba-2fa1-41d2-883f-0016d3cca427','2025-03-04','09:00',"
+       "'17:00',0,'Cook','',1,NULL,NULL,printf('%.*c',101,'x'))",
+       "Invalid name"},
+      {"stored result of another shape", stored_result("'[1]'"), kStoredResultError},
+      {"stored result of a megabyte", stored_result("'{\"count\":1'||printf('%.*c',1000000,' ')||'}'"),
+       kStoredResultError},
       // A break as long as its shift also breaks a CHECK constraint: the shift check names it first.
       {"break as long as its shift", "PRAGMA ignore_check_constraints=ON; UPDATE shifts SET break_minutes=480",
        "Backup contains invalid shifts"},
@@ -242,6 +268,10 @@ TEST_F(RestorePreviewTest, RefusesBackupsHoldingWhatTheProgramNeverWrites) {
   // The control: the archive as the program made it passes, through the same path.
   const test::Archive made = test::Archive::read(archive_);
   ASSERT_TRUE(preview(variant("made", made.with_database_change(folder_.path() / "scratch", "").bytes())));
+  // SQLite's own statistics as it writes them, and a stored result as a bulk operation writes it.
+  ASSERT_TRUE(preview(variant("analysed", made.with_database_change(folder_.path() / "scratch",
+                                                                    "ANALYZE; " + stored_result("'{\"count\":3}'"))
+                                              .bytes())));
   const Json week_before = ok("load", {{"week", "2025-03-03"}});
   const std::set<std::string> profile_before = names_in("");
   for (const Case& c : cases) {

@@ -157,16 +157,34 @@ TEST_F(RestoreTest, DamagedOrForeignArchivesAreRefusedBeforeAnythingChanges) {
   }
 }
 
-TEST_F(RestoreTest, AStagedFileChangedSinceThePreviewIsRefused) {
-  const std::string token = token_of(archive_);
-  const fs::path staged = profile_ / "staging" / ("restore-" + token + ".sqlite");
-  std::string bytes = test::read_bytes(staged);
-  bytes[bytes.size() / 2] ^= 1;
-  test::write_bytes(staged, bytes);
-  EXPECT_EQ(restore(token).error(), "Restore preview changed; choose the backup again");
-  EXPECT_FALSE(fs::exists(staged));
-  EXPECT_EQ(archives_labelled("pre-restore"), 0u);
-  EXPECT_EQ(employees(), (std::set<std::string>{"Ada", "Bob"}));
+// A staged file whose bytes changed since the preview no longer matches it; one that is gone has
+// no size to read. Either way nothing is restored and no pre-restore archive is written.
+TEST_F(RestoreTest, AStagedFileChangedOrRemovedSinceThePreviewIsRefused) {
+  struct Case {
+    const char* name;
+    void (*change)(const fs::path& staged);
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"one bit flipped",
+       [](const fs::path& staged) {
+         std::string bytes = test::read_bytes(staged);
+         bytes[bytes.size() / 2] ^= 1;
+         test::write_bytes(staged, bytes);
+       },
+       "Restore preview changed; choose the backup again"},
+      {"removed", [](const fs::path& staged) { fs::remove(staged); }, "Cannot access local backup"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string token = token_of(archive_);
+    const fs::path staged = profile_ / "staging" / ("restore-" + token + ".sqlite");
+    c.change(staged);
+    EXPECT_EQ(restore(token).error(), c.expected);
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_EQ(archives_labelled("pre-restore"), 0u);
+    EXPECT_EQ(employees(), (std::set<std::string>{"Ada", "Bob"}));
+  }
 }
 
 // Links where the program keeps its working files are refused, never followed: a staged file

@@ -42,7 +42,7 @@ if [ "${1:-}" != "--inside" ]; then
   status=$?
   set -e
   [ "$status" -eq 101 ] || fail "without a data folder the status was $status, not 101"
-  expected='Windows local application data is required: "Windows local application data is unavailable"'
+  expected="No folder for the program's data: set HOME or XDG_DATA_HOME to an absolute path"
   [ "$(cat "$out/no-data.err")" = "$expected" ] || fail "without a data folder stderr was: $(cat "$out/no-data.err")"
   echo "window-smoke: no data folder: status 101 with the message"
 

@@ -1,6 +1,7 @@
 #include "db/json_args.h"
 #include "db/workspace.h"
 #include "lib/router.h"
+#include "platform/data_folder.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>
@@ -193,17 +194,29 @@ TEST(DispatchDriver, AnswersOneLinePerRequest) {
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "Quorvale/Schedule/profile-id"));
 }
 
+// An empty or relative folder variable counts as not set: it would put the data under whatever
+// folder the program was started from.
 TEST(DispatchDriver, NoDataFolderStopsWithStatus101) {
-  // An empty LOCALAPPDATA is not set: it would put the data under whatever folder the program
-  // was started from.
   for (const char* environment :
-       {"env -u LOCALAPPDATA -u XDG_DATA_HOME -u HOME", "env -u XDG_DATA_HOME -u HOME LOCALAPPDATA="}) {
+       {"env -u LOCALAPPDATA -u XDG_DATA_HOME -u HOME", "env -u XDG_DATA_HOME -u HOME LOCALAPPDATA=",
+        "env -u LOCALAPPDATA HOME=home XDG_DATA_HOME=reldata"}) {
     SCOPED_TRACE(environment);
     int status = 0;
     std::string output = run_driver(environment, "", status);
     EXPECT_EQ(WEXITSTATUS(status), 101);
-    EXPECT_EQ(output, "Windows local application data is required: \"Windows local application data is unavailable\"\n");
+    EXPECT_EQ(output, std::string(platform::kNoDataFolder) + "\n");
   }
+}
+
+TEST(DispatchDriver, ARelativeDataHomeIsPassedOverForHome) {
+  test::TempFolder folder;
+  int status = 0;
+  run_driver("cd " + folder.path().string() + " && env -u LOCALAPPDATA XDG_DATA_HOME=reldata HOME=" +
+                 (folder.path() / "home").string(),
+             "{\"request\":{\"op\":\"load\",\"payload\":{}}}\n", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "home/.local/share/Quorvale/Schedule/profile-id"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "reldata"));
 }
 
 }  // namespace
