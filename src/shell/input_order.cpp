@@ -25,12 +25,9 @@ InputOrder::Kind kind_of(GdkEventType type) {
       return InputOrder::Kind::key;
     case GDK_BUTTON_PRESS:
     case GDK_BUTTON_RELEASE:
-    case GDK_MOTION_NOTIFY:
-    case GDK_SCROLL:
     case GDK_TOUCH_BEGIN:
-    case GDK_TOUCH_UPDATE:
     case GDK_TOUCH_END:
-      return InputOrder::Kind::pointer;
+      return InputOrder::Kind::press;
     default:
       return InputOrder::Kind::other;
   }
@@ -42,7 +39,7 @@ void InputOrder::add_scripts(WebKitUserContentManager* content, const char* worl
   g_signal_connect(content, (std::string("script-message-received::") + kInputSeenHandler).c_str(),
                    G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, gpointer self) {
                      char* text = jsc_value_to_string(value);
-                     static_cast<InputOrder*>(self)->seen(g_strcmp0(text, "key") == 0 ? Kind::key : Kind::pointer);
+                     static_cast<InputOrder*>(self)->seen(g_strcmp0(text, "key") == 0 ? Kind::key : Kind::press);
                      g_free(text);
                    }),
                    this);
@@ -68,7 +65,7 @@ void InputOrder::watch(GtkWidget* window, GtkWidget* view) {
 
 bool InputOrder::may_pass(Kind kind) const {
   if (kind == Kind::key) return presses_on_the_way_ == 0;
-  if (kind == Kind::pointer) return keys_on_the_way_ == 0;
+  if (kind == Kind::press) return keys_on_the_way_ == 0;
   return true;
 }
 
@@ -80,7 +77,6 @@ void InputOrder::count(GdkEvent* event) {
 
 bool InputOrder::on_event(GdkEvent* event) {
   if (released_.came_round(event)) return false;
-  released_.forget_merged(g_get_monotonic_time());
   const Kind kind = kind_of(gdk_event_get_event_type(event));
   if (kind == Kind::other) return false;
   if (held_.empty() && may_pass(kind)) {
@@ -125,8 +121,7 @@ void InputOrder::release_held() {
     held_.pop_front();
     count(event);
     // The reference taken when it was held passes to released_ until it comes round again.
-    const GdkEventType type = gdk_event_get_event_type(event);
-    released_.add(event, g_get_monotonic_time(), type == GDK_MOTION_NOTIFY || type == GDK_SCROLL);
+    released_.add(event);
     gdk_display_put_event(display, event);
   }
   if (give_up_source_ != 0) {

@@ -1,12 +1,14 @@
 #pragma once
-// Keeps keys and clicks in the order they were made. The web view hands keys and pointer events to
-// the page through separate queues, each waiting for the page to take its last event; on a busy
-// machine a click on "Save" right after a typed name reached the page before the name's last keys
-// (which then went to a disabled form, or to the field the click had moved to), and a key typed
-// right after clicking a field could reach the page before the click. Each key press and button
-// press given to the view is counted here, and the page says when it has seen one (listeners in
-// the bridge's world); while one kind is on its way, events of the other kind wait, in order, and
-// are handed on once the page has caught up.
+// Keeps keys and clicks in the order they were made. WebKitGTK (seen with 2.50.6, Debian 12's)
+// hands keys and pointer events to the web process through separate queues, each waiting for the
+// page to take its last event; on a busy machine a click on "Save" right after a typed name reached
+// the page before the name's last keys (which then went to a disabled form, or to the field the
+// click had moved to), and a key typed right after clicking a field could reach the page before the
+// click. Each key press and button press given to the view is counted here, and the page says when
+// it has seen one (listeners in the bridge's world); while one kind is on its way, keys or presses
+// and releases of the other kind wait, in order, and are handed on once the page has caught up.
+// Motion and scroll events always pass: they carry no order a form depends on. When the engine
+// keeps its queues in one order, this class can go.
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -20,7 +22,7 @@ namespace qv::shell {
 
 class InputOrder {
  public:
-  enum class Kind { key, pointer, other };
+  enum class Kind { key, press, other };
 
   // Adds the page's side (its listeners and their message handler) for the pages of `allowed`
   // (null-terminated address patterns), in `world`.
