@@ -21,8 +21,7 @@ namespace qv::sqlite {
 
 // Called once at the start of every program that runs operations, before any thread is started
 // and before any connection opens: SQLite then keeps no process-wide count of its allocations, which
-// nothing here reads and which every allocation of every connection took one mutex for, so
-// connections on threads of their own (a first week's read) queued on it.
+// nothing here reads and which every allocation of every connection took one mutex for.
 void count_no_allocations();
 
 // The library's own failure. Callers normally replace it by "Local database operation failed".

@@ -4,6 +4,7 @@
 #include "db/schema.h"
 #include "platform/data_folder.h"
 #include "platform/files.h"
+#include "rules/time_model.h"
 
 #include <chrono>
 #include <thread>
@@ -38,8 +39,8 @@ Outcome<void> configure_connection(WorkspaceDb& db) {
   // default of 2 MB every load read most of them from the file again, so a week cost more the
   // longer the history. The cache grows only with the pages actually read.
   if (!db.exec("PRAGMA cache_size=-16384")) return fail(kLocalDbError);
-  // No mapped reads: a week is read through index ranges, and the one pass over the shifts index
-  // per connection would otherwise stay mapped, and counted against the process, for its lifetime.
+  // No mapped reads: a week is read through index ranges, a few pages an employee, and a file
+  // mapped whole would stay counted against the process for its lifetime.
   return {};
 }
 
@@ -59,6 +60,22 @@ Outcome<void> check_legacy_structure(WorkspaceDb& db) {
   if (!same_schema_structure(*found, *expected)) {
     return fail("Unsupported legacy database structure; preserve data and contact support");
   }
+  return {};
+}
+
+// The reads of a week's shifts look back by the longest a shift may last, and find shifts through
+// their employees: a file of an older version enters only when each of its shifts is a number of
+// seconds long within that limit and names an employee, as every write and every restore demands.
+Outcome<void> check_legacy_shifts(WorkspaceDb& db) {
+  auto stmt = db.prepare(
+      "SELECT EXISTS(SELECT 1 FROM shifts WHERE typeof(start_utc)<>'integer' OR typeof(end_utc)<>'integer' OR "
+      "end_utc-start_utc>? OR employee_id NOT IN (SELECT id FROM employees))");
+  if (!stmt || !stmt->bind(1, rules::kLongestShiftSeconds)) return fail(kLocalDbError);
+  auto row = stmt->step();
+  if (!row || !*row) return fail(kLocalDbError);
+  auto found = stmt->integer(0);
+  if (!found) return fail(kLocalDbError);
+  if (*found != 0) return fail("Unsupported legacy shift data; preserve data and contact support");
   return {};
 }
 
@@ -95,12 +112,16 @@ Outcome<void> bring_up_to_date(WorkspaceDb& db, const std::filesystem::path& pat
     if (*tables > 0) {
       if (auto legacy = check_legacy_structure(db); !legacy) return legacy;
       if (auto owned = check_owner(db, owner); !owned) return owned;
+      if (auto shifts = check_legacy_shifts(db); !shifts) return shifts;
       if (auto saved = backup("pre-migration"); !saved) return saved;
     }
     if (auto created = apply_schema_v1_within(db); !created) return created;
     if (auto inserted = insert_profile_owner(db, owner); !inserted) return inserted;
   }
   if (auto owned = check_owner(db, owner); !owned) return owned;
+  if (v == 1 || v == 2) {
+    if (auto shifts = check_legacy_shifts(db); !shifts) return shifts;
+  }
   if (v < 2) {
     if (v == 1) {
       if (auto saved = backup("pre-migration-v2"); !saved) return saved;

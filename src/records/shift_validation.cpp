@@ -14,13 +14,12 @@
 #include <absl/time/time.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace qv {
 
 namespace {
 using rules::Instant;
-
-constexpr Instant kMaxShiftSeconds = 2'678'400;  // 31 days
 
 std::unexpected<std::string> db_failure() { return fail(kLocalDbError); }
 
@@ -45,24 +44,20 @@ Outcome<void> check_employee_active(sqlite::Connection& db, std::string_view emp
 }
 
 
-// The earliest start that a shift of the employee reaching past `instant` can have, when the cache
-// knows one: with it the employee/time index is read from there on instead of from the employee's
-// first shift.
-std::optional<Instant> scan_floor(ValidationCache& facts, std::string_view employee_id, Instant instant) {
-  return facts.earliest_start_reaching(std::string(employee_id), instant);
+// The earliest start a shift of the employee can have and still end after `instant`: from there on,
+// the employee/time index holds every shift that reaches it, instead of from the employee's first.
+Instant scan_floor(Instant instant) {
+  Instant floor = 0;
+  if (__builtin_sub_overflow(instant, rules::kLongestShiftSeconds, &floor)) return std::numeric_limits<Instant>::min();
+  return floor;
 }
 
-Outcome<int64_t> count_overlapping_shifts(sqlite::Connection& db, ValidationCache& facts,
-                                          std::string_view employee_id, std::string_view shift_id, Instant start,
-                                          Instant end) {
-  auto floor = scan_floor(facts, employee_id, start);
-  auto row = floor ? sqlite::query_row<int64_t>(db,
-                                                 "SELECT count(*) FROM shifts WHERE employee_id=? AND id<>? AND "
-                                                 "start_utc<? AND end_utc>? AND start_utc>=?",
-                                                 employee_id, shift_id, end, start, *floor)
-                    : sqlite::query_row<int64_t>(
-                          db, "SELECT count(*) FROM shifts WHERE employee_id=? AND id<>? AND start_utc<? AND end_utc>?",
-                          employee_id, shift_id, end, start);
+Outcome<int64_t> count_overlapping_shifts(sqlite::Connection& db, std::string_view employee_id,
+                                          std::string_view shift_id, Instant start, Instant end) {
+  auto row = sqlite::query_row<int64_t>(db,
+                                        "SELECT count(*) FROM shifts WHERE employee_id=? AND id<>? AND start_utc<? AND "
+                                        "end_utc>? AND start_utc>=?",
+                                        employee_id, shift_id, end, start, scan_floor(start));
   if (!row || !*row) return db_failure();
   return std::get<0>(**row);
 }
@@ -135,15 +130,12 @@ Outcome<std::optional<int64_t>> read_employee_max_minutes(sqlite::Connection& db
 
 // Net minutes of the employee's other shifts in [from, to). Reads only that employee's shifts
 // (the employee/time index serves it) and leaves the shift being checked out by its id.
-Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, ValidationCache& facts, std::string_view employee_id,
+Outcome<int64_t> other_minutes_in_window(sqlite::Connection& db, std::string_view employee_id,
                                          std::string_view shift_id, rules::Window window) {
-  auto floor = scan_floor(facts, employee_id, window.from);
-  auto stmt = db.cached(floor ? "SELECT id,start_utc,end_utc,break_minutes FROM shifts WHERE employee_id=? AND "
-                                 "start_utc<? AND end_utc>? AND start_utc>=?"
-                               : "SELECT id,start_utc,end_utc,break_minutes FROM shifts WHERE employee_id=? AND "
-                                 "start_utc<? AND end_utc>?");
-  if (!stmt || !stmt->bind_all(employee_id, window.to, window.from)) return db_failure();
-  if (floor && !stmt->bind(4, *floor)) return db_failure();
+  auto stmt = db.cached(
+      "SELECT id,start_utc,end_utc,break_minutes FROM shifts WHERE employee_id=? AND start_utc<? AND end_utc>? AND "
+      "start_utc>=?");
+  if (!stmt || !stmt->bind_all(employee_id, window.to, window.from, scan_floor(window.from))) return db_failure();
   int64_t sum = 0;
   for (;;) {
     auto row = stmt->step();
@@ -176,7 +168,7 @@ Outcome<void> check_weekly_maximum(sqlite::Connection& db, ValidationCache& fact
     if (!week_text) return fail("Invalid week date");
     auto window = facts.week_window(*week_text);
     if (!window) return fail(window.error());
-    auto other = other_minutes_in_window(db, facts, shift.employee_id(), shift.id(), *window);
+    auto other = other_minutes_in_window(db, shift.employee_id(), shift.id(), *window);
     if (!other) return fail(other.error());
     int64_t mine = rules::shift_minutes_in_window(start, end, shift.break_minutes, window->from, window->to);
     if (*other + mine > **max) warnings.push_back("Configured weekly maximum exceeded for week " + *week_text);
@@ -262,7 +254,7 @@ Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const ShiftReque
   if (!start) return fail(start.error());
   auto end = rules::local_to_utc(*request.end_local, zone_name, request.end_fold);
   if (!end) return fail(end.error());
-  if (!(*end - *start > 0 && *end - *start <= kMaxShiftSeconds)) {
+  if (!(*end - *start > 0 && *end - *start <= rules::kLongestShiftSeconds)) {
     return fail("Shift duration must be positive and at most 31 days");
   }
   const auto& break_minutes = request.break_minutes;
@@ -275,7 +267,7 @@ Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const ShiftReque
   if (!request.notes) return fail(request.notes.error());
   auto location = check_shift_location(db, request);
   if (!location) return fail(location.error());
-  auto overlapping = count_overlapping_shifts(db, facts, *employee_id, id, *start, *end);
+  auto overlapping = count_overlapping_shifts(db, *employee_id, id, *start, *end);
   if (!overlapping) return fail(overlapping.error());
   if (*overlapping > 0) return fail("Shift overlaps another shift for this employee");
 
@@ -411,19 +403,6 @@ Outcome<void> ValidationCache::read_all_availability() {
     entry->exceptions.push_back(DatedPeriod{std::move(*date), std::move(*start), std::move(*end)});
   }
   return {};
-}
-
-std::optional<rules::Instant> ValidationCache::earliest_start_reaching(const std::string& employee_id,
-                                                                      rules::Instant instant) {
-  if (employees_ != Employees::repeatedly) return std::nullopt;
-  // A shift written while the cache lives has passed validation, so it is no longer than the
-  // validation limit; the stored ones are bounded by what the range reads keep.
-  auto stored = longest_stored_shift(db_, employee_id);
-  if (!stored) return std::nullopt;
-  const rules::Instant longest = std::max(*stored, kMaxShiftSeconds);
-  rules::Instant floor = 0;
-  if (__builtin_sub_overflow(instant, longest, &floor)) return std::nullopt;
-  return std::optional<rules::Instant>(floor);
 }
 
 std::string join_warnings(const std::vector<std::string>& warnings) {

@@ -45,22 +45,17 @@ struct ShiftValidation {
 };
 
 // What validation reads besides the shifts, kept across the validations of one operation (a lone
-// validation is handed one too, for one shift): the company settings, week windows, every
-// employee's availability (one read of each whole list instead of a scan of it per validation) and, when employees are validated again and again, each
-// one's longest stored shift, which bounds how far back a shift of theirs can start and still reach
-// a given instant. Only for an operation that writes nothing but validated shifts (and their change
-// records) while it lasts: such writes can change none of this, and a validated shift is never
-// longer than the bound allows.
+// validation is handed one too, for one shift): the company settings, week windows and every
+// employee's availability (one read of each whole list instead of a scan of it per validation).
+// Only for an operation that writes nothing but validated shifts (and their change records) while
+// it lasts: such writes change none of this.
 class ValidationCache {
  public:
   // How the operation looks employees up. One shift: each fact is read alone, for that employee.
-  // Each employee once: every employee's availability is read in one go. Repeatedly: besides,
-  // each employee's longest stored shift bounds the shift scans; the bound comes from one read of
-  // the whole shift index per connection (a load has usually made it already), which an operation
-  // that looks each employee up only once may not gain back.
-  enum class Employees { one_shift, each_once, repeatedly };
+  // Each employee once (or more often): every employee's availability is read in one go.
+  enum class Employees { one_shift, each_once };
 
-  explicit ValidationCache(sqlite::Connection& db, Employees employees = Employees::repeatedly)
+  explicit ValidationCache(sqlite::Connection& db, Employees employees = Employees::each_once)
       : db_(db), employees_(employees) {}
 
   // `read_company_setup`, read on first use.
@@ -73,10 +68,6 @@ class ValidationCache {
   // `read_availability` of the employee; unless for one shift, every employee's is read at the
   // first call.
   Outcome<const Availability*> availability(const std::string& employee_id);
-  // The earliest start a shift of the employee can have and still end after `instant`; nullopt
-  // when the stored shifts allow no such bound (times that are not integers, a failed read) or the
-  // cache keeps none.
-  std::optional<rules::Instant> earliest_start_reaching(const std::string& employee_id, rules::Instant instant);
 
  private:
   Outcome<void> read_all_availability();

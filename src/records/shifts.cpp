@@ -3,58 +3,27 @@
 #include "db/data_helpers.h"
 #include "db/errors.h"
 #include "platform/process_memory.h"
+#include "rules/time_model.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <future>
-#include <iterator>
 #include <limits>
-#include <map>
 #include <optional>
-#include <system_error>
 
 namespace qv {
 
 namespace {
-constexpr const char* kRangeSql =
-    "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
-    "shift_name FROM shifts WHERE start_utc < ? AND end_utc > ? ORDER BY start_utc,id";
-constexpr const char* kEmployeeRangeSql =
-    "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
-    "shift_name FROM shifts WHERE employee_id=? AND start_utc>=? AND start_utc<? AND end_utc>?";
-// Per employee id: its longest shift, the kinds of its lengths, and its latest end. The ranges hold
-// when the id is a text, every length an integer and every end an integer: a real instant makes
-// its length a real, and an end stored as text or blob (which compares above every number, and
-// counts as nothing in a length) makes the latest end one. A start stored so is passed over by
-// both reads alike. Read from the index alone, in one pass whose cost is one typeof per row.
-constexpr const char* kExtentSql =
-    "SELECT employee_id,max(end_utc-start_utc),max(typeof(end_utc-start_utc)),max(end_utc) FROM shifts GROUP BY "
-    "employee_id";
-// A day holds nearly every shift, overnight ones included. One pass over the index, grouped by
-// employee id, lists each id with its earliest start and whether any of its rows ends later than a
-// day after its start; when no row does, a day is every employee's bound. An end stored as text or
-// a blob compares above every number, so such a row counts as ending later. A start below every
-// window's end is a number: an integer, or a real that is no integer (so within 2^52 seconds of the
-// epoch, where it gains at most half a second in the sum: the bound kept is two seconds more) or
-// lies beyond the integers, which only an employee's earliest start can do, and which the listing
-// refuses.
-constexpr int64_t kCommonLongest = 86400;
-constexpr const char* kCommonSelect = "SELECT employee_id,min(start_utc),max(end_utc>start_utc+?1) FROM shifts";
-constexpr const char* kCommonGroup = " GROUP BY employee_id";
-// The first week a connection reads comes before any of that is known. It is read as if a day were
-// every bound, for the ids of the employees table, while connections of their own make the listing
-// over slices of the index (by employee id): the read stands when every listed id was read.
-constexpr const char* kEmployeeIdsSql = "SELECT id FROM employees ORDER BY id";
-// The listing reads every entry of the index, which on a long history costs more than the week's own
-// rows; beside the week's read, the first week costs about what a later one does. In four slices,
-// the listing of a two-year history ended well after the read of the week (L: some 4,000 page reads
-// a slice, against the read's 3,700).
-constexpr size_t kSlicesBeside = 6;
-// A slice reads each page of its part of the index once: its cache holds the path from the root,
-// and every page is read into memory that the slice has written before.
-constexpr const char* kSliceCacheSql = "PRAGMA cache_size=16";
+// Each employee's shifts starting from a bound before the window up to its end, through the index on
+// (employee_id, start_utc, end_utc): the employees come first, so that each is one range of the index.
+// Every shift names an employee (the foreign key; migrations and restores refuse one that does not).
+constexpr const char* kEmployeeRangesSql =
+    "SELECT s.id,s.employee_id,s.start_utc,s.end_utc,s.timezone,s.start_local,s.end_local,s.break_minutes,s.role,"
+    "s.notes,s.location,s.shift_name FROM employees e CROSS JOIN shifts s WHERE s.employee_id=e.id AND "
+    "s.start_utc>=?1 AND s.start_utc<?2 AND s.end_utc>?3";
+constexpr const char* kEmployeeCountSql = "SELECT count(*) FROM employees";
 // A connection's first week fills its page cache from nothing, then the load writes the week out:
 // on a long history, a leaf page of the index or two and a page of the table an employee, the rows
 // read from them, then their text, 20 KiB an employee on the largest workspaces.
@@ -79,8 +48,6 @@ struct ShiftValues {
   std::optional<std::string_view> role, notes, location, shift_name;
 };
 
-void note_written_shift(sqlite::Connection& db, std::string_view employee_id, int64_t start_utc, int64_t end_utc);
-
 Outcome<void> write_shift(sqlite::Connection& db, const ShiftValues& v) {
   auto upsert = db.cached(kUpsertSql);
   if (!upsert ||
@@ -89,8 +56,6 @@ Outcome<void> write_shift(sqlite::Connection& db, const ShiftValues& v) {
       !upsert->run()) {
     return fail(kLocalDbError);
   }
-  // Bound as integers and a text (or the write was refused): the row is well typed.
-  note_written_shift(db, v.employee_id.value_or(""), v.start_utc.value_or(0), v.end_utc.value_or(0));
   return {};
 }
 
@@ -317,192 +282,12 @@ Outcome<Json> shift_row_to_json(const sqlite::Statement& row) {
 }
 
 namespace {
-// What the range reads know of the table, for one connection.
-struct ShiftExtent {
-  bool read = false;  // read at `data_version`
-  int64_t data_version = 0;
-  bool usable = false;  // every row well typed, every length an integer
-  std::map<std::string, int64_t, std::less<>> longest;  // employee id -> longest shift, seconds
-  size_t rows_last_read = 0;  // room made at once for the next read, which is much like the last
+// What a connection's range reads keep for the next: whether it has read a week yet, and how many
+// rows the last one found (room made at once for the next, which is much like it).
+struct RangeReadMemory {
+  bool read_before = false;
+  size_t rows_last_read = 0;
 };
-
-// Gives each of `ids` (in order) a day as its bound: two seconds more, see kCommonLongest.
-void bound_each_by_a_day(std::vector<std::string> ids, ShiftExtent& extent) {
-  for (std::string& id : ids) extent.longest.emplace_hint(extent.longest.end(), std::move(id), kCommonLongest + 2);
-}
-
-// Ids, in the index's order; nullopt when some cannot serve the ranges with a day as their bound.
-using IdList = std::optional<std::vector<std::string>>;
-
-// The common listing (see kCommonSelect) of the ids from `first_id` (from the lowest when none) up
-// to (without) `end_id` (to the highest when none): nullopt when one of them is not a text, has no
-// number for its earliest start, or has a row beyond a day.
-sqlite::DbResult<IdList> list_common_ids(sqlite::Connection& db, const std::optional<std::string>& first_id,
-                                         const std::optional<std::string>& end_id) {
-  std::string sql = kCommonSelect;
-  if (first_id) sql += " WHERE employee_id>=?2";
-  if (end_id) sql += first_id ? " AND employee_id<?3" : " WHERE employee_id<?3";
-  sql += kCommonGroup;
-  auto stmt = db.cached(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  if (auto bound = stmt->bind(1, kCommonLongest); !bound) return std::unexpected(bound.error());
-  if (first_id) {
-    if (auto bound = stmt->bind(2, std::string_view(*first_id)); !bound) return std::unexpected(bound.error());
-  }
-  if (end_id) {
-    if (auto bound = stmt->bind(3, std::string_view(*end_id)); !bound) return std::unexpected(bound.error());
-  }
-  std::vector<std::string> ids;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    const int start_type = stmt->column_type(1);
-    if (stmt->column_type(0) != SQLITE_TEXT || (start_type != SQLITE_INTEGER && start_type != SQLITE_FLOAT) ||
-        stmt->real(1) < std::numeric_limits<int64_t>::min() || stmt->integer(2).value_or(1) != 0) {
-      stmt->reset();
-      return IdList();
-    }
-    ids.emplace_back(*stmt->text(0));
-  }
-  stmt->reset();
-  return IdList(std::move(ids));
-}
-
-// Every employee id a day as its bound, when the common listing holds; false to read the bounds
-// employee by employee.
-sqlite::DbResult<bool> read_common_extent(sqlite::Connection& db, ShiftExtent& extent) {
-  auto ids = list_common_ids(db, std::nullopt, std::nullopt);
-  if (!ids) return std::unexpected(ids.error());
-  if (!*ids) return false;
-  bound_each_by_a_day(std::move(**ids), extent);
-  return true;
-}
-
-// The common listing of one slice, on a connection of its own; nullopt also when it cannot be read.
-IdList list_slice(const std::string& file, const std::optional<std::string>& first_id,
-                  const std::optional<std::string>& end_id) {
-  auto db = sqlite::Connection::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  if (!db || !db->exec(kSliceCacheSql)) return std::nullopt;
-  return list_common_ids(*db, first_id, end_id).value_or(std::nullopt);
-}
-
-// The slices, started on threads of their own and split at ids of `employee_ids` (sorted); the
-// first and last reach to either end, so together they hold every row.
-std::vector<std::future<IdList>> start_slices(const std::string& file, const std::vector<std::string>& employee_ids) {
-  std::vector<std::future<IdList>> slices;
-  const size_t count = std::max<size_t>(1, std::min(kSlicesBeside, employee_ids.size()));
-  for (size_t k = 0; k < count; ++k) {
-    std::optional<std::string> first_id, end_id;
-    if (k > 0) first_id = employee_ids[k * employee_ids.size() / count];
-    if (k + 1 < count) end_id = employee_ids[(k + 1) * employee_ids.size() / count];
-    try {
-      slices.push_back(std::async(std::launch::async, list_slice, file, std::move(first_id), std::move(end_id)));
-    } catch (const std::system_error&) {
-      // No thread to be had: this slice is not known, and the read goes the usual way.
-      std::promise<IdList> unknown;
-      unknown.set_value(std::nullopt);
-      slices.push_back(unknown.get_future());
-    }
-  }
-  return slices;
-}
-
-// Every id the slices listed, in order; nullopt when one of them could not vouch for its rows.
-IdList join_slices(std::vector<std::future<IdList>>& slices) {
-  std::vector<std::string> ids;
-  bool known = true;
-  for (auto& slice : slices) {  // every thread waited for
-    auto listed = slice.get();
-    if (!listed) known = false;
-    if (known) std::ranges::move(*listed, std::back_inserter(ids));
-  }
-  if (!known) return std::nullopt;
-  return ids;
-}
-
-sqlite::DbResult<IdList> read_employee_ids(sqlite::Connection& db) {
-  auto stmt = db.cached(kEmployeeIdsSql);
-  if (!stmt) return std::unexpected(stmt.error());
-  std::vector<std::string> ids;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return IdList(std::move(ids));
-    if (stmt->column_type(0) != SQLITE_TEXT) return IdList();  // an id no range can name
-    ids.emplace_back(*stmt->text(0));
-  }
-}
-
-// The write lock of a connection outside any transaction, held as a read transaction that no other
-// connection can commit under: connections opened meanwhile see what this one sees.
-class HeldWriteLock {
- public:
-  explicit HeldWriteLock(sqlite::Connection& db) : db_(db), held_(db.exec("BEGIN IMMEDIATE").has_value()) {}
-  ~HeldWriteLock() {
-    if (held_ && db_.in_transaction()) (void)db_.exec("COMMIT");
-  }
-  HeldWriteLock(const HeldWriteLock&) = delete;
-  HeldWriteLock& operator=(const HeldWriteLock&) = delete;
-  bool held() const { return held_; }
-
- private:
-  sqlite::Connection& db_;
-  bool held_;
-};
-
-ShiftExtent* current_extent(sqlite::Connection& db) {
-  auto& extent = db.attachment<ShiftExtent>();
-  auto version = db.data_version();
-  if (!version) return nullptr;
-  if (extent.read && extent.data_version == *version) return &extent;
-  extent = ShiftExtent{};
-  auto common = read_common_extent(db, extent);
-  if (!common) return nullptr;
-  if (*common) {
-    extent.read = true;
-    extent.data_version = *version;
-    extent.usable = true;
-    return &extent;
-  }
-  extent.longest.clear();
-  auto stmt = db.cached(kExtentSql);
-  if (!stmt) return nullptr;
-  bool usable = true;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return nullptr;
-    if (!*row) break;
-    if (stmt->column_type(0) != SQLITE_TEXT || stmt->column_type(1) != SQLITE_INTEGER ||
-        stmt->text(2).value_or("") != "integer" || stmt->column_type(3) != SQLITE_INTEGER) {
-      usable = false;
-      break;
-    }
-    extent.longest.emplace(*stmt->text(0), *stmt->integer(1));
-  }
-  extent.read = true;
-  extent.data_version = *version;
-  extent.usable = usable;
-  if (!usable) extent.longest.clear();
-  return &extent;
-}
-
-// A shift row written through write_shift: its employee's longest shift may grow.
-void note_written_shift(sqlite::Connection& db, std::string_view employee_id, int64_t start_utc, int64_t end_utc) {
-  auto& extent = db.attachment<ShiftExtent>();
-  if (!extent.read || !extent.usable) return;
-  const __int128 length = static_cast<__int128>(end_utc) - start_utc;
-  if (length > std::numeric_limits<int64_t>::max() || length < std::numeric_limits<int64_t>::min()) {
-    extent = ShiftExtent{};  // read again, and found unusable, next time
-    return;
-  }
-  auto found = extent.longest.find(employee_id);
-  if (found == extent.longest.end()) {
-    extent.longest.emplace(std::string(employee_id), static_cast<int64_t>(length));
-  } else {
-    found->second = std::max(found->second, static_cast<int64_t>(length));
-  }
-}
 
 // Each row is read into its place at the end of `shifts`: no row is built elsewhere and moved.
 Outcome<void> read_rows(sqlite::Statement& stmt, std::vector<Shift>& shifts) {
@@ -566,97 +351,27 @@ void order_by_start_and_id(std::vector<Shift>& shifts) {
 }
 }  // namespace
 
-std::optional<int64_t> longest_stored_shift(sqlite::Connection& db, std::string_view employee_id) {
-  sqlite::ReadSnapshot snapshot(db);
-  ShiftExtent* extent = current_extent(db);
-  if (extent == nullptr || !extent->usable) return std::nullopt;
-  auto found = extent->longest.find(employee_id);
-  return found == extent->longest.end() ? 0 : found->second;
-}
-
-Outcome<std::vector<Shift>> shifts_in_range_by_scan(sqlite::Connection& db, rules::Instant from, rules::Instant to) {
-  auto stmt = db.cached(kRangeSql);
-  if (!stmt || !stmt->bind_all(to, from)) return fail(kLocalDbError);
-  std::vector<Shift> shifts;
-  if (auto read = read_rows(*stmt, shifts); !read) return std::unexpected(read.error());
-  return shifts;
-}
-
-namespace {
-// The rows of [from, to) in index order: one range of start instants per employee of `extent`.
-Outcome<void> read_ranges(sqlite::Connection& db, const ShiftExtent& extent, rules::Instant from, rules::Instant to,
-                          std::vector<Shift>& shifts) {
-  auto stmt = db.cached(kEmployeeRangeSql);
-  if (!stmt) return fail(kLocalDbError);
-  for (const auto& [employee_id, longest] : extent.longest) {
-    // A shift overlaps when it starts before `to` and ends after `from`; ending after `from` and
-    // lasting at most `longest`, it starts after from - longest.
-    const __int128 lowest = static_cast<__int128>(from) - longest + 1;
-    if (lowest >= to) continue;
-    const int64_t lower = lowest < std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::min()
-                                                                        : static_cast<int64_t>(lowest);
-    if (!stmt->bind_all(std::string_view(employee_id), lower, to, from)) return fail(kLocalDbError);
-    auto read = read_rows(*stmt, shifts);
-    stmt->reset();
-    if (!read) return std::unexpected(read.error());
-  }
-  return {};
-}
-
-// The first week a connection reads (or the first since another connection changed the file), read
-// while the slices vouch for a day as every bound (see kEmployeeIdsSql). nullopt where that cannot
-// be done (inside a transaction, on a database without a file, with the write lock taken elsewhere)
-// or the slices find a longer or oddly stored row, or an id that is not an employee's: the caller
-// then reads as usual.
-std::optional<Outcome<std::vector<Shift>>> read_first_week_beside(sqlite::Connection& db, rules::Instant from,
-                                                                    rules::Instant to) {
-  const char* file = sqlite3_db_filename(db.raw(), "main");
-  if (db.in_transaction() || file == nullptr || *file == '\0') return std::nullopt;
-  ShiftExtent& extent = db.attachment<ShiftExtent>();
-  auto known = [&extent](sqlite::DbResult<int64_t> version) {
-    return !version || (extent.read && extent.data_version == *version);
-  };
-  if (known(db.data_version())) return std::nullopt;  // the usual read, or its failure
-  HeldWriteLock lock(db);
-  if (!lock.held()) return std::nullopt;
-  auto version = db.data_version();
-  if (known(version)) return std::nullopt;
-  auto employee_ids = read_employee_ids(db);
-  if (!employee_ids) return fail(kLocalDbError);
-  if (!*employee_ids) return std::nullopt;
-  auto slices = start_slices(file, **employee_ids);
-  std::future<void> heap_ready;  // waited for, if started, when the read is done
-  if (!extent.read) heap_ready = platform::fault_in_heap_ahead((*employee_ids)->size() * kFirstWeekHeapPerEmployee);
-  ShiftExtent assumed;
-  bound_each_by_a_day(**employee_ids, assumed);
-  std::vector<Shift> shifts;
-  auto read = read_ranges(db, assumed, from, to, shifts);
-  auto listed = join_slices(slices);
-  if (!read) return std::unexpected(read.error());
-  if (!listed || !std::ranges::includes(**employee_ids, *listed)) return std::nullopt;
-  extent = ShiftExtent{};
-  bound_each_by_a_day(std::move(*listed), extent);
-  extent.read = true;
-  extent.data_version = *version;
-  extent.usable = true;
-  order_by_start_and_id(shifts);
-  extent.rows_last_read = shifts.size();
-  return shifts;
-}
-}  // namespace
-
 Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to) {
-  if (auto first = read_first_week_beside(db, from, to)) return std::move(*first);
-  // The extent and every range read from one view of the file, as the whole-table read would.
-  sqlite::ReadSnapshot snapshot(db);
-  ShiftExtent* extent = current_extent(db);
-  if (extent == nullptr) return fail(kLocalDbError);
-  if (!extent->usable) return shifts_in_range_by_scan(db, from, to);
+  RangeReadMemory& memory = db.attachment<RangeReadMemory>();
+  std::future<void> heap_ready;  // waited for, if started, when the read is done
+  if (!memory.read_before) {
+    auto employees = sqlite::query_integer(db, kEmployeeCountSql);
+    if (!employees) return fail(kLocalDbError);
+    heap_ready = platform::fault_in_heap_ahead(static_cast<size_t>(std::max<int64_t>(*employees, 0)) *
+                                               kFirstWeekHeapPerEmployee);
+  }
+  // A shift overlaps when it starts before `to` and ends after `from`; lasting at most the longest
+  // shift, it then starts after from - kLongestShiftSeconds.
+  int64_t lowest = 0;
+  if (__builtin_sub_overflow(from, rules::kLongestShiftSeconds - 1, &lowest)) lowest = std::numeric_limits<int64_t>::min();
+  auto stmt = db.cached(kEmployeeRangesSql);
+  if (!stmt || !stmt->bind_all(lowest, to, from)) return fail(kLocalDbError);
   std::vector<Shift> shifts;
-  shifts.reserve(extent->rows_last_read);
-  if (auto read = read_ranges(db, *extent, from, to, shifts); !read) return std::unexpected(read.error());
+  shifts.reserve(memory.rows_last_read);
+  if (auto read = read_rows(*stmt, shifts); !read) return std::unexpected(read.error());
   order_by_start_and_id(shifts);
-  extent->rows_last_read = shifts.size();
+  memory.read_before = true;
+  memory.rows_last_read = shifts.size();
   return shifts;
 }
 

@@ -96,22 +96,9 @@ Outcome<Json> shift_row_to_json(const sqlite::Statement& row);
 // database operation failed".
 //
 // Found through the index on (employee_id, start_utc, end_utc), one range of start instants per
-// employee id in the table, reaching back from `from` by that employee's longest shift; so the
-// cost follows the window, not the table's whole history. What the ranges need (the ids and their
-// longest shifts) is read once per connection and read again after another connection has
-// changed the file; every write of a shift row keeps it up to date for this one. While it is not
-// known (or the table holds rows whose ids or instants are of another type) the whole table is
-// read instead. Learning it reads every entry of the index; outside a transaction, on a workspace
-// file, that pass runs on connections of its own while this one, holding the write lock, reads the
-// week's ranges for the employees' ids as if a day bounded every shift, and keeps them when the
-// pass agrees; so the first week of a process costs about what a later one does.
+// employee, reaching back from `from` by the longest a shift may last (rules::kLongestShiftSeconds),
+// so the cost follows the window, not the table's whole history.
 Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to);
-// The longest stored shift of `employee_id` in seconds (0 when it has none), from what the range
-// reads above keep per connection. nullopt when the table allows no such bound (a row whose id or
-// instants are of another type) or the read fails; the caller then scans without a bound.
-std::optional<int64_t> longest_stored_shift(sqlite::Connection& db, std::string_view employee_id);
-// The same rows, always by reading the whole table.
-Outcome<std::vector<Shift>> shifts_in_range_by_scan(sqlite::Connection& db, rules::Instant from, rules::Instant to);
 
 // The shift with this id; no such row is a database failure like any other ("Local database
 // operation failed").

@@ -25,6 +25,11 @@ struct Window {
   Instant to = 0;
 };
 
+// The longest a shift may last, 31 days. Every write refuses a longer shift, and so do a restore and
+// the migration of an older file, so the reads of the shifts reaching into a window look back no
+// further than this.
+inline constexpr Instant kLongestShiftSeconds = 2'678'400;
+
 inline constexpr const char* kSkippedTimeError = "This local time does not exist during daylight saving transition";
 inline constexpr const char* kRepeatedTimeError = "This local time occurs twice: explicitly select earliest or latest";
 

@@ -9,12 +9,14 @@
 
 #include <functional>
 #include <set>
+#include <type_traits>
 #include <string>
 #include <vector>
 
 namespace qv {
 namespace {
 
+using test::exec;
 using test::RecordingBackupWriter;
 using test::TempFolder;
 
@@ -25,14 +27,28 @@ void prepare_file(const std::filesystem::path& path, const std::function<void(sq
   fill(*db);
 }
 
-void exec(sqlite::Connection& db, const std::string& sql) {
-  auto done = db.exec(sql.c_str());
-  ASSERT_TRUE(done.has_value()) << sql << ": " << done.error().message;
-}
-
 void v1_with_owner(sqlite::Connection& db, const std::string& owner) {
   exec(db, kSchemaV1Script);
   exec(db, "INSERT INTO profile VALUES(1,'" + owner + "')");
+}
+
+constexpr const char* kLegacyShifts = "Unsupported legacy shift data; preserve data and contact support";
+
+// A version-1 file of "me" with employee e1 and one shift of `owner` between the two stored values
+// (written as SQL literals).
+template <class Start, class End>
+void v1_with_shift(sqlite::Connection& db, const std::string& owner, Start start, End end) {
+  auto literal = [](const auto& value) {
+    if constexpr (std::is_arithmetic_v<std::decay_t<decltype(value)>>) {
+      return std::to_string(value);
+    } else {
+      return std::string(value);
+    }
+  };
+  v1_with_owner(db, "me");
+  exec(db, "INSERT INTO employees VALUES('e1','Ann','Cook','','',NULL,NULL,1)");
+  exec(db, "INSERT INTO shifts VALUES('s1','" + owner + "'," + literal(start) + "," + literal(end) +
+               ",'UTC','1970-01-01T00:00','1970-01-01T01:00',0,'','')");
 }
 
 int64_t user_version(sqlite::Connection& db) { return sqlite::query_integer(db, "PRAGMA user_version").value(); }
@@ -96,6 +112,28 @@ TEST(OpenWorkspace, CreatesAdoptsMigratesOrRefuses) {
        "Local database operation failed"},
       {"newer version", [](auto& db) { exec(db, "PRAGMA user_version=4"); }, "me", {},
        "Database is from a newer app version"},
+      // The reads of a week look back 31 days and find shifts through their employees.
+      {"version 1 with a shift of 31 days", [](auto& db) { v1_with_shift(db, "e1", 0, 2'678'400); }, "me",
+       {"pre-migration-v2"}, nullptr},
+      {"version 1 with a longer shift", [](auto& db) { v1_with_shift(db, "e1", 0, 2'678'401); }, "me", {},
+       kLegacyShifts},
+      {"version 2 with a longer shift",
+       [](auto& db) {
+         v1_with_shift(db, "e1", 0, 2'678'401);
+         exec(db, kSchemaV2Script);
+       },
+       "me", {}, kLegacyShifts},
+      {"legacy with a longer shift",
+       [](auto& db) {
+         v1_with_shift(db, "e1", 0, 2'678'401);
+         exec(db, "PRAGMA user_version=0");
+       },
+       "me", {}, kLegacyShifts},
+      {"version 1 with a real instant", [](auto& db) { v1_with_shift(db, "e1", 0.5, 3600); }, "me", {}, kLegacyShifts},
+      {"version 1 with a text instant", [](auto& db) { v1_with_shift(db, "e1", 0, "'3600x'"); }, "me", {},
+       kLegacyShifts},
+      {"version 1 with a shift of no employee", [](auto& db) { v1_with_shift(db, "gone", 0, 3600); }, "me", {},
+       kLegacyShifts},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 
 namespace qv {
 namespace {
@@ -237,27 +236,31 @@ TEST(ShiftTextTest, KeyReadsBackAsItsOwnShiftOnly) {
   EXPECT_EQ(shift_from_equality_key(with("i15;", "i-0;")), std::nullopt);
 }
 
-// The index ranges and the whole-table read answer the same rows in the same order, byte for byte,
-// for every window over a fixture of long, overnight and boundary shifts, ties, ids beyond ASCII and
-// rows as older versions or hand edits left them; also after writes of this connection and of
-// another one, and when a row of another type makes the ranges give way to the table.
+// The index ranges and a whole-table read answer the same rows in the same order, byte for byte,
+// for every window over a fixture of long, overnight and boundary shifts, ties and ids beyond ASCII;
+// also after writes of this connection and of another one.
 class ShiftRangeReadTest : public ShiftsTest {
  protected:
   static constexpr int64_t kDay = 86400;
   static constexpr int64_t kStart = 1'740'000'000;
 
+  // Every shift overlapping [from, to), read from the whole table.
+  std::string scanned(int64_t from, int64_t to) {
+    auto stmt = db_.prepare(
+        "SELECT id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,location,"
+        "shift_name FROM shifts WHERE start_utc<? AND end_utc>? ORDER BY start_utc,id");
+    EXPECT_TRUE(stmt && stmt->bind_all(to, from));
+    std::vector<Shift> shifts;
+    while (stmt->step().value_or(false)) shifts.push_back(shift_from_row(*stmt).value());
+    return dump_json(shifts_to_json(shifts));
+  }
   void expect_same_answers(const char* stage) {
     SCOPED_TRACE(stage);
     for (int64_t from = kStart - 3 * kDay; from < kStart + 12 * kDay; from += kDay / 4 + 17) {
       for (int64_t length : {int64_t{1}, kDay, 7 * kDay}) {
         auto ranged = shifts_in_range(db_, from, from + length);
-        auto scanned = shifts_in_range_by_scan(db_, from, from + length);
-        ASSERT_EQ(ranged.has_value(), scanned.has_value()) << from << "+" << length;
-        if (!ranged) {
-          EXPECT_EQ(ranged.error(), scanned.error());
-          continue;
-        }
-        ASSERT_EQ(dump_json(shifts_to_json(*ranged)), dump_json(shifts_to_json(*scanned))) << from << "+" << length;
+        ASSERT_TRUE(ranged.has_value()) << ranged.error();
+        ASSERT_EQ(dump_json(shifts_to_json(*ranged)), scanned(from, from + length)) << from << "+" << length;
       }
     }
   }
@@ -269,27 +272,9 @@ class ShiftRangeReadTest : public ShiftsTest {
 };
 
 TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
-  // Nothing longer than a day: one bound for every employee. A shift of a whole day, and instants
-  // stored as real numbers (whose lengths are rounded), stay within it.
   upsert(shift("overnight", kStart + kDay - 7200, kStart + kDay + 6 * 3600));
   upsert(shift("whole-day", kStart + 6 * kDay + 1, kStart + 7 * kDay + 1, kBobId));
-  exec_elsewhere("INSERT INTO shifts VALUES('real-day','" + std::string(kAnnId) + "'," +
-                 std::to_string(kStart + 8 * kDay) + ".75," + std::to_string(kStart + 9 * kDay) +
-                 ".5,'UTC','x','y',0,'','','','')");
   expect_same_answers("shifts of a day at most");
-  const int64_t just_before_real_end = kStart + 9 * kDay;  // the real row starts 86399.25 s before
-  EXPECT_EQ(shifts_in_range(db_, just_before_real_end, just_before_real_end + 1).has_value(),
-            shifts_in_range_by_scan(db_, just_before_real_end, just_before_real_end + 1).has_value());
-  EXPECT_GE(longest_stored_shift(db_, kAnnId).value_or(0), kDay);  // the ranges hold, a day deep
-  exec_elsewhere("DELETE FROM shifts WHERE id='real-day'");
-  // A real start below the integers loses a day added to it in rounding: the ranges give way to
-  // the table.
-  const int64_t lowest = std::numeric_limits<int64_t>::min();
-  exec_elsewhere("INSERT INTO shifts VALUES('far-real','" + std::string(kBobId) + "',-9223372036854777856.0," +
-                 std::to_string(lowest + 10) + ",'UTC','x','y',0,'','','','')");
-  EXPECT_EQ(shifts_in_range(db_, lowest, lowest + 1).has_value(),
-            shifts_in_range_by_scan(db_, lowest, lowest + 1).has_value());
-  exec_elsewhere("DELETE FROM shifts WHERE id='far-real'");
 
   upsert(shift("week-long", kStart - 2 * kDay, kStart + 5 * kDay));  // longer than a day
   upsert(shift("ends-at-a-window", kStart, kStart + kDay / 4 + 17, kBobId));
@@ -300,61 +285,27 @@ TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
   for (int i = 0; i < 40; ++i) {
     upsert(shift("short-" + std::to_string(i), kStart + i * 7000, kStart + i * 7000 + 3600, i % 2 ? kAnnId : kBobId));
   }
-  // As older versions and hand edits left them: an employee that is gone, a shift of no length.
-  exec("PRAGMA foreign_keys=OFF");
+  // As a hand edit left it: a shift of no length.
   exec("PRAGMA ignore_check_constraints=ON");
-  exec("INSERT INTO shifts VALUES('orphan','gone-employee'," + std::to_string(kStart + kDay) + "," +
-       std::to_string(kStart + 4 * kDay) + ",'UTC','x','y',0,'','','','')");
   exec("INSERT INTO shifts VALUES('no-length','" + std::string(kAnnId) + "'," + std::to_string(kStart + 2 * kDay) + "," +
        std::to_string(kStart + 2 * kDay) + ",'UTC','x','y',0,'','','','')");
   exec("PRAGMA ignore_check_constraints=OFF");
-  exec("PRAGMA foreign_keys=ON");
   expect_same_answers("fixture");
 
-  // Written through this connection after the ranges were read: a longer shift than any before.
+  // Written through this connection after a read: a longer shift than any before.
   upsert(shift("ten-days", kStart - 4 * kDay, kStart + 6 * kDay, kBobId));
   expect_same_answers("after a longer shift of this connection");
 
-  // Written by another connection: found out through the data version.
-  {
-    auto other = sqlite::Connection::open((folder_.path() / "workspace.sqlite").string(), kWorkspaceOpenFlags);
-    ASSERT_TRUE(other.has_value());
-    ASSERT_TRUE(other->exec(("INSERT INTO shifts VALUES('other-connection','" + std::string(kAnnId) + "'," +
-                             std::to_string(kStart - 9 * kDay) + "," + std::to_string(kStart + 9 * kDay) +
-                             ",'UTC','x','y',0,'','','','')")
-                                .c_str()));
-  }
-  expect_same_answers("after a write of another connection");
-
-  // A start stored as text is below no window's end, so both reads pass the row over: the ranges
-  // still hold. A real instant stretches no integer length, so the ranges give way to the table
-  // (and the windows that meet the row fail alike).
-  // (Written by another connection, so that this one reads what it keeps afresh.)
-  exec_elsewhere("PRAGMA ignore_check_constraints=ON; INSERT INTO shifts VALUES('text-start','" + std::string(kAnnId) +
-                 "','soon'," + std::to_string(kStart + 2 * kDay) + ",'UTC','x','y',0,'','','','')");
-  expect_same_answers("with a start stored as text");
-  EXPECT_TRUE(longest_stored_shift(db_, kAnnId).has_value());
-  exec_elsewhere("INSERT INTO shifts VALUES('real-start','" + std::string(kAnnId) + "'," +
-                 std::to_string(kStart + 4 * kDay) + ".5," + std::to_string(kStart + 4 * kDay + 3600) +
+  // Written by another connection: as long as a shift may be, starting 31 days before a window.
+  exec_elsewhere("INSERT INTO shifts VALUES('other-connection','" + std::string(kAnnId) + "'," +
+                 std::to_string(kStart + kDay - 31 * kDay) + "," + std::to_string(kStart + kDay) +
                  ",'UTC','x','y',0,'','','','')");
-  expect_same_answers("with an instant stored as a real");
-  EXPECT_FALSE(longest_stored_shift(db_, kAnnId).has_value());
-  exec_elsewhere("DELETE FROM shifts WHERE id='real-start'");
-
-  // An instant stored as text compares unlike a number (and cannot be read as one): the ranges
-  // give way to the table, so the windows that meet the row fail as they did.
-  exec_elsewhere("INSERT INTO shifts VALUES('text-end','" + std::string(kAnnId) + "'," +
-                 std::to_string(kStart + 5 * kDay) + ",'" + std::to_string(kStart + 6 * kDay) +
-                 "x','UTC','x','y',0,'','','','')");
-  expect_same_answers("with an instant stored as text");
-  EXPECT_FALSE(longest_stored_shift(db_, kAnnId).has_value());
+  expect_same_answers("after a write of another connection");
+  EXPECT_EQ(ids_in(kStart + kDay - 1, kStart + kDay).front(), "other-connection");
 }
 
-// A connection's first week is read for the employees' ids while connections beside it pass over
-// slices of the index: a longer shift of the first, a middle or the last employee, and a shift of an
-// id that is no employee's (below, among or above theirs), are found all the same, and without
-// them the day's bound holds.
-TEST_F(ShiftRangeReadTest, AFirstReadFindsALongerOrStrayShiftInAnySlice) {
+// A week-long shift of the first, a middle or the last of many employees is found.
+TEST_F(ShiftRangeReadTest, ALongShiftOfAnyEmployeeIsFound) {
   auto employee = [](int index) { return "employee-" + std::to_string(index); };
   std::string employees;
   std::string rows;
@@ -378,11 +329,6 @@ TEST_F(ShiftRangeReadTest, AFirstReadFindsALongerOrStrayShiftInAnySlice) {
     SCOPED_TRACE(employee(owner));
     planted(employee(owner), kStart - 6 * kDay, kStart + kDay);
     expect_same_answers("a week-long shift");
-  }
-  for (const char* stray : {"a-stray", "employee-4-stray", "z-stray"}) {
-    SCOPED_TRACE(stray);
-    planted(stray, kStart - 3 * kDay - 3600, kStart - 3 * kDay + 3600);  // in the first window asked
-    expect_same_answers("a shift of no employee");
   }
 }
 

@@ -32,6 +32,10 @@ class RequirementTest : public WorkspaceTest {
   }
 
   int64_t count(const std::string& sql) { return sqlite::query_integer(db_, sql).value(); }
+  // The change records of one event.
+  int64_t events(const std::string& name) {
+    return count("SELECT count(*) FROM local_audit_events WHERE event='" + name + "'");
+  }
 
   void add_catalog_entry(const std::string& table, const std::string& name, bool active) {
     auto stmt = db_.prepare(table == "roles" ? "INSERT INTO roles VALUES(?,?)" : "INSERT INTO locations VALUES(?,'',?)");

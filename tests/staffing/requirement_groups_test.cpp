@@ -44,9 +44,6 @@ class RequirementGroupTest : public test::RequirementTest {
     while (stmt->step().value()) ids.push_back(stmt->text(0).value());
     return ids;
   }
-  int64_t events(const std::string& name) {
-    return count("SELECT count(*) FROM local_audit_events WHERE event='" + name + "'");
-  }
   Json save_new(const std::string& date, Json roles) {
     auto saved = requirement_group_save(db_, group(date, std::move(roles)));
     EXPECT_TRUE(saved.has_value()) << saved.error();

@@ -15,9 +15,6 @@ using test::with;
 class RequirementRowsTest : public test::RequirementTest {
  protected:
   int64_t rows() { return count("SELECT count(*) FROM staffing_requirements"); }
-  int64_t events(const std::string& name) {
-    return count("SELECT count(*) FROM local_audit_events WHERE event='" + name + "'");
-  }
   std::string column(const std::string& sql) { return sqlite::query_text(db_, sql).value(); }
 };
 

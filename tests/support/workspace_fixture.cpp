@@ -58,7 +58,12 @@ Result WorkspaceTest::call(std::string_view op, const Json& payload) {
   return handler(context);
 }
 
-void WorkspaceTest::exec(const std::string& sql) { ASSERT_TRUE(db_.exec(sql.c_str()).has_value()) << sql; }
+void exec(sqlite::Connection& db, const std::string& sql) {
+  auto done = db.exec(sql.c_str());
+  ASSERT_TRUE(done.has_value()) << sql << ": " << done.error().message;
+}
+
+void WorkspaceTest::exec(const std::string& sql) { test::exec(db_, sql); }
 
 void WorkspaceTest::SetUp() {
   auto db = open_workspace_database(database_path(), "owner", backups_.writer());

@@ -41,6 +41,9 @@ Json changed(Json base, const Json& changes);
 
 // Writes the version-1 structure and the owner row into an empty database, as a workspace made by
 // the first release holds them.
+// Runs SQL on `db`; fails the test when it fails.
+void exec(sqlite::Connection& db, const std::string& sql);
+
 Outcome<void> apply_schema_v1_with_owner(sqlite::Connection& db, const std::string& owner);
 
 // A backup writer that writes nothing and remembers the labels it was asked for.
