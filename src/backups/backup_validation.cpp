@@ -20,8 +20,6 @@
 namespace qv {
 
 namespace {
-constexpr int64_t kLongestShiftSeconds = 31 * 24 * 60 * 60;
-
 Outcome<sqlite::Connection> open_read_only(const std::filesystem::path& staged) {
   // Absolute, so that SQLite never reads the name as a URI.
   std::error_code error;
@@ -288,7 +286,7 @@ Outcome<void> check_shift_times(sqlite::Connection& db, const std::optional<std:
     if (!start_utc || !end_utc || !timezone || !start_local || !end_local) return fail(kLocalDbError);
     // Widened: stored instants can be anything, and their difference must not overflow.
     const __int128 length = static_cast<__int128>(*end_utc) - *start_utc;
-    if (!zone || *timezone != *zone || length < 1 || length > kLongestShiftSeconds) {
+    if (!zone || *timezone != *zone || length < 1 || length > rules::kLongestShiftSeconds) {
       return fail("Invalid workplace or shift duration in backup");
     }
     for (const auto& [local, stored] : {std::pair{&*start_local, *start_utc}, std::pair{&*end_local, *end_utc}}) {
