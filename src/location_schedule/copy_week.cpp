@@ -9,6 +9,11 @@
 #include "records/shifts.h"
 #include "rules/time_model.h"
 
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <vector>
+
 namespace qv {
 
 namespace {
@@ -76,31 +81,55 @@ struct CopyRun {
   Json copies = Json::array();  // the written copies, as Shift objects
 };
 
+// What became of one source shift: its conflict, or its warnings and the written copy.
+struct CopyOutcome {
+  std::optional<std::string> conflict;
+  std::vector<std::string> warnings;
+  Json copy;
+};
+
+Outcome<CopyOutcome> write_copy(sqlite::Connection& db, Json& copy, int64_t offset, ValidationCache& facts) {
+  copy["id"] = new_record_id();
+  auto start_local = moved_local(text_key(copy, "startLocal").value_or(""), offset);
+  auto end_local = moved_local(text_key(copy, "endLocal").value_or(""), offset);
+  if (!start_local || !end_local) return CopyOutcome{"Use a valid date and time"};
+  copy["startLocal"] = std::move(*start_local);
+  copy["endLocal"] = std::move(*end_local);
+  copy["startFold"] = "earliest";
+  copy["endFold"] = "earliest";
+  auto validation = validate_shift(db, read_shift_request(copy), facts);
+  if (!validation) return CopyOutcome{std::move(validation.error())};
+  if (auto written = upsert_shift(db, validation->shift); !written) return fail(written.error());
+  return CopyOutcome{std::nullopt, std::move(validation->warnings), shift_to_json(validation->shift)};
+}
+
 // Each accepted copy is written before the next is checked, so copies are checked against each
-// other as well as against the target week.
+// other as well as against the target week. The checks of a copy read only its own employee's
+// shifts, so the copies go employee by employee (each employee's in the week's order), which
+// changes no answer: each employee's part of the index is then read once, not once per copy, and
+// on a long history those parts together outgrow the page cache. The answer keeps the week's order.
 Outcome<CopyRun> write_copies(sqlite::Connection& db, CopyPlan& plan) {
-  CopyRun run;
+  Json& sources = plan.sources;
+  std::vector<size_t> order(sources.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::ranges::stable_sort(order, std::less<>(), [&](size_t at) { return text_key(sources[at], "employeeId").value_or(""); });
+
+  std::vector<CopyOutcome> outcomes(sources.size());
   ValidationCache facts(db);
-  for (Json& copy : plan.sources) {
-    copy["id"] = new_record_id();
-    auto start_local = moved_local(text_key(copy, "startLocal").value_or(""), plan.offset);
-    auto end_local = moved_local(text_key(copy, "endLocal").value_or(""), plan.offset);
-    if (!start_local || !end_local) {
-      run.conflicts.emplace_back("Use a valid date and time");
+  for (size_t at : order) {
+    auto outcome = write_copy(db, sources[at], plan.offset, facts);
+    if (!outcome) return fail(outcome.error());
+    outcomes[at] = std::move(*outcome);
+  }
+  CopyRun run;
+  for (CopyOutcome& outcome : outcomes) {
+    if (outcome.conflict) {
+      run.conflicts.push_back(std::move(*outcome.conflict));
       continue;
     }
-    copy["startLocal"] = std::move(*start_local);
-    copy["endLocal"] = std::move(*end_local);
-    copy["startFold"] = "earliest";
-    copy["endFold"] = "earliest";
-    auto validation = validate_shift(db, read_shift_request(copy), facts);
-    if (!validation) {
-      run.conflicts.push_back(std::move(validation.error()));
-      continue;
-    }
-    run.warnings.insert(run.warnings.end(), validation->warnings.begin(), validation->warnings.end());
-    if (auto written = upsert_shift(db, validation->shift); !written) return fail(written.error());
-    run.copies.push_back(shift_to_json(validation->shift));
+    run.warnings.insert(run.warnings.end(), std::make_move_iterator(outcome.warnings.begin()),
+                        std::make_move_iterator(outcome.warnings.end()));
+    run.copies.push_back(std::move(outcome.copy));
   }
   return run;
 }
