@@ -71,6 +71,33 @@ TEST_F(CopyWeekTest, PreviewListsCopiesConflictsAndWarningsAndKeepsNothing) {
   EXPECT_EQ(starts(back["shifts"]), (std::vector<std::string>{"2025-02-24T10:00"}));
 }
 
+// Copies are checked employee by employee, yet the answer lists them, their conflicts and their
+// warnings in the week's order, whichever employee sorts first.
+TEST_F(CopyWeekTest, TheAnswerKeepsTheWeeksOrderAcrossEmployees) {
+  for (const std::string& employee : {ann_, bob_, cid_}) {
+    ok("employee_availability", Json{{"employeeId", employee},
+                                     {"weekly", {{{"weekday", 6}, {"start", "06:00"}, {"end", "18:00"}}}},
+                                     {"exceptions", Json::array()}});
+  }
+  save_shift(ann_, "2025-03-03T08:00", "2025-03-03T09:00", "");
+  save_shift(bob_, "2025-03-04T08:00", "2025-03-04T09:00", "");
+  save_shift(cid_, "2025-03-05T08:00", "2025-03-05T09:00", "");
+  save_shift(ann_, "2025-03-06T08:00", "2025-03-06T09:00", "");
+  save_shift(bob_, "2025-03-07T08:00", "2025-03-07T09:00", "");
+  save_shift(cid_, "2025-03-08T08:00", "2025-03-08T09:00", "");
+  Json preview = copy("copy_preview", Json{{"override", true}});
+  EXPECT_EQ(starts(preview["shifts"]),
+            (std::vector<std::string>{"2025-03-10T08:00", "2025-03-11T08:00", "2025-03-12T08:00", "2025-03-13T08:00",
+                                      "2025-03-14T08:00", "2025-03-15T08:00"}));
+  std::vector<std::string> owners;
+  for (const Json& shift : preview["shifts"]) owners.push_back(shift["employeeId"]);
+  EXPECT_EQ(owners, (std::vector<std::string>{ann_, bob_, cid_, ann_, bob_, cid_}));
+  // Ann and Bob work at named locations only, so their copies also warn of the location.
+  const std::string place = "Employee cannot work at this location";
+  const std::string hours = "Shift is outside weekly availability";
+  EXPECT_EQ(preview["warnings"], Json({place, hours, place, hours, hours, place, hours, place, hours, hours}));
+}
+
 TEST_F(CopyWeekTest, ApplyingWithConflictsCancelsWithAllOfThemJoined) {
   std::string dan = add_employee("Dan", Json::array());
   save_shift(dan, "2025-03-03T07:00", "2025-03-03T09:00", "North");
