@@ -2,7 +2,8 @@
 // One JSON object per input line: {"request": <as the page sends it>, "dialog": <path or null>};
 // one line per input line on output: {"ok": <value>} or {"error": "<text>"}.
 // Like the desktop program it works on the data folder only while it holds the folder's instance
-// lock; while another process holds it, every request is answered with the same error.
+// lock; while another process holds it (or, once the folder was moved away, may hold the folder
+// now at its path), every request is answered with the same error.
 
 #include "db/json_args.h"
 #include "db/sqlite.h"
@@ -77,6 +78,7 @@ int main() {
   install_crash_hook();
   qv::ScriptedFileDialogs dialogs;
   qv::SharedState shared(*data_folder, dialogs);
+  shared.guard_with(lock);
   std::string line;
   while (std::getline(std::cin, line)) {
     ++input_line;

@@ -65,8 +65,10 @@ Outcome<std::string> local_profile_id(const AppState& state) {
   }
   // Chosen once under a lock on the data folder: two processes starting together on an empty
   // folder would otherwise each choose an id and work in workspaces of their own.
-  platform::FolderLock choosing(state.data_folder);
-  if (!choosing.held()) return std::unexpected(std::string("Cannot create local data directory"));
+  std::optional<platform::FolderLock> choosing;
+  if (!state.data_folder_held && !choosing.emplace(state.data_folder).held()) {
+    return std::unexpected(std::string("Cannot create local data directory"));
+  }
   if (auto kept = read_kept_id(id_file)) return *kept;
   // A choice that was ended before it took its name left its pending file; no other is under way.
   constexpr platform::WorkingFilePattern kPending[] = {{"", ".pending", {}}};
@@ -86,9 +88,27 @@ SharedState::SharedState(std::filesystem::path data_folder, FileDialogs& dialogs
   state_.data_folder = std::move(data_folder);
 }
 
+void SharedState::guard_with(const platform::InstanceLock& lock) {
+  std::lock_guard hold(mutex_);
+  guard_ = &lock;
+  state_.data_folder_held = true;
+}
+
+void SharedState::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  guard_ = nullptr;
+  state_.open_workspace.reset();
+}
+
 Result SharedState::run_locked(const std::function<Result(AppState&, FileDialogs&)>& operation) {
   std::lock_guard lock(mutex_);
-  if (poisoned_) return std::unexpected(std::string(kStateUnavailable));
+  if (poisoned_ || closed_) return std::unexpected(std::string(kStateUnavailable));
+  // Checked under the state lock, so that no operation begins once another process may work in
+  // the folder at the data folder's path.
+  if (guard_ != nullptr && !guard_->still_holds()) {
+    return std::unexpected(platform::open_elsewhere_message(guard_->holder()));
+  }
   try {
     return operation(state_, dialogs_);
   } catch (...) {

@@ -6,6 +6,7 @@
 #include "db/json_args.h"
 #include "db/workspace.h"
 #include "platform/file_dialogs.h"
+#include "platform/instance_lock.h"
 
 #include <filesystem>
 #include <functional>
@@ -41,9 +42,20 @@ class SharedState {
 
   bool poisoned() const { return poisoned_; }
 
+  // From now on every operation first checks that `lock` (which must outlive this object, or its
+  // close) still holds the data folder, and answers open_elsewhere_message when it does not.
+  void guard_with(const platform::InstanceLock& lock);
+
+  // The program's end, once the last operation has finished: closes the workspace, so that SQLite
+  // writes its log into the file and removes it (the file alone then holds every change), and
+  // answers every later operation kStateUnavailable.
+  void close();
+
  private:
   std::mutex mutex_;
   bool poisoned_ = false;
+  bool closed_ = false;
+  const platform::InstanceLock* guard_ = nullptr;
   AppState state_;
   FileDialogs& dialogs_;
 };

@@ -2,6 +2,12 @@
 // One process works on a data folder at a time. The desktop program holds this lock for its
 // lifetime and the dispatch driver while it runs; whoever finds it taken reads from the lock file
 // which program holds it.
+//
+// The lock is taken on the data folder itself, which cannot be removed while it holds anything:
+// removing a file in it (the lock file included) frees nothing. The lock file is locked too, as a
+// note of who holds the folder and to keep out programs that lock the file alone. A folder can be
+// moved away, though, and a new one made at its path: still_holds tells whether the path still
+// names the locked folder, and nothing may work through the path once it does not.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +32,7 @@ class InstanceLock {
   enum class State {
     held,            // this process holds it
     held_elsewhere,  // another process does
-    unavailable,     // the lock file cannot be made or opened, or is no regular file
+    unavailable,     // the folder or the lock file cannot be opened or locked, or the file is no regular file
   };
 
   InstanceLock() = default;
@@ -38,8 +44,9 @@ class InstanceLock {
 
   // Tries once, without waiting, to take the lock of `data_folder` (made, private, when missing);
   // `program` is written into the lock file for whoever finds it taken. The lock file is never
-  // opened through a symbolic link, and once locked it must still be the file its path names (a
-  // lock on a file that was removed keeps no one out): otherwise the path is opened afresh.
+  // opened through a symbolic link, and once locked the folder and the file must still be what
+  // their paths name (a lock on something that lost its name keeps no one out): otherwise the
+  // paths are opened afresh.
   static InstanceLock take(const std::filesystem::path& data_folder, std::string_view program);
 
   // Tries again while it is held elsewhere; true once this process holds it.
@@ -47,24 +54,33 @@ class InstanceLock {
 
   State state() const { return state_; }
   bool held() const { return state_ == State::held; }
-  // Held elsewhere: the holder as it wrote itself into the file (nothing while it is still
-  // writing, or when the file says something else).
+  // Held, and the data folder's path still names the folder this process locked.
+  bool still_holds() const;
+  // Held elsewhere, or held but no longer named by the path: the holder as the lock file says
+  // (nothing while it is still writing, or when the file says something else or is gone).
   std::optional<LockHolder> holder() const;
 
-  // Unavailable: why, naming the lock file, for a refusal to start.
+  // Unavailable: why, naming the lock file or the folder, for a refusal to start.
   std::string unavailable_message() const;
 
  private:
   void attempt();
   bool open_file();
+  bool open_folder();
+  // Locks the folder, then the file; on failure neither stays locked.
+  bool lock_both();
   bool still_named() const;
   void hold();
   void release();
 
+  std::filesystem::path folder_;
   std::filesystem::path file_;
   std::string program_;
+  int folder_fd_ = -1;
   int fd_ = -1;
   int failure_ = 0;  // errno of the last failure, or one of our own
+  std::filesystem::path failed_path_;
+  bool failed_locking_ = false;
   State state_ = State::unavailable;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // A file written into a folder the user chose, without a name until it is whole: a process killed
-// while writing it leaves nothing in that folder. Then it takes its name in one step.
+// while writing it leaves nothing the user sees in that folder. Then it takes its name in one step.
 
 #include <filesystem>
 #include <optional>
@@ -10,8 +10,9 @@ namespace qv::platform {
 class UnnamedFile {
  public:
   // A new file in `folder` (the current folder when empty), readable and writable as the umask
-  // allows. Unnamed where the file system can keep a file without a name; elsewhere under a working
-  // name "<new id>.pending" in the folder. nullopt when neither can be made.
+  // allows. Unnamed where the file system can keep a file without a name; elsewhere under a hidden
+  // working name ".quorvale-<new id>.pending" in the folder. nullopt when neither can be made.
+  // Working files that a killed process left in the folder are removed first.
   static std::optional<UnnamedFile> create(const std::filesystem::path& folder);
 
   ~UnnamedFile();
@@ -24,9 +25,11 @@ class UnnamedFile {
   const std::filesystem::path& path() const { return path_; }
 
   // Flushes the file to disk, gives it the name `destination` (in the folder it was made in),
-  // replacing a file of that name and taking over that file's permissions, and flushes the folder.
-  // False when it cannot: the folder then holds what it held before, unless only the last flush of
-  // the folder failed (the file has its name then).
+  // replacing a regular file of that name (or a link to one) and taking over that file's
+  // permissions, and flushes the folder. Anything else of that name (a folder, a device, a pipe, a
+  // socket, a link to none of these or to nothing) is never replaced. False when it cannot: the
+  // folder then holds what it held before, unless only the last flush of the folder failed (the
+  // file has its name then).
   bool publish(const std::filesystem::path& destination);
 
  private:

@@ -51,6 +51,8 @@ class InstanceGuard {
   // other process works on the data folder until this one has finished its last operation.
   void stop_listening();
 
+  // The lock itself, which primary and unreachable hold.
+  const platform::InstanceLock& lock() const { return lock_; }
   // held_elsewhere: who holds the lock, as it says.
   std::optional<platform::LockHolder> holder() const { return lock_.holder(); }
   // lock_unavailable: why.

@@ -110,10 +110,11 @@ int run(int argc, char** argv) {
       break;
   }
 
-  // The state lives until the process ends; the workspace is never closed explicitly. Held by
-  // statics, so it stays reachable after run() returns (a leak checker then sees no leak).
+  // The state lives until the process ends. Held by statics, so it stays reachable after run()
+  // returns (a leak checker then sees no leak).
   static auto* dialogs = new MainThreadFileDialogs(nullptr, open_native_file_dialog);
   static auto* shared = new SharedState(*data_folder, *dialogs);
+  shared->guard_with(guard->lock());
 
   int status = 0;
   std::optional<AppConfig> config = create_context_on_startup_thread(status);
@@ -138,7 +139,10 @@ int run(int argc, char** argv) {
   // The main loop has ended: a dialog still open can never be answered now.
   dialogs->close();
   workers.stop();
-  // The last operation has finished: another process may work on the data folder now.
+  // The last operation has finished. Closed, the workspace file alone holds every change (none
+  // left in its log), so a copy of that one file is whole.
+  shared->close();
+  // Another process may work on the data folder now.
   guard.reset();
   if (!ran) {
     std::cerr << "Unable to run " << kProductName << ": " << error << '\n';

@@ -12,7 +12,7 @@
 #     status 0;
 #   - on a workspace of its own, under a busy loop on every core, role names typed into Settings
 #     with "Add role" clicked at once are stored whole (read back through quorvale-dispatch, beside
-#     the program or QV_DISPATCH_BINARY).
+#     the program or QV_DISPATCH_BINARY), and SIGTERM leaves no log beside the workspace file.
 # With --first-screen it stops once the first screen is shown (and closes the window with SIGTERM).
 # usage: window-smoke.sh [--first-screen] <quorvale-schedule> <output folder>
 set -euo pipefail
@@ -169,6 +169,10 @@ for each in "${busy[@]}"; do kill "$each"; done
 import -window root "$out/typing.png" || fail "no screenshot after typing"
 kill -TERM "$pid"
 wait_for_exit
+# Ended by a signal, it closed the workspace like a closed window: no log is left beside the file.
+for log in "$typing"/Quorvale/Schedule/profiles/*/workspace.sqlite-wal; do
+  [ ! -e "$log" ] || fail "after SIGTERM the log $log is still there"
+done
 stored=$(ask '{"op": "load", "payload": {"week": "2026-01-05"}}')
 for name in "${names[@]}"; do
   grep -qF "\"name\":\"$name\"}" <<<"$stored" || fail "typed under load, \"$name\" was not stored whole; roles: $(grep -o "\"roles\":\[[^]]*\]" <<<"$stored")"

@@ -3,14 +3,16 @@
 # as a person does: click a field, type digits without separators, fast. On a workspace made with the
 # dispatch driver (12-hour clock), the availability dialog gets a weekly range typed as 0930 to 530pm and an
 # unavailable date typed as 07012024 right after clicking its field; after "Save availability",
-# Ctrl+Q must end the program with status 0, Ctrl+W too on a second launch, and the driver must read
-# back exactly the times and the date typed. Before that, the shift editor's date-and-time fields get
+# Ctrl+Q must end the program with status 0, leaving every change in the workspace file alone (a copy
+# of that one file holds them), Ctrl+W too on a second launch, and the driver must read back exactly
+# the times and the date typed. Before that, the shift editor's date-and-time fields get
 # a shift typed the same way (dates month first, 07022024, as the engine's own date fields took them).
 # The window's probe (QV_TEST_REPORT_FILE) says where each control is when asked through <report>.ask.
 # usage (inside Xvfb and a session bus): window-typing.py <quorvale-schedule> <quorvale-dispatch> <output folder>
 import json
 import os
 import shutil
+import sqlite3
 import subprocess
 import sys
 import time
@@ -228,6 +230,22 @@ wait_for("the notice", lambda page: "Availability saved." in " ".join(page["noti
 xdotool("mousemove", "--window", window, "5", "5")
 subprocess.run(["import", "-window", "root", os.path.join(out, "typed.png")], env=env)
 close_with("ctrl+q")
+
+# Quit, the workspace file alone holds every change: a copy of just that file (as a manager makes
+# one) reads the availability and the shift typed above.
+profiles = os.path.join(env["LOCALAPPDATA"], "Quorvale", "Schedule", "profiles")
+workspace = os.path.join(profiles, os.listdir(profiles)[0], "workspace.sqlite")
+if os.path.exists(workspace + "-wal"):
+    fail(f"after Ctrl+Q the log is still beside the workspace ({os.path.getsize(workspace + '-wal')} bytes)")
+copied = os.path.join(out, "copied", "workspace.sqlite")
+os.makedirs(os.path.dirname(copied))
+shutil.copyfile(workspace, copied)
+with sqlite3.connect(copied) as copy:
+    in_copy = (copy.execute("SELECT weekday, start, end FROM employee_availability").fetchall(),
+               copy.execute("SELECT count(*) FROM shifts").fetchone()[0])
+if in_copy != ([(0, "09:30", "17:30")], 1):
+    fail(f"a copy of workspace.sqlite alone holds availability and shifts {in_copy}")
+print(f"window-typing: after Ctrl+Q a copy of workspace.sqlite alone holds the typed availability and shift")
 
 stored = native("availability_get", {"employeeId": employee["id"]})
 expected = {"weekly": [{"weekday": 0, "start": "09:30", "end": "17:30"}],

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 namespace qv {
 namespace {
 
@@ -96,19 +103,35 @@ TEST_F(ExportTest, ADestinationThatCannotBeWrittenAnswersTheFormatsMessage) {
       {"pdf", "Could not save PDF; close the destination file and try again."},
       {"xlsx", "Could not save workbook. Check the destination and close any existing workbook."},
   };
-  // A folder where the file should go: the move onto it fails after the file was written.
-  std::filesystem::create_directories(out("taken") / "inside");
+  // Only a regular file gives way to the new one; whatever else has the name stays as it was.
+  namespace fs = std::filesystem;
+  fs::create_directories(out("taken") / "inside");
+  ASSERT_EQ(::mkfifo(out("pipe").c_str(), 0600), 0);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, out("socket").c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(listening);
+  fs::create_symlink(out("nowhere"), out("link to nothing"));
+  const std::pair<const char*, fs::file_type> kept[] = {{"taken", fs::file_type::directory},
+                                                        {"pipe", fs::file_type::fifo},
+                                                        {"socket", fs::file_type::socket},
+                                                        {"link to nothing", fs::file_type::symlink}};
   for (const auto& [format, message] : formats) {
-    auto replaced = export_to(Json{{"week", kWeek}, {"format", format}}, out("taken"));
-    ASSERT_FALSE(replaced.has_value());
-    EXPECT_EQ(replaced.error(), message);
+    for (const auto& [name, type] : kept) {
+      auto refused = export_to(Json{{"week", kWeek}, {"format", format}}, out(name));
+      ASSERT_FALSE(refused.has_value()) << name;
+      EXPECT_EQ(refused.error(), message) << name;
+      EXPECT_EQ(fs::symlink_status(out(name)).type(), type) << name;
+    }
     // A folder that does not exist: the writer itself fails.
     auto missing = export_to(Json{{"week", kWeek}, {"format", format}}, out("missing") / "week.out");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error(), message);
   }
-  EXPECT_EQ(files_in_output(), (std::set<std::string>{"taken"}));
-  EXPECT_TRUE(std::filesystem::exists(out("taken") / "inside"));
+  EXPECT_EQ(files_in_output(), (std::set<std::string>{"taken", "pipe", "socket", "link to nothing"}));
+  EXPECT_TRUE(fs::exists(out("taken") / "inside"));
 }
 
 TEST_F(ExportTest, ASuccessfulExportReplacesTheDestinationWhole) {
@@ -118,7 +141,14 @@ TEST_F(ExportTest, ASuccessfulExportReplacesTheDestinationWhole) {
   EXPECT_EQ(read_file(pdf).substr(0, 5), "%PDF-");
   auto book = exported(Json{{"week", kWeek}, {"format", "xlsx"}, {"layout", "schedule"}}, "week.xlsx");
   EXPECT_EQ(read_file(book).substr(0, 2), "PK");
-  EXPECT_EQ(files_in_output(), (std::set<std::string>{"week.pdf", "week.xlsx"}));
+  // A link to a file is replaced as the file would be; the file it names is left alone.
+  { std::ofstream(out("elsewhere.pdf")) << "old"; }
+  std::filesystem::create_symlink(out("elsewhere.pdf"), out("linked.pdf"));
+  auto linked = exported(Json{{"week", kWeek}, {"format", "pdf"}}, "linked.pdf");
+  EXPECT_FALSE(std::filesystem::is_symlink(linked));
+  EXPECT_EQ(read_file(linked).substr(0, 5), "%PDF-");
+  EXPECT_EQ(read_file(out("elsewhere.pdf")), "old");
+  EXPECT_EQ(files_in_output(), (std::set<std::string>{"week.pdf", "week.xlsx", "elsewhere.pdf", "linked.pdf"}));
 }
 
 TEST_F(ExportTest, TheEmployeeFilterBelongsToThePdfByEmployee) {

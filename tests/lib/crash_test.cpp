@@ -303,8 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An export killed while it writes: the file being written has no name in the destination folder
 // until it is whole, so the folder is as it was (an older file of that name untouched); killed once
-// it has its name, the folder holds the whole new file with the older file's permissions. The
-// workspace is untouched either way.
+// it has its name, the folder holds the whole new file with the older file's permissions. Killed
+// between taking a working name and moving onto the older file, it leaves only a hidden name of its
+// own, which the next export into the folder removes. The workspace is untouched either way.
 using ExportCrashTest = PreparedWorkspace;
 
 bool whole_export(const std::string& bytes, const std::string& format) {
@@ -313,17 +314,33 @@ bool whole_export(const std::string& bytes, const std::string& format) {
   return bytes.starts_with("PK\x03\x04") && bytes.size() >= 22 && bytes.compare(bytes.size() - 22, 4, "PK\x05\x06") == 0;
 }
 
+std::set<std::string> visible_names_in(const fs::path& folder) {
+  std::set<std::string> names = test::names_in(folder);
+  std::erase_if(names, [](const std::string& name) { return name.starts_with("."); });
+  return names;
+}
+
+std::string export_line(const std::string& format, const fs::path& destination) {
+  return dump_json(Json{{"request", {{"op", "export"}, {"payload", {{"week", "2025-03-03"}, {"format", format}}}}},
+                        {"dialog", destination.string()}});
+}
+
 TEST_F(ExportCrashTest, TheFolderIsAsItWasOrHoldsTheWholeNewFile) {
   const std::string old_content = "the file that was there before";
   constexpr auto kOldPermissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   struct Point {
     const char* name;
-    bool named;  // the new file has its name by then
+    bool named;           // the new file has its name by then
+    bool replacing_only;  // reached only when a file of that name is replaced
   };
-  const Point points[] = {{"export:opened", false}, {"export:written", false}, {"export:published", true}};
+  const Point points[] = {{"export:opened", false, false},
+                          {"export:written", false, false},
+                          {"export:linked", false, true},
+                          {"export:published", true, false}};
   for (const std::string format : {"pdf", "xlsx"}) {
     for (const bool replacing : {false, true}) {
       for (const Point& point : points) {
+        if (point.replacing_only && !replacing) continue;
         SCOPED_TRACE(format + (replacing ? " replacing a file" : " as a new file") + ", killed at " + point.name);
         test::TempFolder folder, chosen;
         const fs::path data = copy_of_prepared(folder);
@@ -332,25 +349,30 @@ TEST_F(ExportCrashTest, TheFolderIsAsItWasOrHoldsTheWholeNewFile) {
           std::ofstream(destination, std::ios::binary) << old_content;
           fs::permissions(destination, kOldPermissions);
         }
-        const std::set<std::string> before = test::names_in(chosen.path());
+        std::set<std::string> expected = test::names_in(chosen.path());
         {
           test::CrashableDriver driver(data, point.name);
           ASSERT_TRUE(driver.send(line("load", {{"week", "2025-03-03"}})));
-          Json request = {{"request", {{"op", "export"}, {"payload", {{"week", "2025-03-03"}, {"format", format}}}}},
-                          {"dialog", destination.string()}};
-          EXPECT_FALSE(driver.send(dump_json(request)));
+          EXPECT_FALSE(driver.send(export_line(format, destination)));
           const int status = driver.wait();
           ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the point was never reached";
         }
         if (point.named) {
-          EXPECT_EQ(test::names_in(chosen.path()), std::set<std::string>{destination.filename().string()});
+          expected.insert(destination.filename().string());
           EXPECT_TRUE(whole_export(read_bytes(destination), format));
           if (replacing) EXPECT_EQ(fs::status(destination).permissions(), kOldPermissions);
-        } else {
-          EXPECT_EQ(test::names_in(chosen.path()), before);
-          if (replacing) EXPECT_EQ(read_bytes(destination), old_content);
+        } else if (replacing) {
+          EXPECT_EQ(read_bytes(destination), old_content);
         }
+        EXPECT_EQ(visible_names_in(chosen.path()), expected);
         EXPECT_EQ(snapshot(data).front(), "PRAGMA integrity_check|ok");
+        {
+          test::CrashableDriver driver(data, "");
+          auto later = driver.send(export_line(format, chosen.path() / ("later." + format)));
+          ASSERT_TRUE(later && later->starts_with("{\"ok\"")) << later.value_or("(none)");
+        }
+        expected.insert("later." + format);
+        EXPECT_EQ(test::names_in(chosen.path()), expected) << "a leftover outlived the next export";
       }
     }
   }

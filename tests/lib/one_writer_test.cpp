@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace qv {
@@ -85,6 +86,50 @@ TEST(InstanceLock, TwoDriversOnOneFolderWorkOneAfterTheOther) {
     for (const auto& employee : loaded->at("ok").at("employees")) names.insert(employee.at("name").get<std::string>());
     EXPECT_EQ(names, acknowledged);
     EXPECT_EQ(names_in(data / "profiles").size(), 1u);
+  }
+}
+
+// Whatever is removed or moved while a process holds the data folder, two processes never both
+// write: a removed lock file frees nothing (the folder itself is locked), and a data folder moved
+// away, once another process works in the one made at its path, stops the holder, whose paths now
+// lead there.
+TEST(InstanceLock, NothingRemovedOrMovedLetsTwoProcessesWrite) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& data)> change;
+    bool holder_works;
+  };
+  const Case cases[] = {
+      {"lock file removed", [](const fs::path& data) { fs::remove(data / "instance.lock"); }, true},
+      {"lock file removed, profiles folder moved",
+       [](const fs::path& data) {
+         fs::remove(data / "instance.lock");
+         fs::rename(data / "profiles", data / "moved");
+       },
+       true},
+      {"data folder moved away", [](const fs::path& data) { fs::rename(data, data.parent_path() / "Moved"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    test::DriverProcess holder(folder.path());
+    ASSERT_NE(holder.call("employee_save", employee_payload("Before")).find("\"ok\""), std::string::npos);
+    c.change(folder.path() / "Quorvale/Schedule");
+    test::DriverProcess second(folder.path());
+    const std::string answers[] = {second.call("employee_save", employee_payload("Second")),
+                                   holder.call("employee_save", employee_payload("Holder"))};
+    int working = 0;
+    for (const std::string& text : answers) {
+      auto answer = parse_json(text);
+      ASSERT_TRUE(answer.has_value()) << text;
+      if (answer->contains("ok")) {
+        ++working;
+      } else {
+        EXPECT_EQ(answer->at("error").get<std::string>().rfind("Workspace is open in another process", 0), 0u) << text;
+      }
+    }
+    EXPECT_EQ(working, 1) << answers[0] << " " << answers[1];
+    EXPECT_EQ(answers[1].starts_with("{\"ok\""), c.holder_works) << answers[1];
   }
 }
 

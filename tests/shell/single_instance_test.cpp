@@ -176,8 +176,9 @@ TEST_F(GuardTest, ALockThatCannotBeTakenRefusesTheStart) {
   EXPECT_FALSE(fs::exists(folder_ / "missing"));
 }
 
-// A process that waited on a lock file which was then removed and made anew must not take the old
-// one once its holder ends: the path names another file, which someone else may hold.
+// A lock file removed while held lets no second process in: the data folder itself stays locked.
+// Once the holder ends, exactly one of those that waited takes the lock, also the one that opened
+// the removed file (it opens the new one afresh).
 TEST_F(GuardTest, ALockFileRemovedWhileHeldLetsNoSecondProcessIn) {
   auto first = std::make_unique<qv::platform::InstanceLock>(
       qv::platform::InstanceLock::take(folder_, qv::platform::kDispatchProgram));
@@ -186,10 +187,12 @@ TEST_F(GuardTest, ALockFileRemovedWhileHeldLetsNoSecondProcessIn) {
   ASSERT_EQ(waiting.state(), qv::platform::InstanceLock::State::held_elsewhere);
   fs::remove(folder_ / "instance.lock");
   auto later = qv::platform::InstanceLock::take(folder_, qv::platform::kDispatchProgram);
-  ASSERT_TRUE(later.held());
+  EXPECT_EQ(later.state(), qv::platform::InstanceLock::State::held_elsewhere);
+  EXPECT_TRUE(first->still_holds());
   first.reset();
-  EXPECT_FALSE(waiting.try_again());
-  EXPECT_EQ(waiting.state(), qv::platform::InstanceLock::State::held_elsewhere);
+  EXPECT_TRUE(waiting.try_again());
+  EXPECT_FALSE(later.try_again());
+  EXPECT_EQ(later.state(), qv::platform::InstanceLock::State::held_elsewhere);
 }
 
 // The lock outlives the hand-overs: after stop_listening a launch finds nobody to hand over to
