@@ -1,7 +1,7 @@
 // The frame around every screen: navigation, header, banners, the busy state, and the one place that
 // runs user actions. The shown week and its data come from useShownWeek.
 
-import { useCallback, useLayoutEffect, useState } from "react";
+import { useCallback, useLayoutEffect, useRef, useState } from "react";
 import type { CompanySettings } from "../types";
 import type { OverridableOperation, PayloadOf, ShiftDuplicatePayload, ShiftSavePayload } from "../operations";
 import { callNative, errorText } from "../native";
@@ -55,6 +55,12 @@ export function AppFrame() {
   // Counts finished actions, so that the focus is put back once the controls they disabled are enabled.
   const [actionsDone, setActionsDone] = useState(0);
   const { week, setWeek, data, lastSettings, loading, reloadWeek } = useShownWeek(setError);
+  // An action empties the banners as it starts; their block keeps its height meanwhile and after, so
+  // that the screen under the pointer does not jump up and back. It gives the room back when a banner
+  // is dismissed or another tab or week is shown.
+  const banners = useRef<HTMLDivElement>(null);
+  const [bannerRoom, setBannerRoom] = useState({ height: 0, tab, week });
+  const heldRoom = bannerRoom.tab === tab && bannerRoom.week === week ? bannerRoom.height : 0;
 
   // Before the screens' own effects: putting the focus back scrolls to the control, and what an action
   // brings into view at its end (Smart Fill's result) must come after that, not be scrolled away.
@@ -66,6 +72,8 @@ export function AppFrame() {
   const runAction: RunAction = useCallback(
     async (action, successNotice) => {
       actionStarted();
+      const height = banners.current?.offsetHeight ?? 0;
+      setBannerRoom((room) => ({ height: Math.max(height, room.height), tab, week }));
       setBusy(true);
       setError("");
       setNotice("");
@@ -82,7 +90,7 @@ export function AppFrame() {
         setActionsDone((count) => count + 1);
       }
     },
-    [reloadWeek],
+    [reloadWeek, tab, week],
   );
 
   const saveWithWarnings = useCallback<SaveWithWarnings>(async (op, payload, complete) => {
@@ -95,6 +103,11 @@ export function AppFrame() {
     complete?.();
     return true;
   }, []);
+
+  const dismiss = (clear: (text: string) => void) => {
+    clear("");
+    setBannerRoom({ height: 0, tab, week });
+  };
 
   const createWorkspace = (value: CompanySettings) =>
     runAction(async () => {
@@ -154,9 +167,9 @@ export function AppFrame() {
           <span className="badge">{company?.timezone ?? "Setup required"}</span>
         </header>
         {/* Kept in view at the top of the content, so that a message never lands out of sight. */}
-        <div className="banners">
-          <Banner kind="error" text={error} onDismiss={() => setError("")} />
-          <Banner kind="success" text={notice} onDismiss={() => setNotice("")} />
+        <div className="banners" ref={banners} style={heldRoom > 0 ? { minHeight: heldRoom } : undefined}>
+          <Banner kind="error" text={error} onDismiss={() => dismiss(setError)} />
+          <Banner kind="success" text={notice} onDismiss={() => dismiss(setNotice)} />
         </div>
         {body}
         <div className="saving" role="status">
