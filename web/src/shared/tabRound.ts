@@ -11,7 +11,7 @@ function tabbable(element: HTMLElement): boolean {
 }
 
 // The controls Tab goes through, in order: those of the newest open dialog, else the page's.
-function stops(): HTMLElement[] {
+export function tabStops(): HTMLElement[] {
   const dialogs = document.querySelectorAll<HTMLDialogElement>("dialog[open]");
   const scope = dialogs.length > 0 ? dialogs[dialogs.length - 1] : document.body;
   return [...scope.querySelectorAll<HTMLElement>(TABBABLE)].filter(tabbable);
@@ -20,7 +20,7 @@ function stops(): HTMLElement[] {
 function goRound(event: KeyboardEvent): void {
   // Shift+Tab arrives from the toolkit as its own key (ISO_Left_Tab), which the engine may not name "Tab".
   if ((event.key !== "Tab" && event.keyCode !== 9) || event.ctrlKey || event.altKey || event.metaKey || event.defaultPrevented) return;
-  const all = stops();
+  const all = tabStops();
   if (all.length === 0) return;
   const active = document.activeElement;
   const [first, last] = [all[0], all[all.length - 1]];
