@@ -183,7 +183,7 @@ describe("the Employees, Shifts, Reports and Settings tabs in Chromium", () => {
     await dialog.getByRole("button", { name: "Save shift type" }).click();
     await finished("Shift type saved.");
     const card = page.locator("article.template");
-    assert.deepEqual(await card.locator("h3, p").allInnerTexts(), [
+    assert.deepEqual(await card.locator("h2, p").allInnerTexts(), [
       "Late", "22:00 – 06:00 next day", "Cook · 45 min unpaid break · Harbour",
     ]);
     const [template] = (await stored()).templates;

@@ -156,19 +156,16 @@ def digits_month_first(day):
 
 
 window = launch()
-# Past either end of the page the keyboard goes round, through one stop on the page itself (as a
-# browser's goes through its bar), instead of into the window where no key reached the page again.
+# Past either end of the page the keyboard goes round to the other end at once, with no stop in
+# between that shows no focus, instead of into the window where no key reached the page again.
 def focused_control(page):
     return next((c["name"] for c in page["controls"] if c["name"] == page["focused"]), None)
 
 
 click(window, "Schedule")
-for keys, expected in [("shift+Tab", None), ("shift+Tab", "Add shift on "), ("Tab", None), ("Tab", "Schedule")]:
+for keys, expected in [("shift+Tab", "Add shift on "), ("Tab", "Schedule")]:
     xdotool("key", "--window", window, keys)
-    if expected is None:
-        time.sleep(0.3)
-        continue
-    # The board's last control is the last day's add button; the sidebar's first is Schedule.
+    # Without shift types the board's last control is the last day's add button; the sidebar's first is Schedule.
     _, name = wait_for(f"{expected} focused after {keys}",
                        lambda page: (focused_control(page) or "").startswith(expected) and focused_control(page))
     print(f"window-typing: {keys} round the end of the page focused {name}")
@@ -187,9 +184,8 @@ _, editor = wait_for("the typed shift", lambda page: [shown(page, name) for name
                                                       ("Start date", "Start time", "End date", "End time")])
 print(f"window-typing: shift editor typed {digits_month_first(day)} 0930 to 530pm; the fields show {editor}")
 subprocess.run(["import", "-window", "root", os.path.join(out, "typed-shift.png")], env=env)
-# The editor asks who suits the shift 300 ms after the last change and turns "Save shift" off until the
-# answer; a click in that moment would land on a disabled button. A person sees the list change first.
-time.sleep(0.4)
+# The editor turns "Save shift" off at each change until the answer for the changed shift, which it asks
+# for once the form has rested; the click waits for the button to be on again, as a person does.
 click(window, "Save shift")
 wait_for("the notice", lambda page: "Shift saved." in " ".join(page["notices"]))
 

@@ -1,13 +1,21 @@
 // The frame around every screen: navigation, header, banners, the busy state, and the one place that
 // runs user actions. The shown week and its data come from useShownWeek.
 
-import { useCallback, useLayoutEffect, useState } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { CompanySettings } from "../types";
 import type { OverridableOperation, PayloadOf, ShiftDuplicatePayload, ShiftSavePayload } from "../operations";
 import { callNative, errorText } from "../native";
 import { todayInZone, weekStartOf } from "../shared/calendar";
 import { EmptyNote } from "../shared/blocks";
-import { actionEnded, actionStarted, screenShown } from "../shared/focusReturn";
+import {
+  FocusKeeperContext,
+  focusKeyOf,
+  focusLost,
+  focusedControl,
+  giveFocusNear,
+  giveFocusToScreen,
+  type FocusKeeper,
+} from "../shared/focusReturn";
 import { TimeFormatContext } from "../shared/timeFields";
 import { WeekPicker } from "../shared/WeekPicker";
 import { TabScreen } from "../screens/TabScreen";
@@ -46,6 +54,14 @@ function Banner({ kind, text, onDismiss }: { kind: "error" | "success"; text: st
   );
 }
 
+// Where the focus goes back once neither an action nor a new week's screen holds it.
+interface FocusBack {
+  running: boolean; // the action is still running
+  origin: HTMLElement | null; // the control that started it, or that changed the week
+  after: HTMLElement | null; // the opener of a dialog the action closed
+  key: string | null; // the focus key of `origin` when the week changed
+}
+
 export function AppFrame() {
   const [tab, setTab] = useState<Tab>("Schedule");
   const [busy, setBusy] = useState(false);
@@ -54,18 +70,49 @@ export function AppFrame() {
   const [pending, setPending] = useState<PendingWarnings | null>(null);
   // Counts finished actions, so that the focus is put back once the controls they disabled are enabled.
   const [actionsDone, setActionsDone] = useState(0);
-  const { week, setWeek, data, lastSettings, loading, reloadWeek } = useShownWeek(setError);
+  // The opener of a dialog the action closed, else the control that started the action; after a
+  // change of week, the control of the new screen with the focus key of the one that changed it.
+  const focusBack = useRef<FocusBack | null>(null);
+  const leaving = useCallback(() => {
+    const back = focusBack.current;
+    const from = back?.running ? back.origin : focusedControl();
+    focusBack.current = { running: back?.running ?? false, origin: from, after: back?.after ?? null, key: focusKeyOf(from) };
+  }, []);
+  const { week, setWeek, data, lastSettings, loading, reloadWeek } = useShownWeek(setError, leaving);
+  const keeper = useMemo<FocusKeeper>(
+    () => ({
+      actionOrigin: () => (focusBack.current?.running ? focusBack.current.origin : null),
+      afterAction: (element) => {
+        if (!focusBack.current?.running) return false;
+        focusBack.current.after = element;
+        return true;
+      },
+    }),
+    [],
+  );
+  // An action empties the banners as it starts; their block keeps its height meanwhile and after, so
+  // that the screen under the pointer does not jump up and back. It gives the room back when a banner
+  // is dismissed or another tab or week is shown.
+  const banners = useRef<HTMLDivElement>(null);
+  const [bannerRoom, setBannerRoom] = useState({ height: 0, tab, week });
+  const heldRoom = bannerRoom.tab === tab && bannerRoom.week === week ? bannerRoom.height : 0;
 
   // Before the screens' own effects: putting the focus back scrolls to the control, and what an action
   // brings into view at its end (Smart Fill's result) must come after that, not be scrolled away.
-  useLayoutEffect(() => actionEnded(), [actionsDone]);
   useLayoutEffect(() => {
-    if (!loading) screenShown();
-  }, [loading]);
+    const back = focusBack.current;
+    if (!back || back.running || loading) return;
+    focusBack.current = null;
+    if (!focusLost()) return;
+    if (back.key !== null) giveFocusToScreen(back.key);
+    else if (!giveFocusNear(back.after ?? back.origin) && !back.origin?.isConnected) giveFocusToScreen(null);
+  }, [actionsDone, loading]);
 
   const runAction: RunAction = useCallback(
     async (action, successNotice) => {
-      actionStarted();
+      focusBack.current = { running: true, origin: focusedControl(), after: null, key: null };
+      const height = banners.current?.offsetHeight ?? 0;
+      setBannerRoom((room) => ({ height: Math.max(height, room.height), tab, week }));
       setBusy(true);
       setError("");
       setNotice("");
@@ -78,11 +125,12 @@ export function AppFrame() {
       } catch (failure) {
         setError(errorText(failure));
       } finally {
+        if (focusBack.current) focusBack.current.running = false;
         setBusy(false);
         setActionsDone((count) => count + 1);
       }
     },
-    [reloadWeek],
+    [reloadWeek, tab, week],
   );
 
   const saveWithWarnings = useCallback<SaveWithWarnings>(async (op, payload, complete) => {
@@ -95,6 +143,11 @@ export function AppFrame() {
     complete?.();
     return true;
   }, []);
+
+  const dismiss = (clear: (text: string) => void) => {
+    clear("");
+    setBannerRoom({ height: 0, tab, week });
+  };
 
   const createWorkspace = (value: CompanySettings) =>
     runAction(async () => {
@@ -154,22 +207,20 @@ export function AppFrame() {
           <span className="badge">{company?.timezone ?? "Setup required"}</span>
         </header>
         {/* Kept in view at the top of the content, so that a message never lands out of sight. */}
-        <div className="banners">
-          <Banner kind="error" text={error} onDismiss={() => setError("")} />
-          <Banner kind="success" text={notice} onDismiss={() => setNotice("")} />
+        <div className="banners" ref={banners} style={heldRoom > 0 ? { minHeight: heldRoom } : undefined}>
+          <Banner kind="error" text={error} onDismiss={() => dismiss(setError)} />
+          <Banner kind="success" text={notice} onDismiss={() => dismiss(setNotice)} />
         </div>
-        {body}
+        {/* Dialogs of the screens give the focus back through the frame once an action ends. */}
+        <FocusKeeperContext.Provider value={keeper}>{body}</FocusKeeperContext.Provider>
         <div className="saving" role="status">
           {busy ? "Working…" : ""}
         </div>
       </main>
       {pending && (
-        <WarningsDialog
-          pending={pending}
-          busy={busy}
-          run={runAction}
-          onDrop={() => setPending(null)}
-        />
+        <FocusKeeperContext.Provider value={keeper}>
+          <WarningsDialog pending={pending} busy={busy} run={runAction} onDrop={() => setPending(null)} />
+        </FocusKeeperContext.Provider>
       )}
     </div>
   );

@@ -6,7 +6,6 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { LoadResult } from "../types";
 import { callNative, errorText } from "../native";
 import { DEFAULT_ZONE, todayInZone, weekStartOf } from "../shared/calendar";
-import { screenLeaving } from "../shared/focusReturn";
 
 // The workplace zone arrives only with the first load, so the first week is counted in the default zone.
 const startWeek = () => weekStartOf(todayInZone(DEFAULT_ZONE), 0);
@@ -33,7 +32,8 @@ function requestLoad(week: string, mayTakeEarly: boolean): Promise<LoadResult> {
   return callNative("load", { week });
 }
 
-export function useShownWeek(showError: (text: string) => void) {
+// `leaving` is told whenever the shown week is about to change, before its screen is taken down.
+export function useShownWeek(showError: (text: string) => void, leaving: () => void) {
   const [week, setWeekState] = useState(startWeek);
   // The last answer with the week it was asked for: a failed load of another week leaves it here,
   // but it is never shown under that other week's dates.
@@ -45,6 +45,8 @@ export function useShownWeek(showError: (text: string) => void) {
   // has rendered the change; the ref always holds the latest week set.
   const shownWeek = useRef(week);
   const mounted = useRef(true);
+  const leavingRef = useRef(leaving);
+  leavingRef.current = leaving;
   useEffect(() => {
     mounted.current = true;
     return () => {
@@ -55,7 +57,7 @@ export function useShownWeek(showError: (text: string) => void) {
   const setWeek = useCallback((next: string) => {
     if (next !== shownWeek.current) {
       startEarlyLoad(next);
-      screenLeaving();
+      leavingRef.current();
     }
     shownWeek.current = next;
     setWeekState(next);

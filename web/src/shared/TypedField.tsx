@@ -2,9 +2,10 @@
 // engine's own time and date inputs change what is typed (digits overwrite a capped hour; a calendar
 // popup swallows the digits), so these fields take text and read it themselves.
 //
-// While the field has the focus it shows what is typed, and every text that reads as a value hands
-// that value on at once, so an action pressed right after typing takes it; leaving the field shows
-// the value as the workspace writes it. A text that cannot be read is never stored as something
+// While the field has the focus it shows what is typed. A text typed to its end ("1300", not the "1",
+// "13" and "130" on the way) hands its value on at once; one that reads as a value without being
+// whole is handed on when the field is left or Return is pressed, so an action pressed right after
+// typing takes it either way. Leaving the field shows the value as the workspace writes it. A text that cannot be read is never stored as something
 // else: it stays in the field, marked and explained, and keeps the form from being sent.
 
 import {
@@ -33,13 +34,16 @@ export interface TypedFieldProps {
 export interface TypedFieldRules {
   parse: (text: string) => string | null;
   format: (value: string) => string;
+  // Whether a readable text is typed to its end; without it, every readable text is.
+  whole?: (text: string) => boolean;
   // Said when the text cannot be read, e.g. "Enter a time such as 09:30 or 930".
   unreadable: string;
   // A further rule on a value read (a date outside the allowed days): its message, or "".
   check?: (value: string) => string;
   placeholder?: string;
-  // Shown beside the text box, e.g. a calendar to pick from.
-  beside?: ReactNode;
+  // Shown beside the text box, e.g. a calendar to pick from; given what replaces the typed text with
+  // a value picked there, also while the text box has the focus.
+  beside?: (picked: (value: string) => void) => ReactNode;
 }
 
 export function TypedField({
@@ -50,6 +54,7 @@ export function TypedField({
   className,
   parse,
   format,
+  whole,
   unreadable,
   check,
   placeholder,
@@ -85,13 +90,19 @@ export function TypedField({
       onInvalid?.();
       return;
     }
-    if (nextRead !== value) onChange(nextRead);
+    if (nextRead !== value && (nextRead === "" || !whole || whole(next))) onChange(nextRead);
+  };
+
+  // What was typed and held back as not yet whole.
+  const handOn = () => {
+    if (draft !== null && read !== null && read !== value) onChange(read);
   };
 
   // A text that was read is shown again as the workspace writes it; an unreadable or empty one stays.
   const leave = () => {
     selectedOnFocus.current = false;
     setLeft(true);
+    handOn();
     if (draft !== null && read !== null && read !== "") setDraft(null);
   };
 
@@ -124,11 +135,18 @@ export function TypedField({
           onChange={typed}
           onFocus={enter}
           onMouseUp={keepSelection}
-          onKeyDown={() => (selectedOnFocus.current = false)}
+          onKeyDown={(event) => {
+            selectedOnFocus.current = false;
+            if (event.key === "Enter") handOn();
+          }}
           onBlur={leave}
           {...aria}
         />
-        {beside}
+        {beside?.((picked) => {
+          setDraft(null);
+          setLeft(false);
+          if (picked !== value) onChange(picked);
+        })}
       </span>
       {shownMessage && (
         <small id={messageId} className="field-error" role="alert">

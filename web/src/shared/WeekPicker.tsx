@@ -11,13 +11,20 @@ export function WeekPicker({ week, onChange }: { week: string; onChange: (week: 
   useLayoutEffect(() => markPointerOver([previous.current, next.current]), []);
   return (
     <div className="week-picker">
-      <button ref={previous} type="button" aria-label="Previous week" onClick={() => onChange(addDays(week, -7))}>
+      {/* Drawn anew with the new week: the focus keys lead the focus back to the button pressed. */}
+      <button
+        ref={previous}
+        type="button"
+        aria-label="Previous week"
+        data-focus-key="previous-week"
+        onClick={() => onChange(addDays(week, -7))}
+      >
         ‹
       </button>
       <strong>
         {formatDayLabel(week)} – {formatDayLabel(addDays(week, 6), { month: "short", day: "numeric", year: "numeric" })}
       </strong>
-      <button ref={next} type="button" aria-label="Next week" onClick={() => onChange(addDays(week, 7))}>
+      <button ref={next} type="button" aria-label="Next week" data-focus-key="next-week" onClick={() => onChange(addDays(week, 7))}>
         ›
       </button>
     </div>

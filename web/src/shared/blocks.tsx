@@ -1,7 +1,7 @@
 // The building blocks every form and dialog is made of.
 
-import { useEffect, useId, useLayoutEffect, useRef, type ReactNode } from "react";
-import { dialogClosed, dialogOpened } from "./focusReturn";
+import { useCallback, useContext, useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { DialogReturnContext, FocusKeeperContext, focusedControl, giveFocusNear } from "./focusReturn";
 import logoUrl from "../assets/quorvale-logo.jpg";
 
 // The control sits inside the label, so clicking the label focuses it. A control that has a hint
@@ -16,31 +16,39 @@ export function Field({ label, children, hint }: { label: ReactNode; children: R
   );
 }
 
-// A native modal dialog that stays open exactly as long as its owner renders it. Escape and the "×"
-// only ask the owner (onClose); the owner decides whether the dialog goes, for instance not while busy.
+// A native modal dialog that stays open exactly as long as its owner renders it, and out of sight
+// while its owner hides it (under another dialog) with all it holds. Escape and the "×" only ask the
+// owner (onClose); the owner decides whether the dialog goes, for instance not while busy. When it
+// goes, the focus goes back to the control it was opened from.
 export function Modal({
   title,
   children,
   onClose,
   wide = false,
+  hidden = false,
 }: {
   title: ReactNode;
   children: ReactNode;
   onClose: () => void;
   wide?: boolean;
+  hidden?: boolean;
 }) {
   const dialog = useRef<HTMLDialogElement>(null);
   const titleId = useId();
   const onCloseRef = useRef(onClose);
   onCloseRef.current = onClose;
+  const shown = useRef(!hidden);
+  shown.current = !hidden;
+  const keeper = useContext(FocusKeeperContext);
+  const underneath = useContext(DialogReturnContext);
+  // Read as the dialog is first drawn, before the change that draws it runs any effect: a dialog it
+  // replaces or hides closes in that change and moves the focus. Opened while an action ran (a held
+  // save's warnings), it came from where that action started.
+  const [opener] = useState(() => focusedControl() ?? keeper.actionOrigin());
+  const returnTo = useCallback(() => (opener?.isConnected ? opener : underneath()), [opener, underneath]);
 
-  // Opened before any effect of the page runs, so that a dialog closing in the same change (one
-  // hidden while this one shows) hands its focus back knowing this one is open.
   useLayoutEffect(() => {
     const element = dialog.current!;
-    let owned = true;
-    dialogOpened(element);
-    if (!element.open) element.showModal();
     const cancel = (event: Event) => {
       event.preventDefault();
       onCloseRef.current();
@@ -48,25 +56,34 @@ export function Modal({
     // A web view may close a modal dialog on a repeated Escape without letting the cancel event be
     // stopped; the owner still shows it, so it opens again and the owner is asked as for Escape.
     const closed = () => {
-      if (!owned || element.open) return;
+      if (!shown.current || !element.isConnected || element.open) return;
       element.showModal();
       onCloseRef.current();
     };
     element.addEventListener("cancel", cancel);
     element.addEventListener("close", closed);
     return () => {
-      owned = false;
       element.removeEventListener("cancel", cancel);
       element.removeEventListener("close", closed);
       if (element.open) element.close();
     };
   }, []);
-  // The focus goes back after every layout effect of the change has run, so that a dialog opening
-  // in the same change is already open.
-  useEffect(() => {
+
+  useLayoutEffect(() => {
     const element = dialog.current!;
-    return () => dialogClosed(element);
-  }, []);
+    if (hidden && element.open) element.close();
+    if (!hidden && !element.open) element.showModal();
+  }, [hidden]);
+
+  // After every layout effect of the change, so that a dialog shown again under this one is open by
+  // then; during an action, once the action has ended and its controls are enabled again.
+  useEffect(
+    () => () => {
+      const target = returnTo();
+      if (target && !keeper.afterAction(target)) giveFocusNear(target);
+    },
+    [],
+  );
 
   return (
     <dialog ref={dialog} className={wide ? "modal modal-wide" : "modal"} aria-labelledby={titleId}>
@@ -76,7 +93,7 @@ export function Modal({
           ×
         </button>
       </header>
-      {children}
+      <DialogReturnContext.Provider value={returnTo}>{children}</DialogReturnContext.Provider>
     </dialog>
   );
 }

@@ -45,17 +45,19 @@ function typeInto(name: string, text: string) {
 }
 
 describe("the time field", () => {
+  // A time typed to its end is handed on at once; "930" may still become "930p", so it waits for the
+  // field to be left.
   it.each([
-    ["930", "24h", "09:30", "09:30"],
-    ["0930", "24h", "09:30", "09:30"],
-    ["9:30", "24h", "09:30", "09:30"],
-    ["21:15", "24h", "21:15", "21:15"],
-    ["9:30 pm", "24h", "21:30", "21:30"],
-    ["930", "12h", "09:30", "9:30 AM"],
-    ["21:15", "12h", "21:15", "9:15 PM"],
-    ["9:30 pm", "12h", "21:30", "9:30 PM"],
-    ["12:00 am", "12h", "00:00", "12:00 AM"],
-  ] as const)("takes %j on the %s clock as %s and shows it as %j once left", (text, timeFormat, value, shown) => {
+    ["930", "24h", "09:30", "09:30", false],
+    ["0930", "24h", "09:30", "09:30", true],
+    ["9:30", "24h", "09:30", "09:30", true],
+    ["21:15", "24h", "21:15", "21:15", true],
+    ["9:30 pm", "24h", "21:30", "21:30", true],
+    ["930", "12h", "09:30", "9:30 AM", false],
+    ["21:15", "12h", "21:15", "9:15 PM", true],
+    ["930p", "12h", "21:30", "9:30 PM", true],
+    ["12:00 am", "12h", "00:00", "12:00 AM", true],
+  ] as const)("takes %j on the %s clock as %s and shows it as %j once left", (text, timeFormat, value, shown, atOnce) => {
     render(
       <Owner
         start="17:00"
@@ -64,10 +66,20 @@ describe("the time field", () => {
       />,
     );
     const input = typeInto("Start", text);
-    expect([held(), input.value]).toEqual([value, text]);
+    expect([held(), input.value]).toEqual([atOnce ? value : "17:00", text]);
     fireEvent.blur(input);
-    expect(input.value).toBe(shown);
+    expect([held(), input.value]).toEqual([value, shown]);
     expect(form().checkValidity()).toBe(true);
+  });
+
+  it("hands on a time not typed to its end when Return is pressed in it", () => {
+    render(
+      <Owner start="17:00" field={(v, onChange) => <TimeField aria-label="Start" required value={v} onChange={onChange} />} />,
+    );
+    const input = typeInto("Start", "13");
+    expect(held()).toBe("17:00");
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect([held(), input.value]).toEqual(["13:00", "13"]);
   });
 
   it("keeps unreadable text in view, explains it and stops the form, until a value is set from elsewhere", () => {
@@ -110,8 +122,9 @@ describe("the date field", () => {
         field={(v, onChange) => <DateField aria-label="Week" required value={v} onChange={onChange} />}
       />,
     );
+    // "2024-06-1" is on its way to "2024-06-13": held back, not taken as 1 June.
     const input = typeInto("Week", "2024-06-1");
-    expect([input.value, held()]).toEqual(["2024-06-1", "2024-05-27"]);
+    expect([input.value, held()]).toEqual(["2024-06-1", "2024-06-03"]);
     fireEvent.change(input, { target: { value: "2024-06-13" } });
     expect([input.value, held()]).toEqual(["2024-06-13", "2024-06-10"]);
     fireEvent.blur(input);
@@ -173,9 +186,23 @@ describe("the date-and-time field", () => {
     render(<Owner start="2024-06-11T22:00" field={field} />);
     const date = typeInto("Start date", "2024-06-1x");
     act(() => date.blur());
-    const calendar = document.querySelector<HTMLInputElement>(".calendar-picker input")!;
-    expect(calendar.value).toBe("2024-06-11");
-    fireEvent.change(calendar, { target: { value: "2024-06-20" } });
-    expect([held(), date.value, form().checkValidity()]).toEqual(["2024-06-20T22:00", "2024-06-20", true]);
+    const month = () => document.querySelector(".calendar-month");
+    fireEvent.click(screen.getByTitle("Choose from the calendar"));
+    // The keyboard stays in the date's text box, the month opens on the date held.
+    expect([document.activeElement, month()?.querySelector(".picked")?.getAttribute("title")]).toEqual([date, "2024-06-11"]);
+    fireEvent.click(screen.getByTitle("Next month"));
+    fireEvent.click(screen.getByTitle("Previous month"));
+    fireEvent.click(screen.getByTitle("2024-06-20"));
+    expect([held(), date.value, form().checkValidity(), month()]).toEqual(["2024-06-20T22:00", "2024-06-20", true, null]);
+  });
+
+  it("closes the calendar when the keyboard takes over, and the digits typed go into the date", () => {
+    render(<Owner start="2024-06-11T22:00" field={field} />);
+    fireEvent.click(screen.getByTitle("Choose from the calendar"));
+    const date = screen.getByLabelText("Start date") as HTMLInputElement;
+    fireEvent.keyDown(date, { key: "1" });
+    expect(document.querySelector(".calendar-month")).toBeNull();
+    fireEvent.change(date, { target: { value: "12152024" } });
+    expect(held()).toBe("2024-12-15T22:00");
   });
 });

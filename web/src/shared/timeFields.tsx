@@ -1,9 +1,19 @@
 // The page's time, date, month and date-and-time fields. Each hands on the page's own form ("HH:MM",
 // "YYYY-MM-DD", "YYYY-MM", "YYYY-MM-DDTHH:MM") and shows times as the workspace's settings say.
 
-import { createContext, useContext, useRef } from "react";
+import { createContext, useContext } from "react";
+import { CalendarPicker } from "./CalendarPicker";
 import { TypedField, type TypedFieldProps, type TypedFieldRules } from "./TypedField";
-import { formatTime, parseDate, parseDateTime, parseMonth, parseTime, type TimeFormat } from "./typedTimes";
+import {
+  formatTime,
+  parseDate,
+  parseDateTime,
+  parseMonth,
+  parseTime,
+  wholeDate,
+  wholeTime,
+  type TimeFormat,
+} from "./typedTimes";
 
 // The workspace's clock, from its settings; the frame provides it.
 export const TimeFormatContext = createContext<TimeFormat>("24h");
@@ -14,6 +24,7 @@ function timeRules(timeFormat: TimeFormat): TypedFieldRules {
   const twelve = timeFormat === "12h";
   return {
     parse: parseTime,
+    whole: wholeTime,
     format: (value) => formatTime(value, timeFormat),
     unreadable: twelve ? "Enter a time such as 9:30 AM, 21:15 or 930." : "Enter a time such as 09:30 or 930.",
     placeholder: twelve ? "h:mm AM" : "hh:mm",
@@ -22,45 +33,11 @@ function timeRules(timeFormat: TimeFormat): TypedFieldRules {
 
 const DATE_RULES: TypedFieldRules = {
   parse: parseDate,
+  whole: wholeDate,
   format: asIs,
   unreadable: "Enter a date such as 2026-12-15 or 12/15/2026.",
   placeholder: "yyyy-mm-dd",
 };
-
-// The engine's own calendar, opened from a button beside a date's text box, for picking with the
-// pointer; its date input stays out of sight, so nothing is ever typed into it. Typing stays the way
-// in for the keyboard and for screen readers, so the button is neither in the tab order nor read out.
-function Calendar({ value, onPick }: { value: string; onPick: (date: string) => void }) {
-  const picker = useRef<HTMLInputElement>(null);
-  const open = () => {
-    const input = picker.current;
-    if (!input) return;
-    try {
-      input.showPicker();
-    } catch {
-      input.focus();
-    }
-  };
-  return (
-    <span className="calendar-picker" aria-hidden="true">
-      <button type="button" tabIndex={-1} title="Choose from the calendar" onClick={open}>
-        <svg viewBox="0 0 16 16" width="16" height="16">
-          <rect x="1.5" y="3" width="13" height="11.5" rx="1.5" fill="none" stroke="currentColor" />
-          <path d="M1.5 6.5h13M5 1.5v3M11 1.5v3" stroke="currentColor" />
-        </svg>
-      </button>
-      <input
-        ref={picker}
-        type="date"
-        tabIndex={-1}
-        value={/^\d{4}-\d{2}-\d{2}$/.test(value) ? value : ""}
-        onChange={(event) => {
-          if (event.target.value !== "") onPick(event.target.value);
-        }}
-      />
-    </span>
-  );
-}
 
 export function TimeField(props: TypedFieldProps) {
   return <TypedField {...props} className="time-field" {...timeRules(useContext(TimeFormatContext))} />;
@@ -78,7 +55,7 @@ export function DateField({ min, max, ...props }: TypedFieldProps & { min?: stri
       className="date-field"
       {...DATE_RULES}
       check={check}
-      beside={<Calendar value={props.value} onPick={props.onChange} />}
+      beside={(picked) => <CalendarPicker value={props.value} onPick={picked} />}
     />
   );
 }
@@ -109,7 +86,8 @@ export function DateTimeField({
   const time = timeRules(useContext(TimeFormatContext));
   const date = value.slice(0, 10);
   const clock = value.slice(11, 16);
-  const whole = (part: (text: string) => string | null) => (text: string) => parseDateTime(text) ?? part(text);
+  const orWhole = (part: (text: string) => string | null) => (text: string) => parseDateTime(text) ?? part(text);
+  const wholeOr = (part: (text: string) => boolean) => (text: string) => parseDateTime(text) !== null || part(text);
   // An emptied part is left to the form's required check; the other part keeps its value.
   const join = (nextDate: string, nextClock: string) => {
     if (nextDate !== "" && nextClock !== "") onChange(`${nextDate}T${nextClock}`);
@@ -123,8 +101,9 @@ export function DateTimeField({
         aria-label={dateLabel}
         className="date-field"
         {...DATE_RULES}
-        parse={whole(parseDate)}
-        beside={<Calendar value={date} onPick={(next) => join(next, clock || "00:00")} />}
+        parse={orWhole(parseDate)}
+        whole={wholeOr(wholeDate)}
+        beside={(picked) => <CalendarPicker value={date} onPick={picked} />}
       />
       <TypedField
         value={clock}
@@ -133,7 +112,8 @@ export function DateTimeField({
         aria-label={timeLabel}
         className="time-field"
         {...time}
-        parse={whole(parseTime)}
+        parse={orWhole(parseTime)}
+        whole={wholeOr(wholeTime)}
       />
     </span>
   );

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatTime, parseDate, parseDateTime, parseMonth, parseTime } from "./typedTimes";
+import { formatTime, parseDate, parseDateTime, parseMonth, parseTime, wholeDate, wholeTime } from "./typedTimes";
 
 describe("parseTime", () => {
   it.each([
@@ -146,4 +146,29 @@ describe("parseDateTime", () => {
       expect(parseDateTime(text)).toBeNull();
     },
   );
+});
+
+// Texts on the way to a longer one are not whole, though they read as a value.
+describe("wholeTime and wholeDate", () => {
+  it.each([
+    ["1", false],
+    ["13", false],
+    ["130", false],
+    ["1300", true],
+    ["9:3", false],
+    ["9:30", true],
+    ["9.30", true],
+    ["930p", true],
+    ["9 pm", true],
+  ])("time %j is whole: %s", (text, whole) => expect(wholeTime(text)).toBe(whole));
+
+  it.each([
+    ["2026-12-1", false],
+    ["2026-12-15", true],
+    ["2026/12/05", true],
+    ["12/15/202", false],
+    ["12/15/2026", true],
+    ["1215202", false],
+    ["12152026", true],
+  ])("date %j is whole: %s", (text, whole) => expect(wholeDate(text)).toBe(whole));
 });

@@ -29,6 +29,13 @@ export function parseTime(text: string): string | null {
   return `${pad(hour)}:${pad(minute)}`;
 }
 
+// A time typed to its end: four digits, the minutes after a separator, or an "am"/"pm". "1", "13"
+// and "130" read as times too, but are the way to "1300": they are held back until the field is left.
+export function wholeTime(text: string): boolean {
+  const typed = text.trim().toLowerCase();
+  return /^(\d{4}|\d{1,2}[:.]\d{2})$/.test(typed) || /^(\d{1,4}|\d{1,2}[:.]\d{2})\s*[ap]/.test(typed);
+}
+
 // A stored "HH:MM" as the workspace shows times: "09:30", or "9:30 AM" on the 12-hour clock. The
 // format is taken as the settings hold it, like formatClock's.
 export function formatTime(value: string, timeFormat: string): string {
@@ -59,6 +66,13 @@ export function parseDate(text: string): string | null {
   const monthFirst = validDate(Number(trimmed.slice(4)), Number(trimmed.slice(0, 2)), Number(trimmed.slice(2, 4)));
   if (yearFirst && monthFirst && yearFirst !== monthFirst) return null;
   return yearFirst ?? monthFirst;
+}
+
+// A date typed to its end: eight digits, a two-digit day after the year and month, or the year after
+// the month and day. "2026-12-1" reads as a date on the way to "2026-12-15".
+export function wholeDate(text: string): boolean {
+  const typed = text.trim();
+  return /^(\d{8}|\d{4}[-/.]\d{1,2}[-/.]\d{2}|\d{1,2}[-/.]\d{1,2}[-/.]\d{4})$/.test(typed);
 }
 
 // A month: "2026-12", "2026/12", "202612", "12/2026", "12-2026".

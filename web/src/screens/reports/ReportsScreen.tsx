@@ -65,7 +65,7 @@ export function ReportsScreen({
         <EmptyNote>No employees or scheduled hours for this week.</EmptyNote>
       ) : (
         <div className="panel table-scroll">
-          <table className="data-table">
+          <table className="data-table report-table">
             <thead>
               <tr>
                 <th>Employee</th>

@@ -67,8 +67,6 @@ export function RequirementsDialog({
   const [scope, setScope] = useState<RequirementScope>(initialScope);
   const [pickedType, setPickedType] = useState(() => (form ? matchingTemplateId(form, templates) : ""));
 
-  if (hidden) return null;
-
   const groups = weekGroups(data.requirements, week, location);
   const listed = selectedKey === null ? groups : groups.filter((group) => shiftKey(group[0]) === selectedKey);
   const selectedGroup = selectedKey === null ? undefined : listed[0];
@@ -112,9 +110,12 @@ export function RequirementsDialog({
   if (form) title = stored ? "Edit shift requirement" : "Add shift";
 
   return (
+    // Kept, out of sight, under a shift opened from it: its Assign button takes the focus back when
+    // that shift closes.
     <Modal
       title={title}
       wide={form === null}
+      hidden={hidden}
       onClose={() => {
         if (!busy) onClose();
       }}

@@ -2,7 +2,7 @@
 // what happens while answers are outstanding.
 
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { AssignmentCandidate, LoadResult, StaffingPreview } from "../../types";
 import { installFakeShell } from "../../testing/fakeShell";
 import { PageRoot } from "../../frame/PageRoot";
@@ -66,6 +66,9 @@ const errorBanner = () => document.querySelector(".banner.error span")?.textCont
 const loads = () => shell.of("load").length;
 const cell = (name: string) => screen.getByRole("group", { name });
 const settle = () => act(async () => {});
+// The editor asks about a changed shift once the form has rested, and saves only after the answer.
+const answered = (editor: HTMLElement) =>
+  waitFor(() => expect((button("Save shift", editor) as HTMLButtonElement).disabled).toBe(false));
 // The page's own timers from here on run on the test's clock, which `pause` moves on.
 const takeTheClock = () => vi.useFakeTimers({ toFake: ["Date", "setTimeout", "clearTimeout"], now: Date.now() });
 const pause = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
@@ -128,43 +131,67 @@ describe("the shift editor", () => {
     expect(employeeSelect.disabled).toBe(false);
   });
 
-  // Typed quickly, a key every 120 ms, while the native side takes longer than that to answer; each
-  // readable prefix changes the start ("0" is 00:00, "093" reads as nothing).
-  it.each([
-    ["0930", ["0", "09", "093", "0930"], ["2024-06-11T22:00", "2024-06-11T09:30"]],
-    ["back to the asked time", ["2", "22"], ["2024-06-11T22:00"]],
-  ])("keeps the answered list usable while a start time is typed (%s), and asks once the typing rests", async (_, keys, asked) => {
+  it("waits for the changed shift's answer before saving: a Save pressed at once sends nothing stale", async () => {
     const editor = await openStoredShift();
     await settle();
     takeTheClock();
     shell.answer("assignment_candidates", null);
+    shell.answer("shift_save", () => anaShift);
     const employeeSelect = within(editor).getByRole("combobox", { name: "Employee" }) as HTMLSelectElement;
     const save = button("Save shift", editor) as HTMLButtonElement;
-    const answered = ["Choose a recommended employee…", "Ana Ortiz · Recommended", "Ben Kim · Recommended"];
     const options = () => [...employeeSelect.options].map((option) => option.textContent);
-    expect(options()).toEqual(answered);
+    expect([save.disabled, employeeSelect.disabled]).toEqual([false, false]);
 
+    fireEvent.change(within(editor).getByRole("combobox", { name: "Role / position" }), { target: { value: "Host" } });
+    // The list of the shift before is gone at once, before any request has left.
+    expect([save.disabled, employeeSelect.disabled, options()[0]]).toEqual([true, true, "Checking availability…"]);
+    expect(options().slice(1)).toEqual(["Ana Ortiz · Not available: Role or work location does not match", "Ben Kim · Recommended"]);
+    fireEvent.click(save);
+    expect(shell.of("shift_save")).toHaveLength(0);
+
+    await pause(CANDIDATES_REST_MS);
+    const [, asked] = shell.of("assignment_candidates");
+    expect(asked.payload).toMatchObject({ role: "Host" });
+    fireEvent.click(save);
+    expect(shell.of("shift_save")).toHaveLength(0);
+    // A change back to the answered shift meanwhile: the answer for Host no longer belongs to it.
+    fireEvent.change(within(editor).getByRole("combobox", { name: "Role / position" }), { target: { value: "Cook" } });
+    expect(save.disabled).toBe(false);
+    await asked.resolve(candidates([["ben", true]]));
+    expect(options().slice(1)).toEqual(["Ana Ortiz · Recommended", "Ben Kim · Recommended"]);
+
+    fireEvent.change(within(editor).getByRole("combobox", { name: "Role / position" }), { target: { value: "Host" } });
+    await pause(CANDIDATES_REST_MS);
+    await shell.held("assignment_candidates")[0].resolve(candidates([["ben", true], ["ana", false, "Lacks role Host"]]));
+    expect([save.disabled, options().slice(1)]).toEqual([false, ["Ben Kim · Recommended", "Ana Ortiz · Not available: Lacks role Host"]]);
+    fireEvent.click(save);
+    await settle();
+    expect(shell.of("shift_save")[0].payload).toMatchObject({ role: "Host" });
+  });
+
+  // Typed a key every 120 ms while the native side takes longer than that to answer: the times on
+  // the way ("1" is 01:00, "13" 13:00, "130" 01:30) are never handed on, and a time that is not
+  // typed to its end is handed on when the field is left.
+  it.each([
+    ["1300", ["1", "13", "130", "1300"], false, ["2024-06-11T22:00", "2024-06-11T13:00"]],
+    ["0930", ["0", "09", "093", "0930"], false, ["2024-06-11T22:00", "2024-06-11T09:30"]],
+    ["930, then left", ["9", "93", "930"], true, ["2024-06-11T22:00", "2024-06-11T09:30"]],
+    ["22, then left", ["2", "22"], true, ["2024-06-11T22:00"]],
+  ])("asks about a typed start time once it is whole (%s)", async (_, keys, left, asked) => {
+    const editor = await openStoredShift();
+    await settle();
+    takeTheClock();
+    const save = button("Save shift", editor) as HTMLButtonElement;
     const start = within(editor).getByLabelText("Start time");
     start.focus();
     for (const key of keys) {
       fireEvent.change(start, { target: { value: key } });
       await pause(120);
-      expect({ key, disabled: employeeSelect.disabled, save: save.disabled, options: options() }).toEqual({
-        key,
-        disabled: false,
-        save: false,
-        options: answered,
-      });
     }
+    if (left) fireEvent.blur(start);
     await pause(CANDIDATES_REST_MS);
     expect(shell.of("assignment_candidates").map((call) => call.payload.startLocal)).toEqual(asked);
-    const [typed] = shell.held("assignment_candidates");
-    if (!typed) return; // typed back to what was asked: the answered list simply stays
-    // the one request after the typing: the list waits for it as at the opening
-    expect([employeeSelect.disabled, save.disabled, options()[0]]).toEqual([true, true, "Checking availability…"]);
-    await typed.resolve(candidates([["ben", true], ["ana", false, "Shift is outside weekly availability"]]));
-    expect(options().slice(1)).toEqual(["Ben Kim · Recommended", "Ana Ortiz · Not available: Shift is outside weekly availability"]);
-    expect(employeeSelect.disabled).toBe(false);
+    expect(save.disabled).toBe(false);
   });
 
   it("shows the recommendations' notes in a place held from the opening, so nothing above the times moves", async () => {
@@ -200,7 +227,7 @@ describe("the shift editor", () => {
     await settle();
     fireEvent.change(within(editor).getByRole("combobox", { name: "Role / position" }), { target: { value: "Host" } });
     expect(within(editor).getByText("This employee does not have the role Host. Saving requires a manager override.")).toBeTruthy();
-    await settle();
+    await answered(editor);
     shell.answer("shift_save", (payload) =>
       payload.override ? { ...anaShift, role: "Host" } : { warnings: ["Employee is not qualified for role Host"] },
     );
@@ -245,7 +272,7 @@ describe("the shift editor", () => {
     fireEvent.click(within(cell("Custom shift on Nov 3")).getByRole("button", { name: /Ben Kim/ }));
     await settle();
     fireEvent.change(screen.getByLabelText("Start date"), { target: { value: "2024-11-03T01:45" } });
-    await settle();
+    await answered(dialog("Edit shift"));
     fireEvent.click(button("Save shift", dialog("Edit shift")));
     await settle();
     expect(shell.of("shift_save")[1].payload).toMatchObject({ startLocal: "2024-11-03T01:45", startFold: "earliest" });
@@ -311,6 +338,7 @@ describe("moving cards", () => {
     shell.answer("shift_save", () => anaShift);
     await openSchedule();
     const card = within(cell("Night on Jun 11")).getByRole("button", { name: /Ana Ortiz/ });
+    expect(card.style.getPropertyValue("--role-color")).toBe("#237d80"); // Cook, the first of the roles
     const carrier = dragData();
     fireEvent.dragStart(card, { dataTransfer: carrier });
     fireEvent.dragOver(cell("Night on Jun 11"), { dataTransfer: carrier });
@@ -428,7 +456,7 @@ describe("the requirements dialog", () => {
     const editor = dialog("Add shift");
     await settle();
     fireEvent.change(within(editor).getByRole("combobox", { name: "Employee" }), { target: { value: "ana" } });
-    await settle();
+    await answered(editor);
     shell.answer("shift_save", (payload) =>
       payload.override ? { ...anaShift, id: "s-new" } : { warnings: ["Shift is outside weekly availability"] },
     );
@@ -586,7 +614,7 @@ describe("the week's actions", () => {
       "1 shift added for Main.",
       "Existing assignments are preserved. Publish when ready.",
       "Unfilled staffing needs",
-      "2024-06-13 · 22:00 – 06:00 · Any role: 2 employee(s) still needed. No eligible employee can work at this location; Shift is outside weekly availability",
+      "Jun 13 · 22:00 – 06:00 · Any role: 2 employee(s) still needed. No eligible employee can work at this location; Shift is outside weekly availability",
     ]);
 
     // Nothing to propose: nothing applied, nothing reloaded.

@@ -191,7 +191,7 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
     <div className="schedule-screen">
       <div className="toolbar schedule-toolbar">
         <WeekPicker week={week} onChange={setWeek} />
-        <button type="button" onClick={() => setWeek(weekStartOf(today, settings.weekStart))}>
+        <button type="button" data-focus-key="today" onClick={() => setWeek(weekStartOf(today, settings.weekStart))}>
           Today
         </button>
         <span className={`badge status-${status.toLowerCase()}`}>{status}</span>

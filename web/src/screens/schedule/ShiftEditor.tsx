@@ -50,6 +50,9 @@ export function ShiftEditor({
   // Duplication works from the shift as it was opened, whatever the form shows since.
   const [opened] = useState(value);
 
+  const typesOffered = !value.shiftName && templates.length > 0;
+  const typeField = useRef<HTMLDivElement>(null);
+  const [typeRoom, setTypeRoom] = useState(0);
   const shown = candidates ?? provisionalCandidates(employees, shifts, value);
   const chosen = shown.find((candidate) => candidate.employeeId === value.employeeId);
   const chosenEmployee = employees.find((employee) => employee.id === value.employeeId);
@@ -74,6 +77,7 @@ export function ShiftEditor({
     const template = templates.find((entry) => entry.id === id);
     if (!template) return;
     typePicked.current = true;
+    setTypeRoom(typeField.current?.offsetHeight ?? 0);
     onChange(applyShiftType(value, template, todayInZone(timezone), lockedLocation));
   };
 
@@ -104,12 +108,18 @@ export function ShiftEditor({
           ))}
         </select>
       </Field>
-      {/* The recommendations answer after the editor opens: their notes get a place of their own,
-          so that the fields below do not move under the pointer when they arrive. */}
+      {/* The notes on the chosen employee come and go as the recommendations answer and as fields
+          change: they get a place of their own with room for the two that can show together (one on
+          the employee, one on the recommendations), so that nothing under the pointer moves. */}
       <div className="candidate-notes">
         {chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) && (
           <p className="warning" role="alert">
             {chosen.reason}. You may select this employee; saving requires an explicit manager override.
+          </p>
+        )}
+        {lacksRole && (
+          <p className="warning" role="alert">
+            This employee does not have the role {value.role}. Saving requires a manager override.
           </p>
         )}
         {!loading && error === "" && !shown.some((candidate) => candidate.available) && (
@@ -123,7 +133,15 @@ export function ShiftEditor({
           </p>
         )}
       </div>
-      {!value.shiftName && templates.length > 0 && <ShiftTypeSelect templates={templates} value="" onChange={pickType} />}
+      {typesOffered ? (
+        <div ref={typeField} className="shift-type-field">
+          <ShiftTypeSelect templates={templates} value="" onChange={pickType} />
+        </div>
+      ) : (
+        // Once a type is picked its choice goes, and its room stays: the times the manager looks at
+        // next, and the Save button, stay where they were.
+        typeRoom > 0 && <div style={{ height: typeRoom }} aria-hidden="true" />
+      )}
       <div className="form-grid" ref={times}>
         <Field label="Start date and time">
           <DateTimeField
@@ -168,11 +186,6 @@ export function ShiftEditor({
           onChange={() => onChange({ ...value, location: lockedLocation })}
         />
       </Field>
-      {lacksRole && (
-        <p className="warning" role="alert">
-          This employee does not have the role {value.role}. Saving requires a manager override.
-        </p>
-      )}
       <Field label="Local notes">
         <textarea
           rows={3}

@@ -1,7 +1,7 @@
 // The "By Weekly" view: one row per shift, one column per day; each cell holds the shift's open needs
 // and its cards. Changes go back to the screen through the callbacks; the board itself sends nothing.
 
-import { useMemo, useState, type DragEvent } from "react";
+import { useMemo, useState, type CSSProperties, type DragEvent } from "react";
 import type { Employee, LoadResult, Shift, StaffingRequirement, WeekStatus } from "../../types";
 import type { RequirementScope } from "../../operations";
 import { formatClock, formatDayLabel, hoursText, todayInZone } from "../../shared/calendar";
@@ -372,7 +372,7 @@ function ShiftCard({
     <button
       type="button"
       className="week-shift"
-      style={{ borderLeftColor: color }}
+      style={{ "--role-color": color } as CSSProperties}
       draggable={movable}
       disabled={busy}
       onDragStart={(event) => {

@@ -23,7 +23,7 @@ export function fillSummary(count: number, location: string): string {
 
 export function unfilledLine(entry: UnfilledRequirement): string {
   return (
-    `${entry.date} · ${entry.start} – ${entry.end} · ${entry.role || "Any role"}: ` +
+    `${formatDayLabel(entry.date)} · ${entry.start} – ${entry.end} · ${entry.role || "Any role"}: ` +
     `${entry.missing} employee(s) still needed. ${entry.reasons.join("; ")}`
   );
 }

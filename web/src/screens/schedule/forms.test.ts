@@ -220,7 +220,7 @@ describe("the week's actions", () => {
     expect(fillSummary(0, "")).toBe("0 shifts added for Unspecified location.");
     const short = { ...requirement("r", WEEK, "22:00", "06:00"), missing: 2, reasons: ["No available employee has the required role", "Shift is outside weekly availability"] };
     expect(unfilledLine(short)).toBe(
-      "2024-06-10 · 22:00 – 06:00 · Any role: 2 employee(s) still needed. No available employee has the required role; Shift is outside weekly availability",
+      "Jun 10 · 22:00 – 06:00 · Any role: 2 employee(s) still needed. No available employee has the required role; Shift is outside weekly availability",
     );
   });
 

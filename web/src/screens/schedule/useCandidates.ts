@@ -1,5 +1,6 @@
 // Who suits a shift being edited, asked of the native side whenever a field that changes the answer
-// changes. Until the first answer arrives the editor shows a provisional list of its own.
+// changes. Until an answer for the shift as it stands arrives the editor shows a provisional list of
+// its own, with the employee choice and saving off.
 
 import { useEffect, useRef, useState } from "react";
 import type { AssignmentCandidate } from "../../types";
@@ -7,46 +8,45 @@ import { callNative, errorText } from "../../native";
 import { candidatePayload, candidateRequestKey } from "./editor";
 import type { ShiftValue } from "./week";
 
-// A typed time or date hands on a value for every readable prefix ("0930" gives 00:00, 09:00, 09:30),
-// and each request empties the list and turns the employee choice and saving off until it answers.
-// After the opening, a change is asked about only once the form has rested this long, so typing shows
-// the last list, usable, and one request follows the last key.
+// After the opening, a change is asked about once the form has rested this long, so that the digits
+// of a break typed one by one make one request.
 export const CANDIDATES_REST_MS = 300;
 
-// Only the newest request may answer: a slow earlier answer never replaces a newer list. A request
-// stays the current one until the next is sent, so the last answer stands while the form rests.
+// The answer (or failure) of the last request, with the shift it was asked for.
+interface Answered {
+  key: string;
+  candidates: AssignmentCandidate[] | null;
+  error: string;
+}
+
+// An answer belongs to the shift it was asked for: from the moment a field changes, the list of the
+// shift before is gone and the editor waits, so nothing chosen or saved meanwhile rests on it. Only
+// the newest request may answer: a slow earlier one never replaces a newer list.
 export function useCandidates(value: ShiftValue) {
-  const [candidates, setCandidates] = useState<AssignmentCandidate[] | null>(null);
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState("");
+  const [answered, setAnswered] = useState<Answered | null>(null);
   const key = candidateRequestKey(value);
   const current = useRef(0);
-  // The key of the current request; null until the first is sent.
-  const asked = useRef<string | null>(null);
+  const opened = useRef(false);
 
   useEffect(() => {
-    // Typing back to what was last asked (09:00, 00:00, 09:00) needs no new answer.
-    if (key === asked.current) return;
+    // Every change makes an outstanding request stale, also one back to the shift last answered.
+    const request = ++current.current;
+    if (answered?.key === key) return;
     const ask = () => {
-      asked.current = key;
-      const request = ++current.current;
-      setCandidates(null);
-      setLoading(true);
-      setError("");
-      callNative("assignment_candidates", candidatePayload(value)).then(
+      const payload = candidatePayload(value);
+      callNative("assignment_candidates", payload).then(
         (answer) => {
-          if (request !== current.current) return;
-          if (Array.isArray(answer)) setCandidates(answer);
-          setLoading(false);
+          if (request === current.current) {
+            setAnswered({ key, candidates: Array.isArray(answer) ? answer : null, error: "" });
+          }
         },
         (failure) => {
-          if (request !== current.current) return;
-          setError(errorText(failure));
-          setLoading(false);
+          if (request === current.current) setAnswered({ key, candidates: null, error: errorText(failure) });
         },
       );
     };
-    if (asked.current === null) {
+    if (!opened.current) {
+      opened.current = true;
       ask();
       return;
     }
@@ -59,10 +59,11 @@ export function useCandidates(value: ShiftValue) {
   useEffect(
     () => () => {
       current.current++;
-      asked.current = null;
+      opened.current = false;
     },
     [],
   );
 
-  return { candidates, loading, error };
+  const mine = answered?.key === key ? answered : null;
+  return { candidates: mine?.candidates ?? null, loading: mine === null, error: mine?.error ?? "" };
 }

@@ -51,7 +51,8 @@ function CompanyPanel({
       <h2>Company and display</h2>
       <Form busy={busy} onSubmit={() => run(() => callNative("settings_save", copyOf(draft)), "Settings saved locally.")}>
         <CompanyForm value={draft} onChange={setDraft} zones={zones} />
-        <button type="submit" className="primary">
+        {/* A saved first day of the week shows the week again, drawn anew. */}
+        <button type="submit" className="primary" data-focus-key="save-settings">
           Save settings
         </button>
       </Form>

@@ -21,8 +21,9 @@ function ShiftTypeCard({
 }) {
   const location = template.location ?? "";
   return (
+    // The screen's title is the page's level-1 heading, so each card's name is the next level.
     <article className="panel template">
-      <h3>{template.name}</h3>
+      <h2>{template.name}</h2>
       <p className="template-time">
         {template.start} – {template.end}
         {/* "%H:%M" texts compare as times of day */}
