@@ -77,8 +77,8 @@ struct CopyRun {
 };
 
 // Each accepted copy is written before the next is checked, so copies are checked against each
-// other as well as against the target week.
-Outcome<CopyRun> write_copies(sqlite::Connection& db, CopyPlan& plan) {
+// other as well as against the target week. Kept writes record one change a copy; tried ones none.
+Outcome<CopyRun> write_copies(sqlite::Connection& db, CopyPlan& plan, Writes writes) {
   CopyRun run;
   ValidationCache facts(db);
   for (Json& copy : plan.sources) {
@@ -99,7 +99,9 @@ Outcome<CopyRun> write_copies(sqlite::Connection& db, CopyPlan& plan) {
       continue;
     }
     run.warnings.insert(run.warnings.end(), validation->warnings.begin(), validation->warnings.end());
-    if (auto written = upsert_shift(db, validation->shift); !written) return fail(written.error());
+    auto written =
+        writes == Writes::kept ? upsert_shift(db, validation->shift) : write_shift_row(db, validation->shift);
+    if (!written) return fail(written.error());
     run.copies.push_back(shift_to_json(validation->shift));
   }
   return run;
@@ -109,20 +111,18 @@ Outcome<CopyRun> write_copies(sqlite::Connection& db, CopyPlan& plan) {
 Result copy_preview(WorkspaceDb& db, const Json& payload) {
   auto plan = plan_copy(db, payload);
   if (!plan) return fail(plan.error());
-  return transact_trial(db, [&]() -> Result {
-    auto run = write_copies(db, *plan);
-    if (!run) return fail(run.error());
-    return Json{{"conflicts", std::move(run->conflicts)},
-                {"shifts", std::move(run->copies)},
-                {"warnings", std::move(run->warnings)}};
-  });
+  auto run = write_copies(db, *plan, Writes::tried);
+  if (!run) return fail(run.error());
+  return Json{{"conflicts", std::move(run->conflicts)},
+              {"shifts", std::move(run->copies)},
+              {"warnings", std::move(run->warnings)}};
 }
 
 Result copy_week(WorkspaceDb& db, const Json& payload) {
   auto plan = plan_copy(db, payload);
   if (!plan) return fail(plan.error());
   return transact_bulk(db, payload, [&]() -> Outcome<BodyAnswer> {
-    auto run = write_copies(db, *plan);
+    auto run = write_copies(db, *plan, Writes::kept);
     if (!run) return fail(run.error());
     if (!run->conflicts.empty()) return fail("Copy cancelled: " + join(run->conflicts, "; "));
     if (!run->warnings.empty() && bool_key(payload, "override") != true) {

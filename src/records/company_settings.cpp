@@ -96,21 +96,19 @@ Outcome<rules::Window> company_week_window(const Outcome<CompanySettings>& setti
 }
 
 Result settings_save(WorkspaceDb& db, const Json& payload) {
-  return transact(db, "company_settings", [&]() -> Result {
-    auto input = read_settings_input(payload);
-    if (!input) return fail(input.error());
-    auto stored = load_company_settings(db);
-    if (!stored) return stored;
-    if (auto frozen = check_freeze_rule(db, *stored, *input); !frozen) return fail(frozen.error());
-    auto upsert = db.cached(
-        "INSERT INTO company_settings VALUES(1,?,?,?,?) ON CONFLICT(id) DO UPDATE SET name=excluded.name,"
-        "timezone=excluded.timezone,week_start=excluded.week_start,time_format=excluded.time_format");
-    if (!upsert || !upsert->bind_all(input->name, input->timezone, input->week_start, input->time_format) ||
-        !upsert->run()) {
-      return fail(kLocalDbError);
-    }
-    return ok_result();
-  });
+  auto input = read_settings_input(payload);
+  if (!input) return fail(input.error());
+  auto stored = load_company_settings(db);
+  if (!stored) return stored;
+  if (auto frozen = check_freeze_rule(db, *stored, *input); !frozen) return fail(frozen.error());
+  auto upsert = db.cached(
+      "INSERT INTO company_settings VALUES(1,?,?,?,?) ON CONFLICT(id) DO UPDATE SET name=excluded.name,"
+      "timezone=excluded.timezone,week_start=excluded.week_start,time_format=excluded.time_format");
+  if (!upsert || !upsert->bind_all(input->name, input->timezone, input->week_start, input->time_format) ||
+      !upsert->run()) {
+    return fail(kLocalDbError);
+  }
+  return ok_result();
 }
 
 sqlite::DbResult<int64_t> count_shifts_and_requirements(sqlite::Connection& db) {

@@ -214,20 +214,18 @@ Result save_requirement_group(sqlite::Connection& db, const Json& payload) {
 }
 
 Result requirement_group_save(WorkspaceDb& db, const Json& payload) {
-  return transact(db, "staffing_requirement_group", [&] { return save_requirement_group(db, payload); });
+  return save_requirement_group(db, payload);
 }
 
 Result requirement_group_delete(WorkspaceDb& db, const Json& payload) {
-  return transact(db, "staffing_requirement_group_delete", [&]() -> Result {
-    auto ids = check_requirement_originals(db, payload);
-    if (!ids) return fail(ids.error());
-    if (ids->empty()) return fail("Choose a shift requirement");
-    if (auto deleted = delete_requirements(db, *ids); !deleted) return fail(deleted.error());
-    return ok_result();
-  });
+  auto ids = check_requirement_originals(db, payload);
+  if (!ids) return fail(ids.error());
+  if (ids->empty()) return fail("Choose a shift requirement");
+  if (auto deleted = delete_requirements(db, *ids); !deleted) return fail(deleted.error());
+  return ok_result();
 }
 
-Result requirement_range_save(WorkspaceDb& db, const Json& payload) {
+Outcome<BodyAnswer> requirement_range_save(WorkspaceDb& db, const Json& payload) {
   auto date = read_text_arg(payload, "date", 10);
   if (!date) return fail(date.error());
   auto day = rules::parse_date(*date);
@@ -239,29 +237,27 @@ Result requirement_range_save(WorkspaceDb& db, const Json& payload) {
     return fail("Range creation requires a new shift requirement");
   }
 
-  return transact(db, "staffing_requirement_range", [&]() -> Outcome<BodyAnswer> {
-    auto location = text_key(payload, "location");
-    auto shift_name = text_key(payload, "shiftName").value_or("");
-    auto start = text_key(payload, "start");
-    auto end = text_key(payload, "end");
-    int64_t created = 0;
-    int64_t skipped = 0;
-    for (absl::CivilDay each : *days) {
-      std::string day_text = *rules::format_date(each);
-      auto taken = shift_requirement_exists(db, day_text, location, shift_name, start, end);
-      if (!taken) return fail(taken.error());
-      if (*taken) {
-        ++skipped;
-        continue;
-      }
-      Json request = payload;
-      request["date"] = day_text;
-      if (auto saved = save_requirement_group(db, request); !saved) return fail(saved.error());
-      ++created;
+  auto location = text_key(payload, "location");
+  auto shift_name = text_key(payload, "shiftName").value_or("");
+  auto start = text_key(payload, "start");
+  auto end = text_key(payload, "end");
+  int64_t created = 0;
+  int64_t skipped = 0;
+  for (absl::CivilDay each : *days) {
+    std::string day_text = *rules::format_date(each);
+    auto taken = shift_requirement_exists(db, day_text, location, shift_name, start, end);
+    if (!taken) return fail(taken.error());
+    if (*taken) {
+      ++skipped;
+      continue;
     }
-    // Nothing written: published weeks stay as they are.
-    return BodyAnswer{Json{{"created", created}, {"skipped", skipped}}, created > 0};
-  });
+    Json request = payload;
+    request["date"] = day_text;
+    if (auto saved = save_requirement_group(db, request); !saved) return fail(saved.error());
+    ++created;
+  }
+  // Nothing written: published weeks stay as they are.
+  return BodyAnswer{Json{{"created", created}, {"skipped", skipped}}, created > 0};
 }
 
 }  // namespace qv
