@@ -80,11 +80,10 @@ Outcome<std::vector<absl::CivilDay>> range_days(sqlite::Connection& db, const Js
     absl::CivilMonth month(day);
     for (absl::CivilDay each(month); absl::CivilMonth(each) == month; ++each) days.push_back(each);
   } else if (scope == "week") {
-    auto settings = load_company_settings(db);
+    auto settings = read_company_settings(db);
     if (!settings) return fail(settings.error());
-    auto week_start = integer_key(*settings, "weekStart");
-    if (!week_start) return fail("Set up company first");
-    auto first = rules::first_day_of_week(day, *week_start);
+    if (!*settings) return fail("Set up company first");
+    auto first = rules::first_day_of_week(day, (*settings)->week_start);
     for (int64_t offset = 0; offset < 7; ++offset) {
       auto each = first ? rules::add_days(*first, offset) : std::nullopt;
       // A week reaching past year 9999 (or before year 0) has days that cannot be written.

@@ -55,7 +55,7 @@ TEST_F(CompanySettingsTest, RefusesInTheOrderOfTheChecks) {
 
 TEST_F(CompanySettingsTest, StoresTrimmedNameAndRecordsTheChange) {
   ASSERT_TRUE(call("settings_save", settings("  Acme Café \u00a0", "Europe/Berlin", 6, "12h")).has_value());
-  EXPECT_EQ(load_company_settings(db_).value(),
+  EXPECT_EQ(company_settings_json(read_company_settings(db_).value()),
             (Json{{"name", "Acme Café"}, {"timezone", "Europe/Berlin"}, {"weekStart", 6}, {"timeFormat", "12h"}}));
   EXPECT_EQ(count("SELECT count(*) FROM local_audit_events WHERE event='company_settings'"), 1);
 }
