@@ -10,7 +10,6 @@ namespace qv {
 std::string new_record_id() { return platform::new_uuid_v4(); }
 
 Outcome<void> record_change(sqlite::Connection& db, std::string_view event) {
-  if (db.attachment<TrialMark>().active) return {};
   auto mark = db.cached("UPDATE schedule_weeks SET status='Changed' WHERE status='Published'");
   if (!mark || !mark->run()) return std::unexpected(std::string(kLocalDbError));
   auto insert = db.cached("INSERT INTO local_audit_events VALUES(?,?,?)");

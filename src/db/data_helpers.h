@@ -1,7 +1,8 @@
 #pragma once
-// Small helpers every data operation shares: record identifiers, the change record, and the one
-// way a writing operation begins and ends: `transact`, with its variants for an idempotent bulk
-// operation and for a trial.
+// Small helpers every data operation shares: record identifiers, the change record, and `transact`,
+// in which every change of the schedule begins and ends (the router runs each write and each trial
+// in it; a bulk operation calls `transact_bulk` after its own checks). Writes that change no
+// schedule (shift types, backups, restores, migrations) begin no transaction here.
 
 #include "db/bulk_requests.h"
 #include "db/errors.h"
@@ -21,36 +22,26 @@ namespace qv {
 std::string new_record_id();
 
 // Inside the caller's transaction: every Published week becomes Changed and one audit event is added.
-// Inside a trial (`transact_trial`) nothing: the trial's writes are rolled back unread. Fails with
-// "Local database operation failed".
+// Fails with "Local database operation failed".
 Outcome<void> record_change(sqlite::Connection& db, std::string_view event);
 
 // The answer of a transaction body that decides for itself whether it changed anything.
 struct BodyAnswer {
+  // A body's plain answer is a change.
+  BodyAnswer(Json answer, bool changed = true) : answer(std::move(answer)), changed(changed) {}
+
   Json answer;
   // false: the schedule is as it was (nothing written, or only a publication): `transact` commits
   // without recording a change, `transact_bulk` answers without keeping anything.
   bool changed = true;
 };
 
-// Set on a connection while a trial runs on it.
-struct TrialMark {
-  bool active = false;
-};
+// Whether a transaction's writes are kept (committed, the change recorded) or only tried: written
+// for real, so that each later check sees them, then rolled back, with no change recorded. Code
+// that writes inside a trial is told so by its caller and records nothing.
+enum class Writes { kept, tried };
 
 namespace detail {
-// Marks the connection for the length of a trial, also when the trial's body throws.
-class TrialScope {
- public:
-  explicit TrialScope(sqlite::Connection& db) : mark_(db.attachment<TrialMark>()) { mark_.active = true; }
-  ~TrialScope() { mark_.active = false; }
-  TrialScope(const TrialScope&) = delete;
-  TrialScope& operator=(const TrialScope&) = delete;
-
- private:
-  TrialMark& mark_;
-};
-
 // The body's answer as a BodyAnswer, whichever of the two forms it returned.
 template <class Answer>
 BodyAnswer body_answer(Answer&& answer) {
@@ -62,23 +53,34 @@ BodyAnswer body_answer(Answer&& answer) {
 }
 }  // namespace detail
 
-// The one place where a writing operation begins, records its change and commits: begins a
-// write transaction, runs `body` (returning a Result, or an Outcome<BodyAnswer>), records the
-// change `event` and commits, then answers the body's value. The body's failure is answered
-// unchanged; a failed begin, record or commit answers "Local database operation failed". Every
-// failure leaves the database as it was.
+// The one place where a writing operation begins and ends: begins a write transaction and runs
+// `body` (returning a Result, or an Outcome<BodyAnswer>). Writes kept: records the change `event`
+// and commits, then answers the body's value. Writes tried: rolls back whatever the body answers,
+// records nothing and answers the body's answer. The body's failure is answered unchanged; a failed
+// begin, record or commit answers "Local database operation failed". Every failure leaves the
+// database as it was.
 template <class Body>
-Result transact(sqlite::Connection& db, std::string_view event, Body&& body) {
+Result transact(sqlite::Connection& db, Writes writes, std::string_view event, Body&& body) {
   auto transaction = sqlite::Transaction::begin(db);
   if (!transaction) return fail(kLocalDbError);
   auto answer = std::forward<Body>(body)();
   if (!answer) return fail(std::move(answer.error()));
   BodyAnswer value = detail::body_answer(std::move(answer));
+  if (writes == Writes::tried) {
+    transaction->rollback();
+    return std::move(value.answer);
+  }
   if (value.changed) {
     if (auto recorded = record_change(db, event); !recorded) return fail(recorded.error());
   }
   if (!transaction->commit()) return fail(kLocalDbError);
   return std::move(value.answer);
+}
+
+// Writes kept.
+template <class Body>
+Result transact(sqlite::Connection& db, std::string_view event, Body&& body) {
+  return transact(db, Writes::kept, event, std::forward<Body>(body));
 }
 
 // An idempotent bulk operation under the request id the page chose (`requestId`, read first, so
@@ -105,21 +107,6 @@ Result transact_bulk(sqlite::Connection& db, const Json& payload, Body&& body) {
   if (auto saved = store_bulk_result(db, *request_id, value.answer); !saved) return fail(saved.error());
   if (!transaction->commit()) return fail(kLocalDbError);
   return std::move(value.answer);
-}
-
-// A trial: `body` writes for real, so that each of its checks sees its earlier writes, inside a
-// write transaction that is always rolled back, and records no change. Answers the body's answer;
-// a failed begin answers "Local database operation failed".
-template <class Body>
-Result transact_trial(sqlite::Connection& db, Body&& body) {
-  auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return fail(kLocalDbError);
-  Result answer = [&] {
-    detail::TrialScope trial(db);
-    return std::forward<Body>(body)();
-  }();
-  transaction->rollback();
-  return answer;
 }
 
 }  // namespace qv

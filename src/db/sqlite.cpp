@@ -19,9 +19,9 @@ Connection::~Connection() { close(); }
 Connection::Connection(Connection&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
       cache_(std::move(other.cache_)),
-      attachments_(std::move(other.attachments_)) {
+      caches_(std::move(other.caches_)) {
   other.cache_.clear();
-  other.attachments_.clear();
+  other.caches_.clear();
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -30,8 +30,8 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     db_ = std::exchange(other.db_, nullptr);
     cache_ = std::move(other.cache_);
     other.cache_.clear();
-    attachments_ = std::move(other.attachments_);
-    other.attachments_.clear();
+    caches_ = std::move(other.caches_);
+    other.caches_.clear();
   }
   return *this;
 }
@@ -56,7 +56,7 @@ void Connection::finalize_cache() {
 }
 
 void Connection::close() {
-  attachments_.clear();
+  caches_.clear();
   if (db_ == nullptr) return;
   finalize_cache();
   sqlite3_close_v2(db_);

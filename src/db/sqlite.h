@@ -72,11 +72,13 @@ class Connection {
   // change to the file since.
   DbResult<int64_t> data_version();
 
-  // What a layer above keeps for this connection alone (a cache of what it read), one object of
-  // each type, made on first use and dropped with the connection.
+  // A cache a layer above keeps for this connection alone, of what it read: one object of each
+  // type, made on first use and dropped with the connection. Nothing but caches goes here; what an
+  // operation must know is passed to it. The two: RangeReadMemory (records/shifts.cpp) and
+  // SnapshotCache (location_schedule/week_status.cpp).
   template <class T>
-  T& attachment() {
-    auto& slot = attachments_[std::type_index(typeid(T))];
+  T& connection_cache() {
+    auto& slot = caches_[std::type_index(typeid(T))];
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
   }
@@ -87,7 +89,7 @@ class Connection {
 
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> attachments_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> caches_;
 };
 
 class Statement {

@@ -16,7 +16,6 @@
 namespace qv::exports {
 
 namespace {
-constexpr const char* kCompanyMissing = "Set up the company before exporting.";
 
 std::string text_or_empty(const Json& object, std::string_view key) {
   return std::string(text_key(object, key).value_or(""));
@@ -136,14 +135,12 @@ std::string pattern_name_for(const std::vector<ShiftPattern>& patterns, std::str
 Outcome<ExportData> read_export_data(sqlite::Connection& db, std::string_view week,
                                      const std::optional<std::string>& location) {
   ExportData data;
-  auto window = read_week_window(db, week);
+  auto settings = require_company_settings(db);
+  auto window = company_week_window(settings, week);
   if (!window) return fail(window.error());
   data.window = *window;
-
-  auto settings = read_company_settings(db);
-  if (!settings || !*settings) return fail(kCompanyMissing);
-  data.company_name = std::move((*settings)->name);
-  data.timezone = std::move((*settings)->timezone);
+  data.company_name = std::move(settings->name);
+  data.timezone = std::move(settings->timezone);
 
   data.week_start = week;
   auto first = rules::parse_date(week);

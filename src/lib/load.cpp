@@ -21,11 +21,10 @@ namespace qv {
 
 namespace {
 // The first day of the week holding `date`, by the configured first weekday.
-Outcome<std::string> first_day_of_week(std::string_view date, const Json& settings) {
+Outcome<std::string> first_day_of_week(std::string_view date, const CompanySettings& settings) {
   auto day = rules::parse_date_arg(date);
   if (!day) return std::unexpected(day.error());
-  int64_t week_start = integer_key(settings, "weekStart").value_or(0);
-  auto first = rules::first_day_of_week(*day, week_start);
+  auto first = rules::first_day_of_week(*day, settings.week_start);
   auto text = first ? rules::format_date(*first) : std::nullopt;
   if (!text) return std::unexpected(std::string("Invalid date"));
   return *text;
@@ -74,25 +73,29 @@ Result load(OperationContext& context) {
   WorkspaceDb& db = context.db;
   const Json& payload = context.payload;
   const std::filesystem::path& database_path = context.database_path;
-  auto settings = load_company_settings(db);
-  if (!settings) return settings;
-  Json answer{{"settings", *settings},        {"shifts", Json::array()}, {"requirements", Json::array()},
-              {"week", {{"status", kDraft}}}, {"totals", Json::object()}, {"locationStatuses", Json::object()}};
+  auto settings = read_company_settings(db);
+  if (!settings) return fail(settings.error());
+  Json answer{{"settings", company_settings_json(*settings)},
+              {"shifts", Json::array()},
+              {"requirements", Json::array()},
+              {"week", {{"status", kDraft}}},
+              {"totals", Json::object()},
+              {"locationStatuses", Json::object()}};
   // The week's pieces are read once, in the order whose first failure the page is told: window,
   // shifts, employees, shift types, catalogues, requirements; the statuses reuse them.
   std::optional<WeekData> data;
   WeekMinutes minutes;
   std::vector<EmployeeRecord> employees;
-  if (!settings->is_null()) {
-    auto week = first_day_of_week(text_key(payload, "week").value_or(""), *settings);
+  if (*settings) {
+    auto week = first_day_of_week(text_key(payload, "week").value_or(""), **settings);
     if (!week) return fail(week.error());
-    auto read = read_week(db, *week);
+    auto read = read_week(db, **settings, *week);
     if (!read) return fail(read.error());
     data.emplace();
     data->week = *week;
     data->window = read->window;
     data->shifts = std::move(read->shifts);
-    data->settings = *settings;
+    data->settings = answer["settings"];
     data->employees = std::move(read->employees);
     answer["week"]["status"] = read_week_status(db, *week).value_or(default_week_status());
   } else {

@@ -20,51 +20,48 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 namespace qv {
 
 namespace {
-using Entry = std::pair<std::string_view, OperationHandler>;
-
 // Kept in byte order of the names for the lookup.
-constexpr std::array kOperations = std::to_array<Entry>({
-    {"assignment_candidates", assignment_candidates},
-    {"availability_get", availability_get},
-    {"backup", backup},
-    {"copy_preview", copy_preview},
-    {"copy_week", copy_week},
-    {"employee_availability", employee_availability},
-    {"employee_save", employee_save},
-    {"export", export_},
-    {"load", load},
-    {"location_save", location_save},
-    {"publish", publish},
-    {"requirement_delete", requirement_delete},
-    {"requirement_group_delete", requirement_group_delete},
-    {"requirement_group_save", requirement_group_save},
-    {"requirement_range_save", requirement_range_save},
-    {"requirement_save", requirement_save},
-    {"restore", restore},
-    {"restore_preview", restore_preview},
-    {"role_save", role_save},
-    {"settings_save", settings_save},
-    {"shift_delete", shift_delete},
-    {"shift_duplicate", shift_duplicate},
-    {"shift_save", shift_save},
-    {"staffing_apply", staffing_apply},
-    {"staffing_preview", staffing_preview},
-    {"template_delete", template_delete},
-    {"template_save", template_save},
+constexpr std::array kOperations = std::to_array<Operation>({
+    {"assignment_candidates", assignment_candidates, WriteKind::read},
+    {"availability_get", availability_get, WriteKind::read},
+    {"backup", backup, WriteKind::none},
+    {"copy_preview", copy_preview, WriteKind::trial},
+    {"copy_week", copy_week, WriteKind::bulk},
+    {"employee_availability", employee_availability, WriteKind::write, "availability_save"},
+    {"employee_save", employee_save, WriteKind::write, "employee_save"},
+    {"export", export_, WriteKind::read},
+    {"load", load, WriteKind::read},
+    {"location_save", location_save, WriteKind::write, "locations"},
+    {"publish", publish, WriteKind::write, "publish"},
+    {"requirement_delete", requirement_delete, WriteKind::write, "staffing_requirement_delete"},
+    {"requirement_group_delete", requirement_group_delete, WriteKind::write, "staffing_requirement_group_delete"},
+    {"requirement_group_save", requirement_group_save, WriteKind::write, "staffing_requirement_group"},
+    {"requirement_range_save", requirement_range_save, WriteKind::write, "staffing_requirement_range"},
+    {"requirement_save", requirement_save, WriteKind::write, "staffing_requirement"},
+    {"restore", restore, WriteKind::none},
+    {"restore_preview", restore_preview, WriteKind::none},
+    {"role_save", role_save, WriteKind::write, "roles"},
+    {"settings_save", settings_save, WriteKind::write, "company_settings"},
+    {"shift_delete", shift_delete, WriteKind::write, "shift_delete"},
+    {"shift_duplicate", shift_duplicate, WriteKind::write, "shift_save"},
+    {"shift_save", shift_save, WriteKind::write, "shift_save"},
+    {"staffing_apply", staffing_apply, WriteKind::bulk},
+    {"staffing_preview", staffing_preview, WriteKind::trial},
+    {"template_delete", template_delete, WriteKind::none},
+    {"template_save", template_save, WriteKind::none},
 });
 
-static_assert(std::ranges::is_sorted(kOperations, {}, &Entry::first));
+static_assert(std::ranges::is_sorted(kOperations, {}, &Operation::name));
 }  // namespace
 
-OperationHandler find_operation(std::string_view op) {
-  auto found = std::ranges::lower_bound(kOperations, op, {}, &Entry::first);
-  if (found == kOperations.end() || found->first != op) return nullptr;
-  return found->second;
+const Operation* find_operation(std::string_view op) {
+  auto found = std::ranges::lower_bound(kOperations, op, {}, &Operation::name);
+  if (found == kOperations.end() || found->name != op) return nullptr;
+  return &*found;
 }
 
 }  // namespace qv

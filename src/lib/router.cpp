@@ -42,11 +42,28 @@ Result dispatch_native_op(AppState& state, FileDialogs& dialogs, Request request
   if (!state.open_workspace) {
     if (auto opened = open_profile_workspace(state, *profile); !opened) return std::unexpected(opened.error());
   }
-  OperationHandler handler = find_operation(request.op);
-  if (handler == nullptr) return std::unexpected(std::string("Unknown native operation"));
   OperationContext context{state,    *state.open_workspace, request.payload, workspace_database_path(state, *profile),
                            *profile, dialogs,                 answer_text};
-  return handler(context);
+  return run_operation(request.op, context);
+}
+
+Result run_operation(std::string_view op, OperationContext& context) {
+  const Operation* operation = find_operation(op);
+  if (operation == nullptr) return std::unexpected(std::string("Unknown native operation"));
+  auto run = [&] { return operation->handler(context); };
+  switch (operation->kind) {
+    case WriteKind::write:
+      return transact(context.db, Writes::kept, operation->event, run);
+    case WriteKind::trial:
+      return transact(context.db, Writes::tried, operation->event, run);
+    case WriteKind::none:
+    case WriteKind::read:
+    case WriteKind::bulk:
+      break;
+  }
+  auto answer = run();
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return std::move(answer->answer);
 }
 
 Result with_locked_state(SharedState& shared, Request request) {

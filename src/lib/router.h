@@ -3,11 +3,13 @@
 // under is SharedState (lib/shared_state.h).
 
 #include "db/json_args.h"
+#include "db/operation_context.h"
 #include "lib/shared_state.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -27,6 +29,10 @@ std::optional<Request> read_request(const Json& arguments);
 // its answer there as JSON text instead of returning it (see OperationContext).
 Result dispatch_native_op(AppState& state, FileDialogs& dialogs, Request request,
                           std::string* answer_text = nullptr);
+
+// The operation `op` on the context's workspace, inside the transaction its kind asks for
+// (WriteKind); "Unknown native operation" when there is none of that name.
+Result run_operation(std::string_view op, OperationContext& context);
 
 // Runs the request under the state lock; a poisoned lock or an exception answers as
 // `SharedState::run_locked` says.

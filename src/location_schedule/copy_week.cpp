@@ -88,7 +88,8 @@ struct CopyOutcome {
   Json copy;
 };
 
-Outcome<CopyOutcome> write_copy(sqlite::Connection& db, Json& copy, int64_t offset, ValidationCache& facts) {
+Outcome<CopyOutcome> write_copy(sqlite::Connection& db, Json& copy, int64_t offset, Writes writes,
+                                ValidationCache& facts) {
   copy["id"] = new_record_id();
   auto start_local = moved_local(text_key(copy, "startLocal").value_or(""), offset);
   auto end_local = moved_local(text_key(copy, "endLocal").value_or(""), offset);
@@ -99,7 +100,8 @@ Outcome<CopyOutcome> write_copy(sqlite::Connection& db, Json& copy, int64_t offs
   copy["endFold"] = "earliest";
   auto validation = validate_shift(db, read_shift_request(copy), facts);
   if (!validation) return CopyOutcome{std::move(validation.error())};
-  if (auto written = upsert_shift(db, validation->shift); !written) return fail(written.error());
+  auto written = writes == Writes::kept ? upsert_shift(db, validation->shift) : write_shift_row(db, validation->shift);
+  if (!written) return fail(written.error());
   return CopyOutcome{std::nullopt, std::move(validation->warnings), shift_to_json(validation->shift)};
 }
 
@@ -108,7 +110,8 @@ Outcome<CopyOutcome> write_copy(sqlite::Connection& db, Json& copy, int64_t offs
 // shifts, so the copies go employee by employee (each employee's in the week's order), which
 // changes no answer: each employee's part of the index is then read once, not once per copy, and
 // on a long history those parts together outgrow the page cache. The answer keeps the week's order.
-Outcome<CopyRun> write_copies(sqlite::Connection& db, CopyPlan& plan) {
+// Kept writes record one change a copy; tried ones none.
+Outcome<CopyRun> write_copies(sqlite::Connection& db, CopyPlan& plan, Writes writes) {
   Json& sources = plan.sources;
   std::vector<size_t> order(sources.size());
   std::iota(order.begin(), order.end(), size_t{0});
@@ -117,7 +120,7 @@ Outcome<CopyRun> write_copies(sqlite::Connection& db, CopyPlan& plan) {
   std::vector<CopyOutcome> outcomes(sources.size());
   ValidationCache facts(db);
   for (size_t at : order) {
-    auto outcome = write_copy(db, sources[at], plan.offset, facts);
+    auto outcome = write_copy(db, sources[at], plan.offset, writes, facts);
     if (!outcome) return fail(outcome.error());
     outcomes[at] = std::move(*outcome);
   }
@@ -138,20 +141,18 @@ Outcome<CopyRun> write_copies(sqlite::Connection& db, CopyPlan& plan) {
 Result copy_preview(WorkspaceDb& db, const Json& payload) {
   auto plan = plan_copy(db, payload);
   if (!plan) return fail(plan.error());
-  return transact_trial(db, [&]() -> Result {
-    auto run = write_copies(db, *plan);
-    if (!run) return fail(run.error());
-    return Json{{"conflicts", std::move(run->conflicts)},
-                {"shifts", std::move(run->copies)},
-                {"warnings", std::move(run->warnings)}};
-  });
+  auto run = write_copies(db, *plan, Writes::tried);
+  if (!run) return fail(run.error());
+  return Json{{"conflicts", std::move(run->conflicts)},
+              {"shifts", std::move(run->copies)},
+              {"warnings", std::move(run->warnings)}};
 }
 
 Result copy_week(WorkspaceDb& db, const Json& payload) {
   auto plan = plan_copy(db, payload);
   if (!plan) return fail(plan.error());
   return transact_bulk(db, payload, [&]() -> Outcome<BodyAnswer> {
-    auto run = write_copies(db, *plan);
+    auto run = write_copies(db, *plan, Writes::kept);
     if (!run) return fail(run.error());
     if (!run->conflicts.empty()) return fail("Copy cancelled: " + join(run->conflicts, "; "));
     if (!run->warnings.empty() && bool_key(payload, "override") != true) {

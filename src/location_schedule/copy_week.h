@@ -6,7 +6,7 @@
 
 namespace qv {
 
-// Operation `copy_preview`: the copy tried and rolled back, answering {conflicts, shifts,
+// Operation `copy_preview` (a trial, inside the router's transaction): the copy tried, answering {conflicts, shifts,
 // warnings}; nothing changes.
 Result copy_preview(WorkspaceDb& db, const Json& payload);
 // Operation `copy_week`: the copy itself, answering {"count": n}, the warnings while they are not

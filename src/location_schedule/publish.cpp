@@ -9,7 +9,7 @@
 
 namespace qv {
 
-Result publish(WorkspaceDb& db, const Json& payload) {
+Outcome<BodyAnswer> publish(WorkspaceDb& db, const Json& payload) {
   auto week = read_text_arg(payload, "week", 10);
   if (!week) return fail(week.error());
   std::optional<std::string> location;
@@ -20,22 +20,20 @@ Result publish(WorkspaceDb& db, const Json& payload) {
     location = std::string(*text);
   }
   // Publishing keeps a snapshot of the schedule and changes none of it: no change record.
-  return transact(db, "publish", [&]() -> Outcome<BodyAnswer> {
-    auto document = build_week_document(db, *week, location);
-    if (!document) return fail(document.error());
-    auto insert = db.cached("INSERT INTO published_schedule_snapshots VALUES(?,?,?,?)");
-    if (!insert ||
-        !insert->bind_all(new_record_id(), *week, rules::format_utc_datetime(platform::now()), dump_json(*document)) ||
-        !insert->run()) {
-      return fail(kLocalDbError);
-    }
-    if (!location) {
-      auto status = db.cached(
-          "INSERT INTO schedule_weeks VALUES(?,'Published') ON CONFLICT(week) DO UPDATE SET status='Published'");
-      if (!status || !status->bind(1, *week) || !status->run()) return fail(kLocalDbError);
-    }
-    return BodyAnswer{ok_result(), false};
-  });
+  auto document = build_week_document(db, *week, location);
+  if (!document) return fail(document.error());
+  auto insert = db.cached("INSERT INTO published_schedule_snapshots VALUES(?,?,?,?)");
+  if (!insert ||
+      !insert->bind_all(new_record_id(), *week, rules::format_utc_datetime(platform::now()), dump_json(*document)) ||
+      !insert->run()) {
+    return fail(kLocalDbError);
+  }
+  if (!location) {
+    auto status = db.cached(
+        "INSERT INTO schedule_weeks VALUES(?,'Published') ON CONFLICT(week) DO UPDATE SET status='Published'");
+    if (!status || !status->bind(1, *week) || !status->run()) return fail(kLocalDbError);
+  }
+  return BodyAnswer{ok_result(), false};
 }
 
 }  // namespace qv

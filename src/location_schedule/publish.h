@@ -1,6 +1,7 @@
 #pragma once
 // Publishing a week: its document is stored as a snapshot.
 
+#include "db/data_helpers.h"
 #include "db/json_args.h"
 #include "db/sqlite.h"
 
@@ -10,6 +11,6 @@ namespace qv {
 // whole week) as a snapshot; without a location text the week's stored status becomes "Published"
 // as well. Records no change. Fails with the week's or the location's message, the document's, or
 // "Local database operation failed", storing nothing.
-Result publish(WorkspaceDb& db, const Json& payload);
+Outcome<BodyAnswer> publish(WorkspaceDb& db, const Json& payload);
 
 }  // namespace qv

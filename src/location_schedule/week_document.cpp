@@ -11,8 +11,10 @@ namespace qv {
 Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) {
   WeekData data;
   data.week = std::string(week);
-  auto window = read_week_window(db, week);
+  auto settings = require_company_settings(db);
+  auto window = company_week_window(settings, week);
   if (!window) return std::unexpected(window.error());
+  data.settings = company_settings_json(*settings);
   data.window = *window;
   auto read = [](Json& target, Result value) -> Outcome<void> {
     if (!value) return std::unexpected(value.error());
@@ -24,8 +26,7 @@ Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) 
   if (!shifts) return std::unexpected(shifts.error());
   data.shifts = std::move(*shifts);
   KnownShifts known{data.shifts, *window};
-  if (!(step = read(data.requirements, week_requirements_with_fill(db, week, &known))) ||
-      !(step = read(data.settings, load_company_settings(db)))) {
+  if (!(step = read(data.requirements, week_requirements_with_fill(db, week, &known)))) {
     return std::unexpected(step.error());
   }
   auto employees = read_employee_records(db);

@@ -27,8 +27,8 @@ struct SnapshotRow {
   std::optional<std::string> unreadable_content;  // the failure, once found
 };
 
-// Snapshot rows are only ever added, so what was read of one stays true for this connection until
-// another connection changes the file.
+// A connection cache (Connection::connection_cache). Snapshot rows are only ever added, so what
+// was read of one stays true for this connection until another connection changes the file.
 struct SnapshotCache {
   bool read = false;
   int64_t data_version = 0;
@@ -36,7 +36,7 @@ struct SnapshotCache {
 };
 
 Outcome<SnapshotCache*> snapshot_cache(sqlite::Connection& db) {
-  auto& cache = db.attachment<SnapshotCache>();
+  auto& cache = db.connection_cache<SnapshotCache>();
   auto version = db.data_version();
   if (!version) return std::unexpected(version.error().message);
   if (!cache.read || cache.data_version != *version) {

@@ -126,19 +126,17 @@ Result availability_get(WorkspaceDb& db, const Json& payload) {
 Result employee_availability(WorkspaceDb& db, const Json& payload) {
   auto employee_id = read_text_arg(payload, "employeeId", 36);
   if (!employee_id) return fail(employee_id.error());
-  return transact(db, "availability_save", [&]() -> Result {
-    // The old lists go before the new ones are checked; any refusal below rolls the deletes back.
-    for (const char* erase_sql : {"DELETE FROM employee_availability WHERE employee_id=?",
-                                  "DELETE FROM availability_exceptions WHERE employee_id=?"}) {
-      auto erase = db.cached(erase_sql);
-      if (!erase || !erase->bind(1, *employee_id) || !erase->run()) return fail(kLocalDbError);
-    }
-    CompanyZoneOnce zone(db);
-    for (const PeriodList* list : {&kWeeklyList, &kDatedList}) {
-      if (auto saved = save_period_list(db, payload, *list, *employee_id, zone); !saved) return fail(saved.error());
-    }
-    return ok_result();
-  });
+  // The old lists go before the new ones are checked; any refusal below rolls the deletes back.
+  for (const char* erase_sql : {"DELETE FROM employee_availability WHERE employee_id=?",
+                                "DELETE FROM availability_exceptions WHERE employee_id=?"}) {
+    auto erase = db.cached(erase_sql);
+    if (!erase || !erase->bind(1, *employee_id) || !erase->run()) return fail(kLocalDbError);
+  }
+  CompanyZoneOnce zone(db);
+  for (const PeriodList* list : {&kWeeklyList, &kDatedList}) {
+    if (auto saved = save_period_list(db, payload, *list, *employee_id, zone); !saved) return fail(saved.error());
+  }
+  return ok_result();
 }
 
 }  // namespace qv

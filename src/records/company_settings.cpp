@@ -37,13 +37,10 @@ Outcome<SettingsInput> read_settings_input(const Json& payload) {
 }
 
 // Stored instants and week boundaries were computed with the zone and the week start.
-Outcome<void> check_freeze_rule(sqlite::Connection& db, const Json& stored, const SettingsInput& input) {
-  if (stored.is_null()) return {};
-  const Json& zone = stored["timezone"];
-  auto week_start = json_integer(stored["weekStart"]);
-  bool same_zone = zone.is_string() && zone.get_ref<const std::string&>() == input.timezone;
-  bool same_week_start = week_start && *week_start == input.week_start;
-  if (same_zone && same_week_start) return {};
+Outcome<void> check_freeze_rule(sqlite::Connection& db, const std::optional<CompanySettings>& stored,
+                                const SettingsInput& input) {
+  if (!stored) return {};
+  if (stored->timezone == input.timezone && stored->week_start == input.week_start) return {};
   auto count = count_shifts_and_requirements(db);
   if (!count) return fail(kLocalDbError);
   if (*count > 0) {
@@ -63,31 +60,23 @@ Outcome<std::optional<CompanySettings>> read_company_settings(sqlite::Connection
   return CompanySettings{std::move(name), std::move(timezone), week_start, std::move(time_format)};
 }
 
-Result load_company_settings(sqlite::Connection& db) {
-  auto settings = read_company_settings(db);
-  if (!settings) return fail(settings.error());
-  if (!*settings) return Json(nullptr);
-  return Json{{"name", std::move((*settings)->name)},
-              {"timezone", std::move((*settings)->timezone)},
-              {"weekStart", (*settings)->week_start},
-              {"timeFormat", std::move((*settings)->time_format)}};
-}
-
-Outcome<CompanySettings> read_company_setup(sqlite::Connection& db) {
+Outcome<CompanySettings> require_company_settings(sqlite::Connection& db) {
   auto settings = read_company_settings(db);
   if (!settings) return fail(settings.error());
   if (!*settings) return fail("Complete company setup first");
   return std::move(**settings);
 }
 
-Outcome<std::string> read_company_zone(sqlite::Connection& db) {
-  auto settings = read_company_setup(db);
-  if (!settings) return fail(settings.error());
-  return std::move(settings->timezone);
+Json company_settings_json(const std::optional<CompanySettings>& settings) {
+  if (!settings) return Json(nullptr);
+  return Json{{"name", settings->name},
+              {"timezone", settings->timezone},
+              {"weekStart", settings->week_start},
+              {"timeFormat", settings->time_format}};
 }
 
 Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view week) {
-  return company_week_window(read_company_setup(db), week);
+  return company_week_window(require_company_settings(db), week);
 }
 
 Outcome<rules::Window> company_week_window(const Outcome<CompanySettings>& settings, std::string_view week) {
@@ -96,21 +85,19 @@ Outcome<rules::Window> company_week_window(const Outcome<CompanySettings>& setti
 }
 
 Result settings_save(WorkspaceDb& db, const Json& payload) {
-  return transact(db, "company_settings", [&]() -> Result {
-    auto input = read_settings_input(payload);
-    if (!input) return fail(input.error());
-    auto stored = load_company_settings(db);
-    if (!stored) return stored;
-    if (auto frozen = check_freeze_rule(db, *stored, *input); !frozen) return fail(frozen.error());
-    auto upsert = db.cached(
-        "INSERT INTO company_settings VALUES(1,?,?,?,?) ON CONFLICT(id) DO UPDATE SET name=excluded.name,"
-        "timezone=excluded.timezone,week_start=excluded.week_start,time_format=excluded.time_format");
-    if (!upsert || !upsert->bind_all(input->name, input->timezone, input->week_start, input->time_format) ||
-        !upsert->run()) {
-      return fail(kLocalDbError);
-    }
-    return ok_result();
-  });
+  auto input = read_settings_input(payload);
+  if (!input) return fail(input.error());
+  auto stored = read_company_settings(db);
+  if (!stored) return fail(stored.error());
+  if (auto frozen = check_freeze_rule(db, *stored, *input); !frozen) return fail(frozen.error());
+  auto upsert = db.cached(
+      "INSERT INTO company_settings VALUES(1,?,?,?,?) ON CONFLICT(id) DO UPDATE SET name=excluded.name,"
+      "timezone=excluded.timezone,week_start=excluded.week_start,time_format=excluded.time_format");
+  if (!upsert || !upsert->bind_all(input->name, input->timezone, input->week_start, input->time_format) ||
+      !upsert->run()) {
+    return fail(kLocalDbError);
+  }
+  return ok_result();
 }
 
 sqlite::DbResult<int64_t> count_shifts_and_requirements(sqlite::Connection& db) {

@@ -19,20 +19,17 @@ struct CompanySettings {
   std::string time_format;
 };
 
-// The one reader of the settings row: nullopt while no company is set up. A row that cannot be
-// read, or holds a value of another type than its column's, fails with "Local database operation
-// failed".
+// The one reader of the settings row, read once by an operation and handed down: nullopt while no
+// company is set up. A row that cannot be read, or holds a value of another type than its
+// column's, fails with "Local database operation failed".
 Outcome<std::optional<CompanySettings>> read_company_settings(sqlite::Connection& db);
 
-// The settings object {name, timeFormat, timezone, weekStart}, or JSON null while no company is set
-// up; fails like `read_company_settings`.
-Result load_company_settings(sqlite::Connection& db);
+// The same where a company must be set up: no row fails with "Complete company setup first".
+Outcome<CompanySettings> require_company_settings(sqlite::Connection& db);
 
-// The settings of a company that is set up: fails with "Complete company setup first" while none
-// is, or like `read_company_settings`.
-Outcome<CompanySettings> read_company_setup(sqlite::Connection& db);
-// Its workplace zone, failing the same way.
-Outcome<std::string> read_company_zone(sqlite::Connection& db);
+// The settings object {name, timeFormat, timezone, weekStart}, or JSON null while no company is set
+// up.
+Json company_settings_json(const std::optional<CompanySettings>& settings);
 
 // The workplace zone, read at the first use only: nothing an operation writes between two uses
 // changes the settings row, and some operations need the zone for a few of their entries only.
@@ -41,7 +38,10 @@ class CompanyZoneOnce {
  public:
   explicit CompanyZoneOnce(sqlite::Connection& db) : db_(db) {}
   const Outcome<std::string>& get() {
-    if (!zone_) zone_ = read_company_zone(db_);
+    if (!zone_) {
+      auto settings = require_company_settings(db_);
+      zone_ = settings ? Outcome<std::string>(std::move(settings->timezone)) : fail(settings.error());
+    }
     return *zone_;
   }
 
@@ -54,7 +54,7 @@ class CompanyZoneOnce {
 // first weekday. Settings that are missing or cannot be read answer "Complete company setup first"
 // before the week text is looked at; then `rules::week_window` decides.
 Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view week);
-// The same from settings read before (`read_company_setup`).
+// The same from settings read before (`require_company_settings`).
 Outcome<rules::Window> company_week_window(const Outcome<CompanySettings>& settings, std::string_view week);
 
 // Operation `settings_save`: {"ok": true}, or the first failed check's message.

@@ -292,70 +292,68 @@ void append_employees_equality_key(const std::vector<EmployeeRecord>& employees,
 }
 
 Result employee_save(WorkspaceDb& db, const Json& payload) {
-  return transact(db, "employee_save", [&]() -> Result {
-    auto name_arg = read_text_arg(payload, "name", 200);
-    if (!name_arg) return fail(name_arg.error());
-    std::string name(trim_unicode(*name_arg));
-    if (name.empty()) return fail("Employee name is required");
+  auto name_arg = read_text_arg(payload, "name", 200);
+  if (!name_arg) return fail(name_arg.error());
+  std::string name(trim_unicode(*name_arg));
+  if (name.empty()) return fail("Employee name is required");
 
-    auto held_roles = held_names(db, payload, employee_role_names);
-    if (!held_roles) return fail(held_roles.error());
-    auto requested = requested_roles(db, payload);
-    if (!requested) return fail(requested.error());
-    auto roles = final_roles(db, *requested, *held_roles);
-    if (!roles) return fail(roles.error());
+  auto held_roles = held_names(db, payload, employee_role_names);
+  if (!held_roles) return fail(held_roles.error());
+  auto requested = requested_roles(db, payload);
+  if (!requested) return fail(requested.error());
+  auto roles = final_roles(db, *requested, *held_roles);
+  if (!roles) return fail(roles.error());
 
-    auto held_locations = held_names(db, payload, employee_location_names);
-    if (!held_locations) return fail(held_locations.error());
-    auto locations = final_locations(db, payload, std::move(*held_locations));
-    if (!locations) return fail(locations.error());
+  auto held_locations = held_names(db, payload, employee_location_names);
+  if (!held_locations) return fail(held_locations.error());
+  auto locations = final_locations(db, payload, std::move(*held_locations));
+  if (!locations) return fail(locations.error());
 
-    // Contact limits are in bytes, as stored.
-    std::string_view email = text_key(payload, "email").value_or("");
-    std::string_view phone = text_key(payload, "phone").value_or("");
-    if (phone.size() > 80 || email.size() > 320) return fail("Contact information is too long");
+  // Contact limits are in bytes, as stored.
+  std::string_view email = text_key(payload, "email").value_or("");
+  std::string_view phone = text_key(payload, "phone").value_or("");
+  if (phone.size() > 80 || email.size() > 320) return fail("Contact information is too long");
 
-    // Kept exactly as sent: another text form of the same UUID is another employee.
-    auto sent_id = text_key(payload, "id");
-    std::string id = sent_id ? std::string(*sent_id) : new_record_id();
-    if (!platform::is_uuid_text(id)) return fail("Invalid employee ID");
+  // Kept exactly as sent: another text form of the same UUID is another employee.
+  auto sent_id = text_key(payload, "id");
+  std::string id = sent_id ? std::string(*sent_id) : new_record_id();
+  if (!platform::is_uuid_text(id)) return fail("Invalid employee ID");
 
-    auto active = bool_key(payload, "active");
-    if (!active) return fail("Active status required");
-    auto target = read_weekly_minutes_arg(payload, "targetMinutes");
-    if (!target) return fail(target.error());
-    auto max = read_weekly_minutes_arg(payload, "maxMinutes");
-    if (!max) return fail(max.error());
+  auto active = bool_key(payload, "active");
+  if (!active) return fail("Active status required");
+  auto target = read_weekly_minutes_arg(payload, "targetMinutes");
+  if (!target) return fail(target.error());
+  auto max = read_weekly_minutes_arg(payload, "maxMinutes");
+  if (!max) return fail(max.error());
 
-    auto upsert = db.cached(
-        "INSERT INTO employees VALUES(?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET name=excluded.name,"
-        "role=excluded.role,email=excluded.email,phone=excluded.phone,target_minutes=excluded.target_minutes,"
-        "max_minutes=excluded.max_minutes,active=excluded.active");
-    std::string first_role = roles->empty() ? std::string() : roles->front();
-    if (!upsert ||
-        !upsert->bind_all(id, name, first_role, email, phone, *target, *max, static_cast<int64_t>(*active)) ||
-        !upsert->run()) {
-      return fail(kLocalDbError);
-    }
-    if (auto written = replace_list(db, "DELETE FROM employee_roles WHERE employee_id=?",
-                                    "INSERT INTO employee_roles VALUES(?,?)", id, *roles);
-        !written) {
-      return fail(written.error());
-    }
-    if (auto written = replace_list(db, "DELETE FROM employee_locations WHERE employee_id=?",
-                                    "INSERT INTO employee_locations VALUES(?,?)", id, *locations);
-        !written) {
-      return fail(written.error());
-    }
-    // The saved employee as the listing reads it back (the same row, roles and locations in the same
-    // order), without listing every employee for the one answer.
-    auto row = read_employee_row(db, id);
-    if (!row || !*row) return fail(kLocalDbError);
-    auto saved_roles = employee_role_names(db, id);
-    auto saved_locations = employee_location_names(db, id);
-    if (!saved_roles || !saved_locations) return fail(kLocalDbError);
-    return employee_json(EmployeeRecord{std::move(**row), std::move(*saved_roles), std::move(*saved_locations)});
-  });
+  auto upsert = db.cached(
+      "INSERT INTO employees VALUES(?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET name=excluded.name,"
+      "role=excluded.role,email=excluded.email,phone=excluded.phone,target_minutes=excluded.target_minutes,"
+      "max_minutes=excluded.max_minutes,active=excluded.active");
+  std::string first_role = roles->empty() ? std::string() : roles->front();
+  if (!upsert ||
+      !upsert->bind_all(id, name, first_role, email, phone, *target, *max, static_cast<int64_t>(*active)) ||
+      !upsert->run()) {
+    return fail(kLocalDbError);
+  }
+  if (auto written = replace_list(db, "DELETE FROM employee_roles WHERE employee_id=?",
+                                  "INSERT INTO employee_roles VALUES(?,?)", id, *roles);
+      !written) {
+    return fail(written.error());
+  }
+  if (auto written = replace_list(db, "DELETE FROM employee_locations WHERE employee_id=?",
+                                  "INSERT INTO employee_locations VALUES(?,?)", id, *locations);
+      !written) {
+    return fail(written.error());
+  }
+  // The saved employee as the listing reads it back (the same row, roles and locations in the same
+  // order), without listing every employee for the one answer.
+  auto row = read_employee_row(db, id);
+  if (!row || !*row) return fail(kLocalDbError);
+  auto saved_roles = employee_role_names(db, id);
+  auto saved_locations = employee_location_names(db, id);
+  if (!saved_roles || !saved_locations) return fail(kLocalDbError);
+  return employee_json(EmployeeRecord{std::move(**row), std::move(*saved_roles), std::move(*saved_locations)});
 }
 
 std::optional<Json> find_entry_by_id(Json list, std::string_view id) {

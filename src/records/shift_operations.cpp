@@ -7,21 +7,19 @@
 
 namespace qv {
 
-Result shift_save(WorkspaceDb& db, const Json& payload) {
-  return transact(db, "shift_save", [&]() -> Outcome<BodyAnswer> {
-    ValidationCache facts(db, ValidationCache::Employees::one_shift);
-    auto validation = validate_shift(db, read_shift_request(payload), facts);
-    if (!validation) return fail(validation.error());
-    // Warnings stop the save before anything is written.
-    if (!validation->warnings.empty() && bool_key(payload, "override") != true) {
-      return BodyAnswer{warnings_result(validation->warnings), false};
-    }
-    if (auto stored = write_shift_row(db, validation->shift); !stored) return fail(stored.error());
-    return BodyAnswer{shift_to_json(validation->shift)};
-  });
+Outcome<BodyAnswer> shift_save(WorkspaceDb& db, const Json& payload) {
+  ValidationCache facts(db, ValidationCache::Employees::one_shift);
+  auto validation = validate_shift(db, read_shift_request(payload), facts);
+  if (!validation) return fail(validation.error());
+  // Warnings stop the save before anything is written.
+  if (!validation->warnings.empty() && bool_key(payload, "override") != true) {
+    return BodyAnswer{warnings_result(validation->warnings), false};
+  }
+  if (auto stored = write_shift_row(db, validation->shift); !stored) return fail(stored.error());
+  return BodyAnswer{shift_to_json(validation->shift)};
 }
 
-Result shift_duplicate(WorkspaceDb& db, const Json& payload) {
+Outcome<BodyAnswer> shift_duplicate(WorkspaceDb& db, const Json& payload) {
   auto id = read_text_arg(payload, "id", 36);
   if (!id) return fail(id.error());
   auto source = read_shift_by_id(db, *id);
@@ -38,12 +36,10 @@ Result shift_duplicate(WorkspaceDb& db, const Json& payload) {
 Result shift_delete(WorkspaceDb& db, const Json& payload) {
   auto id = read_text_arg(payload, "id", 36);
   if (!id) return fail(id.error());
-  return transact(db, "shift_delete", [&]() -> Result {
-    auto removal = db.cached("DELETE FROM shifts WHERE id=?");
-    if (!removal || !removal->bind(1, *id) || !removal->run()) return fail(kLocalDbError);
-    if (db.changes() == 0) return fail("Shift no longer exists");
-    return ok_result();
-  });
+  auto removal = db.cached("DELETE FROM shifts WHERE id=?");
+  if (!removal || !removal->bind(1, *id) || !removal->run()) return fail(kLocalDbError);
+  if (db.changes() == 0) return fail("Shift no longer exists");
+  return ok_result();
 }
 
 }  // namespace qv

@@ -309,7 +309,7 @@ Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const ShiftReque
 }
 
 const Outcome<CompanySettings>& ValidationCache::settings() {
-  if (!settings_) settings_ = read_company_setup(db_);
+  if (!settings_) settings_ = require_company_settings(db_);
   return *settings_;
 }
 

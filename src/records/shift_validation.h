@@ -58,7 +58,7 @@ class ValidationCache {
   explicit ValidationCache(sqlite::Connection& db, Employees employees = Employees::each_once)
       : db_(db), employees_(employees) {}
 
-  // `read_company_setup`, read on first use.
+  // `require_company_settings`, read on first use.
   const Outcome<CompanySettings>& settings();
   // `read_week_window` from the kept settings.
   Outcome<rules::Window> week_window(const std::string& week);

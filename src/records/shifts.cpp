@@ -282,8 +282,9 @@ Outcome<Json> shift_row_to_json(const sqlite::Statement& row) {
 }
 
 namespace {
-// What a connection's range reads keep for the next: whether it has read a week yet, and how many
-// rows the last one found (room made at once for the next, which is much like it).
+// A connection cache (Connection::connection_cache): what its range reads keep for the next,
+// whether it has read a week yet, and how many rows the last one found (room made at once for the
+// next, which is much like it).
 struct RangeReadMemory {
   bool read_before = false;
   size_t rows_last_read = 0;
@@ -352,7 +353,7 @@ void order_by_start_and_id(std::vector<Shift>& shifts) {
 }  // namespace
 
 Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to) {
-  RangeReadMemory& memory = db.attachment<RangeReadMemory>();
+  RangeReadMemory& memory = db.connection_cache<RangeReadMemory>();
   std::future<void> heap_ready;  // waited for, if started, when the read is done
   if (!memory.read_before) {
     auto employees = sqlite::query_integer(db, kEmployeeCountSql);

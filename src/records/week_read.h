@@ -1,9 +1,11 @@
 #pragma once
-// The reads that every view of one week starts with: its window, the shifts reaching into it and
-// every employee. Fails with the first failed read's message, in that order.
+// The reads that every view of one week starts with: its window (from the settings the caller has
+// read), the shifts reaching into it and every employee. Fails with the first failed read's
+// message, in that order.
 
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "records/company_settings.h"
 #include "records/employees.h"
 #include "records/shifts.h"
 #include "rules/time_model.h"
@@ -19,6 +21,6 @@ struct WeekRead {
   std::vector<EmployeeRecord> employees;  // `read_employee_records`
 };
 
-Outcome<WeekRead> read_week(sqlite::Connection& db, std::string_view week);
+Outcome<WeekRead> read_week(sqlite::Connection& db, const CompanySettings& settings, std::string_view week);
 
 }  // namespace qv

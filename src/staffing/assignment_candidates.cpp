@@ -95,7 +95,7 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
   // when every employee is checked; dropping the guard ends it without a trace.
   auto snapshot = sqlite::Transaction::begin_read(db);
   if (!snapshot) return fail(kLocalDbError);
-  auto settings = read_company_setup(db);
+  auto settings = require_company_settings(db);
   if (!settings) return fail(settings.error());
   const std::string& zone = settings->timezone;
   auto start = candidate_instant(payload, "startLocal", "startFold", zone);
@@ -105,7 +105,7 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
   if (*end <= *start) return fail("End time must follow start time");
   auto week = week_of(*start, zone, settings->week_start);
   if (!week) return fail(week.error());
-  auto read = read_week(db, *week);
+  auto read = read_week(db, *settings, *week);
   if (!read) return fail(read.error());
   auto& [window, shifts, employee_records] = *read;
   const Json employees = employees_json(employee_records);

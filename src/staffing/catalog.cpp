@@ -37,26 +37,24 @@ Result save_catalog_entry(sqlite::Connection& db, std::string_view catalog_text,
   auto active = bool_key(payload, "active");
   if (!active) return fail("Active status required");
 
-  return transact(db, catalog_name(*catalog), [&]() -> Result {
-    // The key's NOCASE collation makes a save in another letter case update the first spelling.
-    if (*catalog == Catalog::roles) {
-      auto upsert = db.cached("INSERT INTO roles VALUES(?,?) ON CONFLICT(name) DO UPDATE SET active=excluded.active");
-      if (!upsert || !upsert->bind_all(name, static_cast<int64_t>(*active)) || !upsert->run()) {
-        return fail(kLocalDbError);
-      }
-      return ok_result();
-    }
-    // Absent, null and non-text addresses all clear the stored one.
-    std::string_view address = text_key(payload, "address").value_or("");
-    if (!text_within(address, 500)) return fail("Invalid address");
-    auto upsert = db.cached(
-        "INSERT INTO locations VALUES(?,?,?) ON CONFLICT(name) DO UPDATE SET "
-        "address=excluded.address,active=excluded.active");
-    if (!upsert || !upsert->bind_all(name, address, static_cast<int64_t>(*active)) || !upsert->run()) {
+  // The key's NOCASE collation makes a save in another letter case update the first spelling.
+  if (*catalog == Catalog::roles) {
+    auto upsert = db.cached("INSERT INTO roles VALUES(?,?) ON CONFLICT(name) DO UPDATE SET active=excluded.active");
+    if (!upsert || !upsert->bind_all(name, static_cast<int64_t>(*active)) || !upsert->run()) {
       return fail(kLocalDbError);
     }
     return ok_result();
-  });
+  }
+  // Absent, null and non-text addresses all clear the stored one.
+  std::string_view address = text_key(payload, "address").value_or("");
+  if (!text_within(address, 500)) return fail("Invalid address");
+  auto upsert = db.cached(
+      "INSERT INTO locations VALUES(?,?,?) ON CONFLICT(name) DO UPDATE SET "
+      "address=excluded.address,active=excluded.active");
+  if (!upsert || !upsert->bind_all(name, address, static_cast<int64_t>(*active)) || !upsert->run()) {
+    return fail(kLocalDbError);
+  }
+  return ok_result();
 }
 
 Result role_save(WorkspaceDb& db, const Json& payload) { return save_catalog_entry(db, kRolesCatalog, payload); }

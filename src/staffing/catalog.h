@@ -14,9 +14,9 @@ namespace qv {
 // "Local database operation failed" when a row cannot be read.
 Result list_catalog(sqlite::Connection& db, std::string_view catalog);
 
-// Saves one entry of the catalogue named `catalog` and records the change: {"ok": true}. Fails with
-// the first failed check's message ("Unknown catalog", the name's, "Active status required",
-// "Invalid address") or "Local database operation failed", leaving everything as it was.
+// Inside the caller's transaction: saves one entry of the catalogue named `catalog`; {"ok": true}.
+// Fails with the first failed check's message ("Unknown catalog", the name's, "Active status
+// required", "Invalid address") or "Local database operation failed".
 Result save_catalog_entry(sqlite::Connection& db, std::string_view catalog, const Json& payload);
 
 // Operation `role_save`: `save_catalog_entry` of "roles".

@@ -80,11 +80,10 @@ Outcome<std::vector<absl::CivilDay>> range_days(sqlite::Connection& db, const Js
     absl::CivilMonth month(day);
     for (absl::CivilDay each(month); absl::CivilMonth(each) == month; ++each) days.push_back(each);
   } else if (scope == "week") {
-    auto settings = load_company_settings(db);
+    auto settings = read_company_settings(db);
     if (!settings) return fail(settings.error());
-    auto week_start = integer_key(*settings, "weekStart");
-    if (!week_start) return fail("Set up company first");
-    auto first = rules::first_day_of_week(day, *week_start);
+    if (!*settings) return fail("Set up company first");
+    auto first = rules::first_day_of_week(day, (*settings)->week_start);
     for (int64_t offset = 0; offset < 7; ++offset) {
       auto each = first ? rules::add_days(*first, offset) : std::nullopt;
       // A week reaching past year 9999 (or before year 0) has days that cannot be written.
@@ -214,20 +213,18 @@ Result save_requirement_group(sqlite::Connection& db, const Json& payload) {
 }
 
 Result requirement_group_save(WorkspaceDb& db, const Json& payload) {
-  return transact(db, "staffing_requirement_group", [&] { return save_requirement_group(db, payload); });
+  return save_requirement_group(db, payload);
 }
 
 Result requirement_group_delete(WorkspaceDb& db, const Json& payload) {
-  return transact(db, "staffing_requirement_group_delete", [&]() -> Result {
-    auto ids = check_requirement_originals(db, payload);
-    if (!ids) return fail(ids.error());
-    if (ids->empty()) return fail("Choose a shift requirement");
-    if (auto deleted = delete_requirements(db, *ids); !deleted) return fail(deleted.error());
-    return ok_result();
-  });
+  auto ids = check_requirement_originals(db, payload);
+  if (!ids) return fail(ids.error());
+  if (ids->empty()) return fail("Choose a shift requirement");
+  if (auto deleted = delete_requirements(db, *ids); !deleted) return fail(deleted.error());
+  return ok_result();
 }
 
-Result requirement_range_save(WorkspaceDb& db, const Json& payload) {
+Outcome<BodyAnswer> requirement_range_save(WorkspaceDb& db, const Json& payload) {
   auto date = read_text_arg(payload, "date", 10);
   if (!date) return fail(date.error());
   auto day = rules::parse_date(*date);
@@ -239,29 +236,27 @@ Result requirement_range_save(WorkspaceDb& db, const Json& payload) {
     return fail("Range creation requires a new shift requirement");
   }
 
-  return transact(db, "staffing_requirement_range", [&]() -> Outcome<BodyAnswer> {
-    auto location = text_key(payload, "location");
-    auto shift_name = text_key(payload, "shiftName").value_or("");
-    auto start = text_key(payload, "start");
-    auto end = text_key(payload, "end");
-    int64_t created = 0;
-    int64_t skipped = 0;
-    for (absl::CivilDay each : *days) {
-      std::string day_text = *rules::format_date(each);
-      auto taken = shift_requirement_exists(db, day_text, location, shift_name, start, end);
-      if (!taken) return fail(taken.error());
-      if (*taken) {
-        ++skipped;
-        continue;
-      }
-      Json request = payload;
-      request["date"] = day_text;
-      if (auto saved = save_requirement_group(db, request); !saved) return fail(saved.error());
-      ++created;
+  auto location = text_key(payload, "location");
+  auto shift_name = text_key(payload, "shiftName").value_or("");
+  auto start = text_key(payload, "start");
+  auto end = text_key(payload, "end");
+  int64_t created = 0;
+  int64_t skipped = 0;
+  for (absl::CivilDay each : *days) {
+    std::string day_text = *rules::format_date(each);
+    auto taken = shift_requirement_exists(db, day_text, location, shift_name, start, end);
+    if (!taken) return fail(taken.error());
+    if (*taken) {
+      ++skipped;
+      continue;
     }
-    // Nothing written: published weeks stay as they are.
-    return BodyAnswer{Json{{"created", created}, {"skipped", skipped}}, created > 0};
-  });
+    Json request = payload;
+    request["date"] = day_text;
+    if (auto saved = save_requirement_group(db, request); !saved) return fail(saved.error());
+    ++created;
+  }
+  // Nothing written: published weeks stay as they are.
+  return BodyAnswer{Json{{"created", created}, {"skipped", skipped}}, created > 0};
 }
 
 }  // namespace qv

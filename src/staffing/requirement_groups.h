@@ -5,6 +5,7 @@
 // A group has no stored identity. The form sends back the rows it loaded (`originals`); they, and the
 // set of rows on their shift, must be unchanged for a save or delete to go ahead.
 
+#include "db/data_helpers.h"
 #include "db/json_args.h"
 #include "db/sqlite.h"
 
@@ -52,13 +53,13 @@ Outcome<bool> shift_requirement_exists(sqlite::Connection& db, std::string_view 
                                        std::optional<std::string_view> location, std::string_view shift_name,
                                        std::optional<std::string_view> start, std::optional<std::string_view> end);
 
-// Operation `requirement_group_save`: `save_requirement_group` in its own transaction, recording the
-// change; {"ids", "total"} or its message.
+// Operation `requirement_group_save` (a write, inside the router's transaction):
+// `save_requirement_group`; {"ids", "total"} or its message.
 Result requirement_group_save(WorkspaceDb& db, const Json& payload);
 // Operation `requirement_range_save`: the group saved on every day of the week or month (`scope`)
 // that holds no such shift yet; {"created", "skipped"}. A day's failure fails the whole range with
 // its message; a range that created nothing records no change.
-Result requirement_range_save(WorkspaceDb& db, const Json& payload);
+Outcome<BodyAnswer> requirement_range_save(WorkspaceDb& db, const Json& payload);
 // Operation `requirement_group_delete`: removes the rows of `originals`; {"ok": true}. Fails with
 // the originals' messages, "Choose a shift requirement" for none, or "Local database operation
 // failed".

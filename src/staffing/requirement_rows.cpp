@@ -60,18 +60,16 @@ Result save_requirement_row(sqlite::Connection& db, const Json& request) {
 }
 
 Result requirement_save(WorkspaceDb& db, const Json& payload) {
-  return transact(db, "staffing_requirement", [&] { return save_requirement_row(db, payload); });
+  return save_requirement_row(db, payload);
 }
 
 Result requirement_delete(WorkspaceDb& db, const Json& payload) {
   // The change is recorded even when no row had the id.
-  return transact(db, "staffing_requirement_delete", [&]() -> Result {
-    auto id = read_text_arg(payload, "id", 36);
-    if (!id) return fail(id.error());
-    auto remove = db.cached("DELETE FROM staffing_requirements WHERE id=?");
-    if (!remove || !remove->bind(1, *id) || !remove->run()) return fail(kLocalDbError);
-    return ok_result();
-  });
+  auto id = read_text_arg(payload, "id", 36);
+  if (!id) return fail(id.error());
+  auto remove = db.cached("DELETE FROM staffing_requirements WHERE id=?");
+  if (!remove || !remove->bind(1, *id) || !remove->run()) return fail(kLocalDbError);
+  return ok_result();
 }
 
 }  // namespace qv

@@ -24,8 +24,8 @@ Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const
 // `write_requirement_row` answering {"id"}.
 Result save_requirement_row(sqlite::Connection& db, const Json& request);
 
-// Operation `requirement_save`: `save_requirement_row` in its own transaction, recording the
-// change; {"id"} or its message.
+// Operation `requirement_save` (a write, inside the router's transaction): `save_requirement_row`;
+// {"id"} or its message.
 Result requirement_save(WorkspaceDb& db, const Json& payload);
 
 // Operation `requirement_delete`: {"ok": true}, also when no row had the id (the change is recorded

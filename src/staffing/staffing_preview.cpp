@@ -180,7 +180,8 @@ class FillRun {
         break;
       }
       auto& [chosen, index] = candidates.front();
-      if (auto written = upsert_shift(db_, chosen.shift); !written) return fail(written.error());
+      // Inside the trial: written to be seen, recorded as no change.
+      if (auto written = write_shift_row(db_, chosen.shift); !written) return fail(written.error());
       planned_->add(chosen.shift);
       verdicts[index] = Verdict{};
       chosen.proposal["id"] = chosen.shift.id();
@@ -294,16 +295,15 @@ Result staffing_preview(sqlite::Connection& db, const Json& payload) {
   }
   std::ranges::stable_sort(order, dated_entry_order);
 
-  // Proposals are written for real, so that every later check sees them, and never kept.
-  return transact_trial(db, [&]() -> Result {
-    for (const auto& [eligible, requirement] : order) {
-      if (auto worked = run.work(requirement); !worked) return fail(worked.error());
-    }
-    return Json{{"proposals", run.proposals()},
-                {"revision", std::move(*revision)},
-                {"unfilled", run.unfilled()},
-                {"week", std::string(*week)}};
-  });
+  // Proposals are written for real, so that every later check sees them; the operation is a trial,
+  // which the router rolls back.
+  for (const auto& [eligible, requirement] : order) {
+    if (auto worked = run.work(requirement); !worked) return fail(worked.error());
+  }
+  return Json{{"proposals", run.proposals()},
+              {"revision", std::move(*revision)},
+              {"unfilled", run.unfilled()},
+              {"week", std::string(*week)}};
 }
 
 }  // namespace qv

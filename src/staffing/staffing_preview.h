@@ -1,6 +1,6 @@
 #pragma once
-// The automatic filler's trial run: proposals for a week's open staffing places, worked out inside a
-// transaction that is always rolled back.
+// The automatic filler's trial run: proposals for a week's open staffing places, worked out inside
+// the trial transaction the router runs it in (always rolled back).
 
 #include "db/json_args.h"
 #include "db/sqlite.h"

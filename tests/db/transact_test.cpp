@@ -57,14 +57,13 @@ TEST_F(TransactTest, UnchangedBodyCommitsWithoutARecord) {
   EXPECT_FALSE(db_.in_transaction());
 }
 
-// A trial's writes and the change records its body asks for are all gone afterwards, however the
-// body ends; and the change records of later writes are kept again.
+// A trial's writes are all gone afterwards, however the body ends, and it records no change; the
+// change records of later writes are kept again.
 TEST_F(TransactTest, TrialKeepsNothingAndRecordsNoChangeHoweverItEnds) {
   const std::pair<const char*, Result> endings[] = {{"answered", Json{{"tried", true}}}, {"failed", fail("No")}};
   for (const auto& [ending, answer] : endings) {
-    auto tried = transact_trial(db_, [&]() -> Result {
+    auto tried = transact(db_, Writes::tried, "role_save", [&]() -> Result {
       EXPECT_TRUE(db_.exec("INSERT INTO roles VALUES('Cook',1)").has_value());
-      EXPECT_TRUE(record_change(db_, "role_save").has_value());
       EXPECT_EQ(query_count("SELECT count(*) FROM local_audit_events"), 0) << ending;
       EXPECT_EQ(week_status(), "Published") << ending;
       return answer;
@@ -73,7 +72,8 @@ TEST_F(TransactTest, TrialKeepsNothingAndRecordsNoChangeHoweverItEnds) {
     EXPECT_EQ(query_count("SELECT count(*) FROM roles"), 0) << ending;
     EXPECT_FALSE(db_.in_transaction()) << ending;
   }
-  EXPECT_THROW(transact_trial(db_, []() -> Result { throw std::runtime_error("escaped"); }), std::runtime_error);
+  EXPECT_THROW(transact(db_, Writes::tried, "role_save", []() -> Result { throw std::runtime_error("escaped"); }),
+               std::runtime_error);
   EXPECT_EQ(add_role("Cook", ok_result()).value(), ok_result());
   EXPECT_EQ(query_count("SELECT count(*) FROM local_audit_events"), 1);
   EXPECT_EQ(week_status(), "Changed");

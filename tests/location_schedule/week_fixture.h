@@ -2,7 +2,7 @@
 // One planned week reached through the operation table on an open workspace, so that a test can
 // both drive operations by name and plant rows the operations would never write.
 
-#include "lib/operation_table.h"
+#include "lib/router.h"
 #include "lib/shared_state.h"
 #include "support/workspace_fixture.h"
 
@@ -20,12 +20,10 @@ class WeekFixture : public WorkspaceTest {
 
   // The same, answered as the JSON text that leaves the process (the handler may write it itself).
   Outcome<std::string> call_as_text(std::string_view op, const Json& payload) {
-    OperationHandler handler = find_operation(op);
-    if (handler == nullptr) return std::unexpected(std::string("Unknown native operation"));
     AppState state;
     std::string text;
     OperationContext context{state, db_, payload, database_path(), "owner", dialogs_, &text};
-    Result result = handler(context);
+    Result result = run_operation(op, context);
     if (!result) return std::unexpected(result.error());
     return text.empty() ? dump_json(*result) : text;
   }

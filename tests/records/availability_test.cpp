@@ -32,7 +32,7 @@ class AvailabilityTest : public test::WorkspaceTest {
                     .has_value());
   }
   void save(const Json& request) {
-    auto saved = employee_availability(db_, request);
+    auto saved = call("employee_availability", request);
     ASSERT_TRUE(saved.has_value()) << saved.error() << " for " << request.dump();
     EXPECT_EQ(*saved, ok_result());
   }
@@ -82,7 +82,7 @@ TEST_F(AvailabilityTest, RefusalsKeepTheStoredListsWhole) {
       {payload(ok_week, Json::array(), "1b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60"), kLocalDbError},
   };
   for (const auto& [request, message] : cases) {
-    auto saved = employee_availability(db_, request);
+    auto saved = call("employee_availability", request);
     ASSERT_FALSE(saved.has_value()) << request.dump();
     EXPECT_EQ(saved.error(), message) << request.dump();
   }
@@ -125,7 +125,8 @@ TEST_F(AvailabilityTest, SavesAsSentAndReadsInThatOrder) {
 
 TEST_F(AvailabilityTest, DatedPeriodsNeedTheCompanyZone) {
   EXPECT_EQ(
-      employee_availability(db_, payload(Json::array(), Json::array({dated("2025-06-02", "09:00", "10:00")}))).error(),
+      call("employee_availability", payload(Json::array(), Json::array({dated("2025-06-02", "09:00", "10:00")})))
+          .error(),
       "Complete company setup first");
   save(payload(Json::array({weekly(0, "09:00", "10:00")})));
 }

@@ -44,7 +44,7 @@ TEST_F(CompanySettingsTest, RefusesInTheOrderOfTheChecks) {
       {settings("Acme", "Europe/Berlin", 6, "24h "), "Invalid timeFormat"},
   };
   for (const auto& [payload, message] : cases) {
-    auto saved = settings_save(db_, payload);
+    auto saved = call("settings_save", payload);
     ASSERT_FALSE(saved.has_value()) << payload.dump();
     EXPECT_EQ(saved.error(), message) << payload.dump();
   }
@@ -54,8 +54,8 @@ TEST_F(CompanySettingsTest, RefusesInTheOrderOfTheChecks) {
 }
 
 TEST_F(CompanySettingsTest, StoresTrimmedNameAndRecordsTheChange) {
-  ASSERT_TRUE(settings_save(db_, settings("  Acme Café \u00a0", "Europe/Berlin", 6, "12h")).has_value());
-  EXPECT_EQ(load_company_settings(db_).value(),
+  ASSERT_TRUE(call("settings_save", settings("  Acme Café \u00a0", "Europe/Berlin", 6, "12h")).has_value());
+  EXPECT_EQ(company_settings_json(read_company_settings(db_).value()),
             (Json{{"name", "Acme Café"}, {"timezone", "Europe/Berlin"}, {"weekStart", 6}, {"timeFormat", "12h"}}));
   EXPECT_EQ(count("SELECT count(*) FROM local_audit_events WHERE event='company_settings'"), 1);
 }
@@ -66,17 +66,17 @@ TEST_F(CompanySettingsTest, ZoneAndWeekStartFreezeOnceShiftsOrRequirementsExist)
   // The first save never looks at stored rows.
   exec("INSERT INTO staffing_requirements(id,date,start,end,break_minutes,role,location,headcount)"
        " VALUES('r1','2024-05-06','09:00','17:00',0,'','',1)");
-  ASSERT_TRUE(settings_save(db_, settings("Acme", "Europe/Berlin", 0)).has_value());
-  EXPECT_EQ(settings_save(db_, settings("Acme", "Europe/Berlin", 1)).error(), frozen);
-  EXPECT_EQ(settings_save(db_, settings("Acme", "Europe/Paris", 0)).error(), frozen);
+  ASSERT_TRUE(call("settings_save", settings("Acme", "Europe/Berlin", 0)).has_value());
+  EXPECT_EQ(call("settings_save", settings("Acme", "Europe/Berlin", 1)).error(), frozen);
+  EXPECT_EQ(call("settings_save", settings("Acme", "Europe/Paris", 0)).error(), frozen);
 
   exec("INSERT INTO schedule_weeks VALUES('2024-05-06','Published'),('2024-05-13','Draft'),('2024-05-20','Changed')");
-  ASSERT_TRUE(settings_save(db_, settings("New name", "Europe/Berlin", 0, "12h")).has_value());
+  ASSERT_TRUE(call("settings_save", settings("New name", "Europe/Berlin", 0, "12h")).has_value());
   EXPECT_EQ(count("SELECT count(*) FROM schedule_weeks WHERE status='Changed'"), 2);
   EXPECT_EQ(count("SELECT count(*) FROM schedule_weeks WHERE status='Draft'"), 1);
 
   exec("DELETE FROM staffing_requirements");
-  EXPECT_TRUE(settings_save(db_, settings("Acme", "Asia/Tokyo", 3)).has_value());
+  EXPECT_TRUE(call("settings_save", settings("Acme", "Asia/Tokyo", 3)).has_value());
 }
 
 TEST(WeeklyMinutesArg, NullIntegerOrMessage) {

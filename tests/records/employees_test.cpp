@@ -32,7 +32,7 @@ class EmployeesTest : public test::WorkspaceTest {
     return test::changed(Json{{"name", "Ann"}, {"roles", {"Cook"}}, {"active", true}}, changes);
   }
   Json save(const Json& payload) {
-    auto saved = employee_save(db_, payload);
+    auto saved = call("employee_save", payload);
     EXPECT_TRUE(saved.has_value()) << saved.error() << " for " << payload.dump();
     return saved.value_or(Json());
   }
@@ -92,7 +92,7 @@ TEST_F(EmployeesTest, RefusesInCheckOrderAndLeavesNothingBehind) {
       {valid({{"maxMinutes", "60"}}), "Weekly hours must be between 0 and 168"},
   };
   for (const auto& [payload, message] : cases) {
-    auto saved = employee_save(db_, payload);
+    auto saved = call("employee_save", payload);
     ASSERT_FALSE(saved.has_value()) << payload.dump();
     EXPECT_EQ(saved.error(), message) << payload.dump();
   }
@@ -161,9 +161,9 @@ TEST_F(EmployeesTest, ArchivedEntriesStayOnlyWhereTheyWere) {
   EXPECT_EQ(kept["roles"], Json::parse(R"(["Bar"])"));
   EXPECT_EQ(kept["locations"], Json::parse(R"(["south"])"));
   const std::string other = "1b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60";
-  EXPECT_EQ(employee_save(db_, valid({{"id", other}, {"roles", {"Bar"}}})).error(),
+  EXPECT_EQ(call("employee_save", valid({{"id", other}, {"roles", {"Bar"}}})).error(),
             "Bar is archived; choose an active roles entry");
-  EXPECT_EQ(employee_save(db_, valid({{"id", other}, {"locations", {"south"}}})).error(),
+  EXPECT_EQ(call("employee_save", valid({{"id", other}, {"locations", {"south"}}})).error(),
             "south is archived; choose an active locations entry");
 }
 

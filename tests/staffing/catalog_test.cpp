@@ -27,8 +27,9 @@ TEST(EqualIgnoringAsciiCase, FoldsOnlyAsciiLetters) {
 
 class CatalogTest : public test::WorkspaceTest {
  protected:
+  // Through the operation of the catalogue, which records the change.
   void save(std::string_view catalog, Json payload) {
-    auto saved = save_catalog_entry(db_, catalog, payload);
+    auto saved = call(catalog == kRolesCatalog ? "role_save" : "location_save", payload);
     ASSERT_TRUE(saved.has_value()) << saved.error();
     EXPECT_EQ(*saved, ok_result());
   }

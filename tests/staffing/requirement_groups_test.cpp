@@ -45,7 +45,7 @@ class RequirementGroupTest : public test::RequirementTest {
     return ids;
   }
   Json save_new(const std::string& date, Json roles) {
-    auto saved = requirement_group_save(db_, group(date, std::move(roles)));
+    auto saved = call("requirement_group_save", group(date, std::move(roles)));
     EXPECT_TRUE(saved.has_value()) << saved.error();
     return saved.value_or(Json());
   }
@@ -64,14 +64,14 @@ TEST_F(RequirementGroupTest, NewGroupAndItsReplacement) {
     EXPECT_NE(row["id"], "ignored");
   }
 
-  Json replaced = requirement_group_save(db_, group("2024-05-06", roles_of({{"", 4}}), rows)).value();
+  Json replaced = call("requirement_group_save", group("2024-05-06", roles_of({{"", 4}}), rows)).value();
   EXPECT_EQ(replaced["total"], 4);
   EXPECT_EQ(stored_ids(), std::vector<std::string>{replaced["ids"][0]});
 
   // Moving the group to other times leaves nothing at the old ones.
   Json moved_payload = group("2024-05-06", roles_of({{"Cook", 1}}), loaded("2024-05-06"));
   moved_payload["start"] = "09:00";
-  ASSERT_TRUE(requirement_group_save(db_, moved_payload).has_value());
+  ASSERT_TRUE(call("requirement_group_save", moved_payload).has_value());
   EXPECT_TRUE(loaded("2024-05-06").empty());
   EXPECT_EQ(loaded("2024-05-06", "09:00").size(), 1u);
   EXPECT_EQ(events("staffing_requirement_group"), 3);
@@ -120,11 +120,11 @@ TEST_F(RequirementGroupTest, StaleOriginalsAreRefusedAndNothingChanges) {
     Json payload = group("2024-05-06", roles_of({{"Cook", 1}}), loaded("2024-05-06"));
     change(*this, payload);
     auto before = stored_ids();
-    auto saved = requirement_group_save(db_, payload);
+    auto saved = call("requirement_group_save", payload);
     ASSERT_FALSE(saved.has_value()) << payload.dump();
     EXPECT_EQ(saved.error(), message) << payload.dump();
     if (delete_refused_too) {
-      auto deleted = requirement_group_delete(db_, payload);
+      auto deleted = call("requirement_group_delete", payload);
       ASSERT_FALSE(deleted.has_value()) << payload.dump();
       EXPECT_EQ(deleted.error(), message) << payload.dump();
     }
@@ -163,7 +163,7 @@ TEST_F(RequirementGroupTest, RoleListRules) {
       {roles_of({{"Cook", 60}, {"Waiter", 50}}), "A shift can require at most 100 employees"},
   };
   for (const auto& [roles, message] : cases) {
-    auto saved = requirement_group_save(db_, group("2024-05-06", roles));
+    auto saved = call("requirement_group_save", group("2024-05-06", roles));
     ASSERT_FALSE(saved.has_value()) << roles.dump();
     EXPECT_EQ(saved.error(), message) << roles.dump();
   }
@@ -173,8 +173,9 @@ TEST_F(RequirementGroupTest, RoleListRules) {
 
 TEST_F(RequirementGroupTest, AnotherGroupOnTheSameShift) {
   save_new("2024-05-06", roles_of({{"Cook", 1}}));
-  EXPECT_EQ(requirement_group_save(db_, group("2024-05-06", roles_of({{"Waiter", 1}}))).error(), kGroupExists);
-  EXPECT_EQ(requirement_group_save(db_, group("2024-05-06", roles_of({{"Waiter", 1}, {"cook", 1}}))).error(), kDbError);
+  EXPECT_EQ(call("requirement_group_save", group("2024-05-06", roles_of({{"Waiter", 1}}))).error(), kGroupExists);
+  EXPECT_EQ(call("requirement_group_save", group("2024-05-06", roles_of({{"Waiter", 1}, {"cook", 1}}))).error(),
+            kDbError);
   EXPECT_EQ(stored_ids().size(), 1u);
 }
 
@@ -182,16 +183,16 @@ TEST_F(RequirementGroupTest, LocationIsCountedAsStored) {
   // The rows store the catalogue's spelling, or no location at all when none is sent.
   Json lower = group("2024-05-06", roles_of({{"Cook", 1}}));
   lower["location"] = "north";
-  ASSERT_TRUE(requirement_group_save(db_, lower).has_value());
+  ASSERT_TRUE(call("requirement_group_save", lower).has_value());
   Json none = group("2024-05-07", roles_of({{"Cook", 1}}));
   none.erase("location");
-  ASSERT_TRUE(requirement_group_save(db_, none).has_value());
+  ASSERT_TRUE(call("requirement_group_save", none).has_value());
   EXPECT_EQ(sqlite::query_text(db_, "SELECT group_concat(location,'|') FROM (SELECT location FROM "
                                     "staffing_requirements ORDER BY date)").value(),
             "North|");
   // The guard still holds with the stored spelling.
   lower["roles"] = roles_of({{"Waiter", 1}});
-  EXPECT_EQ(requirement_group_save(db_, lower).error(), kGroupExists);
+  EXPECT_EQ(call("requirement_group_save", lower).error(), kGroupExists);
 }
 
 TEST_F(RequirementGroupTest, ReplacingOnAFullDate) {
@@ -199,13 +200,13 @@ TEST_F(RequirementGroupTest, ReplacingOnAFullDate) {
   fill_date("2024-05-06", 98, "South", 15 * 60);
   add_catalog_entry("roles", "Bar", true);
   auto before = stored_ids();
-  EXPECT_EQ(requirement_group_save(db_, group("2024-05-06", roles_of({{"Cook", 1}, {"Waiter", 1}, {"Bar", 1}}),
+  EXPECT_EQ(call("requirement_group_save", group("2024-05-06", roles_of({{"Cook", 1}, {"Waiter", 1}, {"Bar", 1}}),
                                               loaded("2024-05-06")))
                 .error(),
             "At most 100 staffing intervals per date");
   EXPECT_EQ(stored_ids(), before);
   EXPECT_TRUE(
-      requirement_group_save(db_, group("2024-05-06", roles_of({{"Bar", 1}, {"Cook", 1}}), loaded("2024-05-06")))
+      call("requirement_group_save", group("2024-05-06", roles_of({{"Bar", 1}, {"Cook", 1}}), loaded("2024-05-06")))
           .has_value());
   EXPECT_EQ(count("SELECT count(*) FROM staffing_requirements"), 100);
 }
@@ -214,8 +215,8 @@ TEST_F(RequirementGroupTest, DeleteTheLoadedGroup) {
   save_new("2024-05-06", roles_of({{"Cook", 1}, {"Waiter", 1}}));
   save_new("2024-05-07", roles_of({{"Cook", 1}}));
   exec("INSERT INTO schedule_weeks VALUES('2024-05-06','Published')");
-  EXPECT_EQ(requirement_group_delete(db_, Json{{"originals", Json::array()}}).error(), "Choose a shift requirement");
-  EXPECT_EQ(requirement_group_delete(db_, Json{{"originals", loaded("2024-05-06")}}).value(), ok_result());
+  EXPECT_EQ(call("requirement_group_delete", Json{{"originals", Json::array()}}).error(), "Choose a shift requirement");
+  EXPECT_EQ(call("requirement_group_delete", Json{{"originals", loaded("2024-05-06")}}).value(), ok_result());
   EXPECT_TRUE(loaded("2024-05-06").empty());
   EXPECT_EQ(loaded("2024-05-07").size(), 1u);
   EXPECT_EQ(events("staffing_requirement_group_delete"), 1);
@@ -258,7 +259,7 @@ TEST_F(RequirementRangeTest, FillsTheWeekOrMonthOfTheDate) {
   for (const auto& [date, scope, week_start, first, last, days] : cases) {
     exec("DELETE FROM staffing_requirements");
     save_settings(kZone, week_start);
-    auto saved = requirement_range_save(db_, range(date, scope));
+    auto saved = call("requirement_range_save", range(date, scope));
     ASSERT_TRUE(saved.has_value()) << date << " " << saved.error();
     EXPECT_EQ(*saved, (Json{{"created", days}, {"skipped", 0}})) << date;
     auto dates = stored_dates();
@@ -277,27 +278,28 @@ TEST_F(RequirementRangeTest, SkipsDaysThatHoldTheShift) {
   payload["start"] = "11:00";
   payload["shiftName"] = "Lunch";
   exec("INSERT INTO schedule_weeks VALUES('2024-05-06','Published')");
-  EXPECT_EQ(requirement_range_save(db_, payload).value(), (Json{{"created", 5}, {"skipped", 2}}));
+  EXPECT_EQ(call("requirement_range_save", payload).value(), (Json{{"created", 5}, {"skipped", 2}}));
   EXPECT_EQ(count("SELECT count(*) FROM staffing_requirements WHERE shift_name='Lunch' AND role='Cook'"), 5);
   EXPECT_EQ(events("staffing_requirement_range"), 1);
 
   // Every day taken: nothing is checked, nothing recorded, published weeks stay published.
   exec("UPDATE schedule_weeks SET status='Published'");
   payload["roles"] = roles_of({{"Baker", 0}});
-  EXPECT_EQ(requirement_range_save(db_, payload).value(), (Json{{"created", 0}, {"skipped", 7}}));
+  EXPECT_EQ(call("requirement_range_save", payload).value(), (Json{{"created", 0}, {"skipped", 7}}));
   EXPECT_EQ(sqlite::query_text(db_, "SELECT status FROM schedule_weeks").value(), "Published");
   // An unnamed range matches every unnamed row of the day and location.
   Json unnamed = range("2024-05-08", "week");
   unnamed["start"] = "05:00";
   unnamed["location"] = "NORTH";
-  EXPECT_EQ(requirement_range_save(db_, unnamed).value(), (Json{{"created", 5}, {"skipped", 2}}));
+  EXPECT_EQ(call("requirement_range_save", unnamed).value(), (Json{{"created", 5}, {"skipped", 2}}));
   EXPECT_EQ(events("staffing_requirement_range"), 2);
 }
 
 TEST_F(RequirementRangeTest, OneFailingDayStoresNothing) {
   fill_date("2024-05-10", 100, "South");
   exec("INSERT INTO schedule_weeks VALUES('2024-05-06','Published')");
-  EXPECT_EQ(requirement_range_save(db_, range("2024-05-08", "week")).error(), "At most 100 staffing intervals per date");
+  EXPECT_EQ(call("requirement_range_save", range("2024-05-08", "week")).error(),
+            "At most 100 staffing intervals per date");
   EXPECT_EQ(stored_dates(), std::vector<std::string>{"2024-05-10"});
   EXPECT_EQ(events("staffing_requirement_range"), 0);
   EXPECT_EQ(sqlite::query_text(db_, "SELECT status FROM schedule_weeks").value(), "Published");
@@ -325,7 +327,7 @@ TEST_F(RequirementRangeTest, RefusesBeforeWritingAnything) {
       {range("0000-01-01", "week"), "Invalid requirement date"},
   };
   for (const auto& [payload, message] : cases) {
-    auto saved = requirement_range_save(db_, payload);
+    auto saved = call("requirement_range_save", payload);
     ASSERT_FALSE(saved.has_value()) << payload.dump();
     EXPECT_EQ(saved.error(), message) << payload.dump();
   }
@@ -337,9 +339,9 @@ class BareWorkspaceTest : public test::WorkspaceTest {};
 TEST_F(BareWorkspaceTest, AWeekRangeNeedsTheCompany) {
   Json payload = group("2024-05-08", roles_of({{"", 1}}));
   payload["scope"] = "week";
-  EXPECT_EQ(requirement_range_save(db_, payload).error(), "Set up company first");
+  EXPECT_EQ(call("requirement_range_save", payload).error(), "Set up company first");
   payload["scope"] = "month";
-  EXPECT_EQ(requirement_range_save(db_, payload).error(), "Complete company setup first");
+  EXPECT_EQ(call("requirement_range_save", payload).error(), "Complete company setup first");
 }
 
 TEST(LowerCaseText, LettersOfTheCommonScripts) {

@@ -48,7 +48,7 @@ TEST_F(RequirementRowsTest, RefusesInTheOrderOfTheChecksAndStoresNothing) {
       {with(base, "startFold", "EARLIEST"), kDbError},
   };
   for (const auto& [payload, message] : cases) {
-    auto saved = requirement_save(db_, payload);
+    auto saved = call("requirement_save", payload);
     ASSERT_FALSE(saved.has_value()) << payload.dump();
     EXPECT_EQ(saved.error(), message) << payload.dump();
   }
@@ -63,7 +63,7 @@ TEST_F(RequirementRowsTest, CreatesThenUpdatesByIdStoringCatalogueSpellings) {
                       "breakMinutes", 30);
   payload.erase("startFold");
   payload["endFold"] = 5;
-  auto created = requirement_save(db_, payload);
+  auto created = call("requirement_save", payload);
   ASSERT_TRUE(created.has_value()) << created.error();
   std::string id = created->at("id");
   EXPECT_EQ(id.size(), 36u);
@@ -77,7 +77,7 @@ TEST_F(RequirementRowsTest, CreatesThenUpdatesByIdStoringCatalogueSpellings) {
   payload.erase("location");
   payload["headcount"] = 1;
   payload.erase("shiftName");
-  auto updated = requirement_save(db_, payload);
+  auto updated = call("requirement_save", payload);
   ASSERT_TRUE(updated.has_value()) << updated.error();
   EXPECT_EQ(*updated, (Json{{"id", id}}));
   EXPECT_EQ(rows(), 1);
@@ -89,7 +89,7 @@ TEST_F(RequirementRowsTest, KeepsEveryUuidFormAsSent) {
   for (const char* id : {"6F9619FF8B86D011B42D00C04FC964FF", "{6f9619ff-8b86-d011-b42d-00c04fc964fe}",
                          "urn:uuid:6f9619ff-8b86-d011-b42d-00c04fc964fd"}) {
     exec("DELETE FROM staffing_requirements");
-    auto saved = requirement_save(db_, with(requirement("2024-05-06", "08:00", "14:00"), "id", id));
+    auto saved = call("requirement_save", with(requirement("2024-05-06", "08:00", "14:00"), "id", id));
     ASSERT_TRUE(saved.has_value()) << saved.error();
     EXPECT_EQ(column("SELECT id FROM staffing_requirements"), id);
   }
@@ -98,21 +98,21 @@ TEST_F(RequirementRowsTest, KeepsEveryUuidFormAsSent) {
 TEST_F(RequirementRowsTest, AtMostOneHundredRowsPerDateAndNoTwinRows) {
   fill_date("2024-05-06", 100, "South");
   std::string kept = column("SELECT id FROM staffing_requirements ORDER BY start LIMIT 1");
-  EXPECT_EQ(requirement_save(db_, requirement("2024-05-06", "10:00", "12:00")).error(),
+  EXPECT_EQ(call("requirement_save", requirement("2024-05-06", "10:00", "12:00")).error(),
             "At most 100 staffing intervals per date");
   // Replacing one of the hundred does not count the row itself.
-  auto resaved = requirement_save(db_, with(requirement("2024-05-06", "10:00", "12:00"), "id", kept));
+  auto resaved = call("requirement_save", with(requirement("2024-05-06", "10:00", "12:00"), "id", kept));
   ASSERT_TRUE(resaved.has_value()) << resaved.error();
   EXPECT_EQ(rows(), 100);
 
-  ASSERT_TRUE(requirement_save(db_, requirement("2024-05-07", "10:00", "12:00")).has_value());
-  EXPECT_EQ(requirement_save(db_, requirement("2024-05-07", "10:00", "12:00", "cook")).error(), kDbError);
+  ASSERT_TRUE(call("requirement_save", requirement("2024-05-07", "10:00", "12:00")).has_value());
+  EXPECT_EQ(call("requirement_save", requirement("2024-05-07", "10:00", "12:00", "cook")).error(), kDbError);
   EXPECT_EQ(count("SELECT count(*) FROM staffing_requirements WHERE date='2024-05-07'"), 1);
 }
 
 TEST_F(RequirementRowsTest, DeleteRecordsTheChangeEvenForAnUnknownId) {
   exec("INSERT INTO schedule_weeks VALUES('2024-05-06','Published')");
-  auto saved = requirement_save(db_, requirement("2024-05-06", "08:00", "14:00"));
+  auto saved = call("requirement_save", requirement("2024-05-06", "08:00", "14:00"));
   ASSERT_TRUE(saved.has_value());
   exec("UPDATE schedule_weeks SET status='Published'");
   const std::pair<Json, const char*> refused[] = {
@@ -120,13 +120,13 @@ TEST_F(RequirementRowsTest, DeleteRecordsTheChangeEvenForAnUnknownId) {
       {Json{{"id", 5}}, "Missing id"},
       {Json{{"id", std::string(37, 'a')}}, "Invalid id"},
   };
-  for (const auto& [payload, message] : refused) EXPECT_EQ(requirement_delete(db_, payload).error(), message);
+  for (const auto& [payload, message] : refused) EXPECT_EQ(call("requirement_delete", payload).error(), message);
   EXPECT_EQ(column("SELECT status FROM schedule_weeks"), "Published");
 
-  EXPECT_EQ(requirement_delete(db_, Json{{"id", "no-such-row"}}).value(), ok_result());
+  EXPECT_EQ(call("requirement_delete", Json{{"id", "no-such-row"}}).value(), ok_result());
   EXPECT_EQ(column("SELECT status FROM schedule_weeks"), "Changed");
   EXPECT_EQ(rows(), 1);
-  EXPECT_EQ(requirement_delete(db_, Json{{"id", saved->at("id")}}).value(), ok_result());
+  EXPECT_EQ(call("requirement_delete", Json{{"id", saved->at("id")}}).value(), ok_result());
   EXPECT_EQ(rows(), 0);
   EXPECT_EQ(events("staffing_requirement_delete"), 2);
 }

@@ -312,7 +312,7 @@ TEST_P(PreviewEquivalenceTest, AnswersWhatTheLiteralRunAnswers) {
   };
   size_t proposals = 0, unfilled = 0;
   for (const Json& payload : payloads) {
-    auto fast = staffing_preview(db_, payload);
+    auto fast = call("staffing_preview", payload);
     auto literal = literal_staffing_preview(db_, payload);
     ASSERT_EQ(fast.has_value(), literal.has_value()) << (fast ? literal.error() : fast.error());
     if (!fast) {

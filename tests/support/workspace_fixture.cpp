@@ -1,7 +1,7 @@
 #include "support/workspace_fixture.h"
 
 #include "db/schema.h"
-#include "lib/operation_table.h"
+#include "lib/router.h"
 #include "platform/uuid.h"
 #include "records/company_settings.h"
 
@@ -51,11 +51,9 @@ BackupWriter RecordingBackupWriter::writer() {
 }
 
 Result WorkspaceTest::call(std::string_view op, const Json& payload) {
-  OperationHandler handler = find_operation(op);
-  if (handler == nullptr) return std::unexpected(std::string("Unknown native operation"));
   AppState state;
   OperationContext context{state, db_, payload, database_path(), "owner", dialogs_};
-  return handler(context);
+  return run_operation(op, context);
 }
 
 void exec(sqlite::Connection& db, const std::string& sql) {
@@ -73,7 +71,7 @@ void WorkspaceTest::SetUp() {
 
 void WorkspaceTest::save_settings(const std::string& timezone, int week_start) {
   Json payload{{"name", "Acme"}, {"timezone", timezone}, {"weekStart", week_start}, {"timeFormat", "24h"}};
-  auto saved = settings_save(db_, payload);
+  auto saved = call("settings_save", payload);
   ASSERT_TRUE(saved.has_value()) << saved.error();
 }
 
