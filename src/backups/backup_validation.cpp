@@ -42,6 +42,20 @@ Outcome<sqlite::Connection> open_read_only(const std::filesystem::path& staged) 
   return std::move(*db);
 }
 
+// Runs `each` on every row `sql` yields, until it fails; a statement that cannot be prepared or
+// stepped is a database failure.
+template <class Each>
+Outcome<void> for_each_row(sqlite::Connection& db, std::string_view sql, Each&& each) {
+  auto stmt = db.prepare(sql);
+  if (!stmt) return fail(kLocalDbError);
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(kLocalDbError);
+    if (!*row) return {};
+    if (auto done = each(*stmt); !done) return done;
+  }
+}
+
 // Loading a file's schema also reads its statistics table, through whatever definition the file
 // gives that table: a computed column there ran at every load (seconds and gigabytes for a tiny
 // archive, and for every later start once restored). Until the structure check has compared that
@@ -193,13 +207,9 @@ Outcome<void> check_other_storage_classes(sqlite::Connection& db) {
 // reading it answers.
 Outcome<void> check_stored_results(sqlite::Connection& db) {
   constexpr size_t kLongestResult = 32;
-  auto stmt = db.prepare("SELECT result FROM bulk_requests");
-  if (!stmt) return fail(kLocalDbError);
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(kLocalDbError);
-    if (!*row) return {};
-    auto text = stmt->text_view(0);
+  constexpr std::string_view kRows = "SELECT result FROM bulk_requests";
+  return for_each_row(db, kRows, [&](sqlite::Statement& row) -> Outcome<void> {
+    auto text = row.text_view(0);
     if (!text) return fail(kLocalDbError);
     if (text->size() > kLongestResult) return fail(kStoredResultError);
     auto result = parse_json(*text);
@@ -207,22 +217,20 @@ Outcome<void> check_stored_results(sqlite::Connection& db) {
         !(*result)["count"].is_number_unsigned()) {
       return fail(kStoredResultError);
     }
-  }
+    return {};
+  });
 }
 
 // Every stored snapshot must read as a load reads it: one that cannot makes each load of its week
 // fail for good.
 Outcome<void> check_snapshots(sqlite::Connection& db) {
-  auto stmt = db.prepare("SELECT snapshot FROM published_schedule_snapshots");
-  if (!stmt) return fail(kLocalDbError);
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(kLocalDbError);
-    if (!*row) return {};
-    auto text = stmt->text_view(0);
+  constexpr std::string_view kRows = "SELECT snapshot FROM published_schedule_snapshots";
+  return for_each_row(db, kRows, [&](sqlite::Statement& row) -> Outcome<void> {
+    auto text = row.text_view(0);
     if (!text) return fail(kLocalDbError);
     if (!is_readable_snapshot(*text)) return fail(kInvalidSnapshot);
-  }
+    return {};
+  });
 }
 
 // The workplace zone of the settings row, or none when the company is not set up. The row must
@@ -270,19 +278,15 @@ class LocalTimes {
 };
 
 Outcome<void> check_shift_times(sqlite::Connection& db, const std::optional<std::string>& zone) {
-  auto stmt = db.prepare("SELECT start_utc,end_utc,timezone,start_local,end_local FROM shifts");
-  if (!stmt) return fail(kLocalDbError);
   std::optional<LocalTimes> times;
   if (zone) times.emplace(*zone);
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(kLocalDbError);
-    if (!*row) return {};
-    auto start_utc = stmt->integer(0);
-    auto end_utc = stmt->integer(1);
-    auto timezone = stmt->text(2);
-    auto start_local = stmt->text(3);
-    auto end_local = stmt->text(4);
+  constexpr std::string_view kRows = "SELECT start_utc,end_utc,timezone,start_local,end_local FROM shifts";
+  return for_each_row(db, kRows, [&](sqlite::Statement& row) -> Outcome<void> {
+    auto start_utc = row.integer(0);
+    auto end_utc = row.integer(1);
+    auto timezone = row.text(2);
+    auto start_local = row.text(3);
+    auto end_local = row.text(4);
     if (!start_utc || !end_utc || !timezone || !start_local || !end_local) return fail(kLocalDbError);
     // Widened: stored instants can be anything, and their difference must not overflow.
     const __int128 length = static_cast<__int128>(*end_utc) - *start_utc;
@@ -294,43 +298,38 @@ Outcome<void> check_shift_times(sqlite::Connection& db, const std::optional<std:
       if (!agrees) return fail(agrees.error());
       if (!*agrees) return fail("Backup shift local time disagrees with its stored instant");
     }
-  }
+    return {};
+  });
 }
 
 Outcome<void> check_unavailable_periods(sqlite::Connection& db, const std::optional<std::string>& zone) {
-  auto stmt = db.prepare("SELECT date,start,end FROM availability_exceptions");
-  if (!stmt) return fail(kLocalDbError);
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(kLocalDbError);
-    if (!*row) return {};
-    auto date = stmt->text(0);
-    auto start = stmt->text(1);
-    auto end = stmt->text(2);
+  constexpr std::string_view kRows = "SELECT date,start,end FROM availability_exceptions";
+  return for_each_row(db, kRows, [&](sqlite::Statement& row) -> Outcome<void> {
+    auto date = row.text(0);
+    auto start = row.text(1);
+    auto end = row.text(2);
     if (!date || !start || !end) return fail(kLocalDbError);
     if (!zone) return fail("Backup unavailable period has no workplace timezone");
     auto period = rules::local_period_to_utc(*date, *start, *end, *zone);
     if (!period) return fail(period.error());
     if (period->to <= period->from) return fail("Invalid unavailable period in backup");
-  }
+    return {};
+  });
 }
 
 Outcome<void> check_weekly_availability(sqlite::Connection& db) {
-  auto stmt = db.prepare("SELECT start,end FROM employee_availability");
-  if (!stmt) return fail(kLocalDbError);
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(kLocalDbError);
-    if (!*row) return {};
-    auto start = stmt->text(0);
-    auto end = stmt->text(1);
+  constexpr std::string_view kRows = "SELECT start,end FROM employee_availability";
+  return for_each_row(db, kRows, [&](sqlite::Statement& row) -> Outcome<void> {
+    auto start = row.text(0);
+    auto end = row.text(1);
     if (!start || !end) return fail(kLocalDbError);
     auto end_minutes = rules::parse_end_time_minutes(*end);
     if (!end_minutes) return fail(end_minutes.error());
     auto start_minutes = rules::parse_time_minutes(*start);
     if (!start_minutes) return fail(start_minutes.error());
     if (*end_minutes <= *start_minutes) return fail("Invalid weekly availability in backup");
-  }
+    return {};
+  });
 }
 
 // Two shifts of one employee overlap exactly when, walking that employee's shifts by start, one
@@ -356,33 +355,27 @@ Outcome<void> check_catalog_entries(sqlite::Connection& db, std::string_view cat
 }
 
 Outcome<void> check_locations_in_use(sqlite::Connection& db) {
-  auto stmt = db.prepare("SELECT DISTINCT location FROM shifts UNION SELECT location FROM shift_templates");
-  if (!stmt) return fail(kLocalDbError);
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(kLocalDbError);
-    if (!*row) return {};
-    auto location = stmt->text(0);
+  constexpr std::string_view kRows =
+      "SELECT DISTINCT location FROM shifts UNION SELECT location FROM shift_templates";
+  return for_each_row(db, kRows, [&](sqlite::Statement& row) -> Outcome<void> {
+    auto location = row.text(0);
     if (!location) return fail(kLocalDbError);
     auto known = check_catalog_reference(db, Catalog::locations, *location, ArchivedEntries::accepted);
     if (!known) return fail(known.error());
-  }
+    return {};
+  });
 }
 
 Outcome<void> check_requirements(sqlite::Connection& db) {
-  auto stmt = db.prepare(
-      "SELECT id,date,start,end,break_minutes,role,location,start_fold,end_fold FROM staffing_requirements");
-  if (!stmt) return fail(kLocalDbError);
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(kLocalDbError);
-    if (!*row) return {};
-    auto date = stmt->text(1);
-    auto start = stmt->text(2);
-    auto end = stmt->text(3);
-    auto break_minutes = stmt->integer(4);
-    auto start_fold = stmt->optional_text(7);
-    auto end_fold = stmt->optional_text(8);
+  constexpr std::string_view kRows =
+      "SELECT id,date,start,end,break_minutes,role,location,start_fold,end_fold FROM staffing_requirements";
+  return for_each_row(db, kRows, [&](sqlite::Statement& row) -> Outcome<void> {
+    auto date = row.text(1);
+    auto start = row.text(2);
+    auto end = row.text(3);
+    auto break_minutes = row.integer(4);
+    auto start_fold = row.optional_text(7);
+    auto end_fold = row.optional_text(8);
     if (!date || !start || !end || !break_minutes || !start_fold || !end_fold) return fail(kLocalDbError);
     Json requirement{{"date", *date},
                      {"start", *start},
@@ -390,20 +383,21 @@ Outcome<void> check_requirements(sqlite::Connection& db) {
                      {"breakMinutes", *break_minutes},
                      {"startFold", *start_fold ? Json(**start_fold) : Json(nullptr)},
                      {"endFold", *end_fold ? Json(**end_fold) : Json(nullptr)}};
-    auto id = stmt->text(0);
+    auto id = row.text(0);
     if (!id) return fail(kLocalDbError);
     if (!platform::is_uuid_text(*id)) return fail("Invalid staffing ID in backup");
     auto interval = requirement_interval(db, requirement);
     if (!interval) return fail(interval.error());
-    auto role = stmt->text(5);
+    auto role = row.text(5);
     if (!role) return fail(kLocalDbError);
     if (auto known = check_catalog_reference(db, Catalog::roles, *role, ArchivedEntries::accepted); !known) return fail(known.error());
-    auto location = stmt->text(6);
+    auto location = row.text(6);
     if (!location) return fail(kLocalDbError);
     if (auto known = check_catalog_reference(db, Catalog::locations, *location, ArchivedEntries::accepted); !known) {
       return fail(known.error());
     }
-  }
+    return {};
+  });
 }
 }  // namespace
 
