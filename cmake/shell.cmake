@@ -77,6 +77,7 @@ add_library(quorvale_shell STATIC
   src/shell/single_instance.cpp
   src/shell/startup.cpp
   src/shell/web_resources.cpp
+  src/shell/web_sandbox.cpp
   src/shell/window_probe.cpp
   src/shell/worker_pool.cpp)
 target_include_directories(quorvale_shell PUBLIC ${QV_SHELL_ROOT})

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "shell/bridge.h"
 #include "shell/context_menu.h"
 #include "shell/web_resources.h"
+#include "shell/web_sandbox.h"
 #include "shell/window_probe.h"
 
 namespace qv::shell {
@@ -170,11 +172,44 @@ void DesktopShell::choose_rendering() {
   set_unless_given("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
 }
 
+namespace {
+
+// Says in a window why the program cannot start, and waits until it is closed.
+void show_start_failure(const AppConfig& config, const std::string& reason) {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+                                             "%s cannot start", config.product_name.c_str());
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(dialog),
+      "It shows the schedule in a web view that runs in a sandbox, and this system does not let it make "
+      "the namespaces the sandbox needs: %s.\n\nStart it on the desktop of a Debian system that allows "
+      "user namespaces, not in a chroot or a container that blocks them.",
+      reason.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), config.product_name.c_str());
+  gtk_window_set_icon_name(GTK_WINDOW(dialog), config.identifier.c_str());
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* shown, int, gpointer loop) {
+                     gtk_window_destroy(GTK_WINDOW(shown));
+                     g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                   }),
+                   loop);
+  gtk_window_present(GTK_WINDOW(dialog));
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+}
+
+}  // namespace
+
 int DesktopShell::run(std::string& error) {
   choose_rendering();
-  start_session_services();
   // The window's class and the desktop entry's StartupWMClass.
   g_set_prgname(config_.package_name.c_str());
+  // Without its sandbox the web view would end the program with SIGTRAP and no word of ours.
+  if (std::optional<std::string> obstacle = web_sandbox_obstacle()) {
+    error = *obstacle;
+    if (gtk_init_check()) show_start_failure(config_, *obstacle);
+    return 1;
+  }
+  start_session_services();
   if (!gtk_init_check()) {
     const char* display = std::getenv("DISPLAY");
     error = "cannot open display";
