@@ -174,25 +174,57 @@ void DesktopShell::choose_rendering() {
 
 namespace {
 
-// Says in a window why the program cannot start, and waits until it is closed.
+// Ctrl+Q and Ctrl+W close the window as its close button does (the window's own "window.close"
+// action asks it to close, and closing ends the program). They are caught on the way down, before the
+// web view sees them: the page has no use of its own for either, and a field with the focus must not
+// swallow them.
+void add_close_shortcuts(GtkWidget* window) {
+  GtkEventController* shortcuts = gtk_shortcut_controller_new();
+  gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
+  gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(shortcuts), GTK_SHORTCUT_SCOPE_GLOBAL);
+  for (guint key : {GDK_KEY_q, GDK_KEY_w}) {
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(shortcuts),
+        gtk_shortcut_new(gtk_keyval_trigger_new(key, GDK_CONTROL_MASK), gtk_named_action_new("window.close")));
+  }
+  gtk_widget_add_controller(window, shortcuts);
+}
+
+// Says in a window why the program cannot start, and waits until it is closed. A window of its own:
+// a message dialog without a parent window makes the toolkit complain on standard error.
 void show_start_failure(const AppConfig& config, const std::string& reason) {
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
-                                             "%s cannot start", config.product_name.c_str());
-  gtk_message_dialog_format_secondary_text(
-      GTK_MESSAGE_DIALOG(dialog),
-      "It shows the schedule in a web view that runs in a sandbox, and this system does not let it make "
-      "the namespaces the sandbox needs: %s.\n\nStart it on the desktop of a Debian system that allows "
-      "user namespaces, not in a chroot or a container that blocks them.",
-      reason.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), config.product_name.c_str());
-  gtk_window_set_icon_name(GTK_WINDOW(dialog), config.identifier.c_str());
+  GtkWidget* window = gtk_window_new();
+  gtk_window_set_title(GTK_WINDOW(window), config.product_name.c_str());
+  gtk_window_set_icon_name(GTK_WINDOW(window), config.identifier.c_str());
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  for (auto side : {&gtk_widget_set_margin_top, &gtk_widget_set_margin_bottom, &gtk_widget_set_margin_start,
+                    &gtk_widget_set_margin_end}) {
+    side(box, 18);
+  }
+  GtkWidget* heading = gtk_label_new((config.product_name + " cannot start").c_str());
+  gtk_widget_add_css_class(heading, "title-2");
+  gtk_label_set_xalign(GTK_LABEL(heading), 0);
+  const std::string text = "It shows the schedule in a web view that runs in a sandbox, and the sandbox cannot start "
+                           "here: " + reason + ".\n\nStart it on the desktop of a system that allows user "
+                           "namespaces, not in a chroot or a container that blocks them.";
+  GtkWidget* body = gtk_label_new(text.c_str());
+  gtk_label_set_wrap(GTK_LABEL(body), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(body), 60);
+  gtk_label_set_xalign(GTK_LABEL(body), 0);
+  GtkWidget* close = gtk_button_new_with_mnemonic("_Close");
+  gtk_widget_set_halign(close, GTK_ALIGN_END);
+  g_signal_connect_swapped(close, "clicked", G_CALLBACK(gtk_window_destroy), window);
+  gtk_box_append(GTK_BOX(box), heading);
+  gtk_box_append(GTK_BOX(box), body);
+  gtk_box_append(GTK_BOX(box), close);
+  gtk_window_set_child(GTK_WINDOW(window), box);
+  gtk_window_set_default_widget(GTK_WINDOW(window), close);
+  add_close_shortcuts(window);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* shown, int, gpointer loop) {
-                     gtk_window_destroy(GTK_WINDOW(shown));
-                     g_main_loop_quit(static_cast<GMainLoop*>(loop));
-                   }),
-                   loop);
-  gtk_window_present(GTK_WINDOW(dialog));
+  g_signal_connect_swapped(window, "destroy", G_CALLBACK(g_main_loop_quit), loop);
+  gtk_window_present(GTK_WINDOW(window));
+  gtk_widget_grab_focus(close);
   g_main_loop_run(loop);
   g_main_loop_unref(loop);
 }
@@ -201,16 +233,20 @@ void show_start_failure(const AppConfig& config, const std::string& reason) {
 
 int DesktopShell::run(std::string& error) {
   choose_rendering();
+  // Without its sandbox the web view would end the program with SIGTRAP and no word of ours. Tried
+  // while the toolkit starts, and answered before the view is made.
+  WebSandboxProbe sandbox;
+  start_session_services();
   // The window's class and the desktop entry's StartupWMClass.
   g_set_prgname(config_.package_name.c_str());
-  // Without its sandbox the web view would end the program with SIGTRAP and no word of ours.
-  if (std::optional<std::string> obstacle = web_sandbox_obstacle()) {
-    error = *obstacle;
-    if (gtk_init_check()) show_start_failure(config_, *obstacle);
+  const bool toolkit_ready = gtk_init_check();
+  if (std::optional<std::string> obstacle = sandbox.obstacle()) {
+    error = "the web view's sandbox cannot start here: " + *obstacle +
+            "; a chroot, or a container that blocks user namespaces, does not allow them";
+    if (toolkit_ready) show_start_failure(config_, *obstacle);
     return 1;
   }
-  start_session_services();
-  if (!gtk_init_check()) {
+  if (!toolkit_ready) {
     const char* display = std::getenv("DISPLAY");
     error = "cannot open display";
     if (display != nullptr && *display != '\0') error += std::string(" ") + display;
@@ -362,26 +398,6 @@ WebKitWebView* DesktopShell::create_web_view() {
   }
   return view;
 }
-
-namespace {
-
-// Ctrl+Q and Ctrl+W close the window as its close button does (the window's own "window.close"
-// action asks it to close, and closing ends the program). They are caught on the way down, before the
-// web view sees them: the page has no use of its own for either, and a field with the focus must not
-// swallow them.
-void add_close_shortcuts(GtkWidget* window) {
-  GtkEventController* shortcuts = gtk_shortcut_controller_new();
-  gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
-  gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(shortcuts), GTK_SHORTCUT_SCOPE_GLOBAL);
-  for (guint key : {GDK_KEY_q, GDK_KEY_w}) {
-    gtk_shortcut_controller_add_shortcut(
-        GTK_SHORTCUT_CONTROLLER(shortcuts),
-        gtk_shortcut_new(gtk_keyval_trigger_new(key, GDK_CONTROL_MASK), gtk_named_action_new("window.close")));
-  }
-  gtk_widget_add_controller(window, shortcuts);
-}
-
-}  // namespace
 
 GtkWidget* DesktopShell::create_window() {
   const WindowConfig& config = config_.window;

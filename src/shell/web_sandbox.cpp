@@ -32,41 +32,41 @@ bool webkit_uses_bubblewrap() {
   return !(is_set("SNAP") && is_set("SNAP_NAME") && is_set("SNAP_REVISION"));
 }
 
-// In a fresh child, since a process with threads may not enter a new user namespace: the namespaces
-// bubblewrap makes for the web process (a user namespace only when not root: root's bubblewrap uses
-// its own privileges), then its first mount in them. Answers the child's exit status.
-int try_sandbox_namespaces() {
-  const pid_t child = ::fork();
-  if (child < 0) return 0;  // Nothing can be told; the web view will find out for itself.
-  if (child == 0) {
-    int flags = CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWNET;
-    if (::geteuid() != 0) flags |= CLONE_NEWUSER;
-    if (::unshare(flags) != 0) ::_exit(kNamespacesFailed + std::clamp(errno, 1, 127));
-    if (::mount(nullptr, "/", nullptr, MS_SLAVE | MS_REC, nullptr) != 0) ::_exit(kMountFailed + std::clamp(errno, 1, 127));
-    ::_exit(0);
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return 0;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-}
-
 }  // namespace
 
-std::optional<std::string> web_sandbox_obstacle() {
-  if (!webkit_uses_bubblewrap()) return std::nullopt;
-  const int status = try_sandbox_namespaces();
-  if (status == 0) return std::nullopt;
-  const bool mount_failed = status >= kMountFailed;
-  const int error = mount_failed ? status - kMountFailed : status - kNamespacesFailed;
+// A fresh child, since a process with threads may not enter a new user namespace: the namespaces
+// bubblewrap makes for the web process (a user namespace only when not root: root's bubblewrap uses
+// its own privileges), then its first mount in them.
+WebSandboxProbe::WebSandboxProbe() {
+  if (!webkit_uses_bubblewrap()) return;
+  child_ = ::fork();
+  if (child_ != 0) return;
+  int flags = CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWNET;
+  if (::geteuid() != 0) flags |= CLONE_NEWUSER;
+  if (::unshare(flags) != 0) ::_exit(kNamespacesFailed + std::clamp(errno, 1, 127));
+  if (::mount(nullptr, "/", nullptr, MS_SLAVE | MS_REC, nullptr) != 0) ::_exit(kMountFailed + std::clamp(errno, 1, 127));
+  ::_exit(0);
+}
+
+WebSandboxProbe::~WebSandboxProbe() { obstacle(); }
+
+std::optional<std::string> WebSandboxProbe::obstacle() {
+  // Without a child nothing can be told; the web view will find out for itself.
+  if (child_ <= 0) return std::nullopt;
+  int status = 0;
+  pid_t waited;
+  while ((waited = ::waitpid(child_, &status, 0)) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
+  if (waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return std::nullopt;
+  const int code = WEXITSTATUS(status);
+  const bool mount_failed = code >= kMountFailed;
+  const int error = mount_failed ? code - kMountFailed : code - kNamespacesFailed;
   // ENOSPC is the kernel's word for a namespace limit reached (user.max_user_namespaces is 0, or a
   // container set it so); "No space left on device" would send a user to look at the disks.
   const std::string cause = !mount_failed && error == ENOSPC ? "the system's limit of user namespaces is reached"
                                                              : std::strerror(error);
-  return std::string("the web view's sandbox cannot start here: ") +
-         (mount_failed ? "mounting in its namespaces" : "creating its namespaces") + " failed (" + cause +
-         "); a chroot, or a container that blocks user namespaces, does not allow them";
+  return std::string(mount_failed ? "mounting in its namespaces" : "creating its namespaces") + " failed (" + cause + ")";
 }
 
 }  // namespace qv::shell

@@ -4,14 +4,30 @@
 // Where the system refuses them (a chroot, a container that blocks user namespaces, user namespaces
 // switched off) the web view ends the program with SIGTRAP, saying nothing a user could act on.
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
 namespace qv::shell {
 
-// Why the web view's sandbox cannot start, as one line; nullopt when it can, or when WebKit will not
-// use it here (inside Flatpak or Snap, a container WebKit checks for itself, or when told to go
-// without it). Tries what bubblewrap does first in a child process of its own, which ends at once.
-std::optional<std::string> web_sandbox_obstacle();
+// Tries what bubblewrap does first, in a child process of its own that ends at once, while the
+// program goes on starting; obstacle() waits for its answer.
+class WebSandboxProbe {
+ public:
+  // Starts the child, unless WebKit will not use its sandbox here (inside Flatpak or Snap, in a
+  // container WebKit checks for itself, or when told to go without it).
+  WebSandboxProbe();
+  WebSandboxProbe(const WebSandboxProbe&) = delete;
+  WebSandboxProbe& operator=(const WebSandboxProbe&) = delete;
+  ~WebSandboxProbe();
+
+  // Why the sandbox cannot start ("creating its namespaces failed (Operation not permitted)"), or
+  // nullopt when it can, when WebKit will not use it, or when the child could not be started.
+  std::optional<std::string> obstacle();
+
+ private:
+  pid_t child_ = -1;
+};
 
 }  // namespace qv::shell
