@@ -16,14 +16,8 @@
 #   - on a workspace of its own, under a busy loop on every core, role names typed into Settings
 #     with "Add role" clicked at once are stored whole (read back through quorvale-dispatch, beside
 #     the program or QV_DISPATCH_BINARY).
-# With --first-screen it stops once the first screen is shown (and closes the window with SIGTERM).
-# usage: window-smoke.sh [--first-screen] <quorvale-schedule> <output folder>
+# usage: window-smoke.sh <quorvale-schedule> <output folder>
 set -euo pipefail
-
-if [ "${1:-}" = "--first-screen" ]; then
-  export QV_WINDOW_SMOKE_FIRST_SCREEN=1
-  shift
-fi
 
 here=$(dirname "$(realpath "$0")")
 out=${3:-$2}
@@ -148,12 +142,6 @@ close_with_sigterm() {
   [ "$status" -eq 0 ] || fail "after SIGTERM the program ended with status $status"
   echo "window-smoke: closed with status 0"
 }
-
-if [ "${QV_WINDOW_SMOKE_FIRST_SCREEN:-}" = 1 ]; then
-  close_with_sigterm
-  echo "window-smoke: first screen shown"
-  exit 0
-fi
 
 set +e
 timeout 60 "$program" --second-launch "$out" >"$out/second.log" 2>&1
