@@ -1,6 +1,7 @@
 #include "shell/web_sandbox.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,11 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace qv::shell {
 namespace {
 
-// The child's exit status: 0, or the failed step and its errno.
+// The child's answer: 0, or the failed step plus its errno.
 constexpr int kNamespacesFailed = 0;
 constexpr int kMountFailed = 128;
 
@@ -32,20 +34,42 @@ bool webkit_uses_bubblewrap() {
   return !(is_set("SNAP") && is_set("SNAP_NAME") && is_set("SNAP_REVISION"));
 }
 
+// The child, on a stack of its own in the parent's memory: makes the user namespace (only when not
+// root: root's bubblewrap uses its own privileges) and the mount namespace that bubblewrap makes for
+// the web process, and does the first mount bubblewrap does in them, which is what a chroot, a
+// container's system call filter, a limit of no user namespaces or a security module refuses. (The
+// pid, network, UTS and IPC namespaces that bubblewrap makes with them took milliseconds more to
+// make.) Only system calls: the parent's other threads run meanwhile.
+int try_namespaces(void* answer) {
+  int flags = CLONE_NEWNS;
+  if (::geteuid() != 0) flags |= CLONE_NEWUSER;
+  int result = 0;
+  if (::unshare(flags) != 0) {
+    result = kNamespacesFailed + std::clamp(errno, 1, 127);
+  } else if (::mount(nullptr, "/", nullptr, MS_SLAVE | MS_REC, nullptr) != 0) {
+    result = kMountFailed + std::clamp(errno, 1, 127);
+  }
+  *static_cast<int*>(answer) = result;
+  ::_exit(0);
+}
+
 }  // namespace
 
-// A fresh child, since a process with threads may not enter a new user namespace: the namespaces
-// bubblewrap makes for the web process (a user namespace only when not root: root's bubblewrap uses
-// its own privileges), then its first mount in them.
+// A child that shares this process's memory and holds it still until the child ends (as
+// posix_spawn does): copying the memory as fork does took 6 to 30 ms here, this well under one. A
+// process with threads may not enter a new user namespace; the child is a process of its own. Its
+// failed calls set errno in this thread's slot, so errno is kept; signals wait until it has ended.
 WebSandboxProbe::WebSandboxProbe() {
   if (!webkit_uses_bubblewrap()) return;
-  child_ = ::fork();
-  if (child_ != 0) return;
-  int flags = CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWNET;
-  if (::geteuid() != 0) flags |= CLONE_NEWUSER;
-  if (::unshare(flags) != 0) ::_exit(kNamespacesFailed + std::clamp(errno, 1, 127));
-  if (::mount(nullptr, "/", nullptr, MS_SLAVE | MS_REC, nullptr) != 0) ::_exit(kMountFailed + std::clamp(errno, 1, 127));
-  ::_exit(0);
+  constexpr size_t kStack = 64 * 1024;
+  auto stack = std::make_unique<char[]>(kStack);
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const int saved_errno = errno;
+  child_ = ::clone(try_namespaces, stack.get() + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &answer_);
+  errno = saved_errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 WebSandboxProbe::~WebSandboxProbe() { obstacle(); }
@@ -53,13 +77,13 @@ WebSandboxProbe::~WebSandboxProbe() { obstacle(); }
 std::optional<std::string> WebSandboxProbe::obstacle() {
   // Without a child nothing can be told; the web view will find out for itself.
   if (child_ <= 0) return std::nullopt;
-  int status = 0;
-  pid_t waited;
-  while ((waited = ::waitpid(child_, &status, 0)) < 0 && errno == EINTR) {
+  // The answer is in; what is left is to collect the ended child, whose namespaces the system has
+  // been taking down meanwhile.
+  while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
   }
   child_ = -1;
-  if (waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return std::nullopt;
-  const int code = WEXITSTATUS(status);
+  const int code = answer_;
+  if (code <= 0) return std::nullopt;
   const bool mount_failed = code >= kMountFailed;
   const int error = mount_failed ? code - kMountFailed : code - kNamespacesFailed;
   // ENOSPC is the kernel's word for a namespace limit reached (user.max_user_namespaces is 0, or a

@@ -11,8 +11,9 @@
 
 namespace qv::shell {
 
-// Tries what bubblewrap does first, in a child process of its own that ends at once, while the
-// program goes on starting; obstacle() waits for its answer.
+// Tries what bubblewrap does first, in a child process of its own that ends at once (the program
+// waits well under a millisecond for it); obstacle() gives the answer and collects the child, which
+// the system takes down while the program goes on starting.
 class WebSandboxProbe {
  public:
   // Starts the child, unless WebKit will not use its sandbox here (inside Flatpak or Snap, in a
@@ -28,6 +29,8 @@ class WebSandboxProbe {
 
  private:
   pid_t child_ = -1;
+  // Written by the child: -1 until it has answered.
+  int answer_ = -1;
 };
 
 }  // namespace qv::shell
