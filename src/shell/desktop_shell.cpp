@@ -190,9 +190,9 @@ void add_close_shortcuts(GtkWidget* window) {
   gtk_widget_add_controller(window, shortcuts);
 }
 
-// Says in a window why the program cannot start, and waits until it is closed. A window of its own:
-// a message dialog without a parent window makes the toolkit complain on standard error.
-void show_start_failure(const AppConfig& config, const std::string& reason) {
+// A window saying why the program cannot start: a heading, the reason and a Close button. A window of
+// its own: a message dialog without a parent window makes the toolkit complain on standard error.
+GtkWidget* create_start_failure_window(const AppConfig& config, const std::string& reason) {
   GtkWidget* window = gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(window), config.product_name.c_str());
   gtk_window_set_icon_name(GTK_WINDOW(window), config.identifier.c_str());
@@ -215,16 +215,20 @@ void show_start_failure(const AppConfig& config, const std::string& reason) {
   GtkWidget* close = gtk_button_new_with_mnemonic("_Close");
   gtk_widget_set_halign(close, GTK_ALIGN_END);
   g_signal_connect_swapped(close, "clicked", G_CALLBACK(gtk_window_destroy), window);
-  gtk_box_append(GTK_BOX(box), heading);
-  gtk_box_append(GTK_BOX(box), body);
-  gtk_box_append(GTK_BOX(box), close);
+  for (GtkWidget* child : {heading, body, close}) gtk_box_append(GTK_BOX(box), child);
   gtk_window_set_child(GTK_WINDOW(window), box);
   gtk_window_set_default_widget(GTK_WINDOW(window), close);
+  gtk_widget_grab_focus(close);
   add_close_shortcuts(window);
+  return window;
+}
+
+// Shows that window and waits until it is closed.
+void show_start_failure(const AppConfig& config, const std::string& reason) {
+  GtkWidget* window = create_start_failure_window(config, reason);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_signal_connect_swapped(window, "destroy", G_CALLBACK(g_main_loop_quit), loop);
   gtk_window_present(GTK_WINDOW(window));
-  gtk_widget_grab_focus(close);
   g_main_loop_run(loop);
   g_main_loop_unref(loop);
 }
