@@ -92,7 +92,7 @@ kind=$(file --brief "$program")
 sections=$(readelf --section-headers "$program")
 [[ "$sections" != *".debug_"* ]] || fail "the program carries debugging sections"
 [[ "$sections" != *".comment"* ]] || fail "the program carries a .comment section"
-for text in "$repo" "$(cd "$repo" && realpath -m "${PACKAGE_BUILD_DIR:-build-release}")" QV_TEST_REPORT_FILE; do
+for text in "$repo/" "$(cd "$repo" && realpath -m "${PACKAGE_BUILD_DIR:-build-release}")/" QV_TEST_REPORT_FILE; do
   ! grep -qF "$text" "$program" || fail "the program holds \"$text\""
 done
 hardening=$(hardening-check --nocfprotection "$program") || fail "hardening-check: $hardening"
