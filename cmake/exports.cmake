@@ -27,9 +27,4 @@ set_source_files_properties(${QV_FONT_SOURCE} PROPERTIES
   OBJECT_DEPENDS "${QV_FONT_PRIMARY};${QV_FONT_FALLBACK}"
   COMPILE_DEFINITIONS "QV_FONT_PRIMARY_FILE=\"${QV_FONT_PRIMARY}\";QV_FONT_FALLBACK_FILE=\"${QV_FONT_FALLBACK}\";QV_FONT_LOCK_DIGEST=${QV_FONT_LOCK_DIGEST}")
 
-# The fonts' licence travels with the program.
-include(GNUInstallDirs)
-install(FILES ${QV_FONT_PACKAGES}/node_modules/@expo-google-fonts/noto-sans/LICENSE_FONT
-  DESTINATION ${CMAKE_INSTALL_DOCDIR}/fonts RENAME NotoSans-OFL.txt)
-install(FILES ${QV_FONT_PACKAGES}/node_modules/@expo-google-fonts/noto-sans-sc/LICENSE_FONT
-  DESTINATION ${CMAKE_INSTALL_DOCDIR}/fonts RENAME NotoSansSC-OFL.txt)
+# The fonts' licence travels with the program in its copyright file (cmake/package.cmake).

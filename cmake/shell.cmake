@@ -77,10 +77,14 @@ add_library(quorvale_shell STATIC
   src/shell/single_instance.cpp
   src/shell/startup.cpp
   src/shell/web_resources.cpp
+  src/shell/web_sandbox.cpp
   src/shell/window_probe.cpp
   src/shell/worker_pool.cpp)
 target_include_directories(quorvale_shell PUBLIC ${QV_SHELL_ROOT})
 target_link_libraries(quorvale_shell PUBLIC quorvale_lib PkgConfig::QV_DESKTOP PkgConfig::QV_BROTLI_DEC)
+# The window tests' probe (shell/window_probe.h) is a test hook: the package's build leaves it out.
+option(QV_WINDOW_PROBE "Build the window tests' probe (QV_TEST_REPORT_FILE) into the program" ON)
+target_compile_definitions(quorvale_shell PRIVATE QV_WINDOW_PROBE=$<BOOL:${QV_WINDOW_PROBE}>)
 # The embedded table comes in only where a program is linked (qv_link_web_files): a library
 # dependency would hold back the compilation of the shell and of its tests until the page, its
 # embedder and the table had all been built, the longest chain of the build.
@@ -119,19 +123,22 @@ if(QV_SHELL_TEST_SOURCES)
   gtest_discover_tests(test_shell DISCOVERY_TIMEOUT 60)
 endif()
 
-add_test(NAME e2e_window
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/window-smoke.sh $<TARGET_FILE:quorvale-schedule>
-          ${CMAKE_CURRENT_BINARY_DIR}/e2e-window)
-# Both end-to-end tests are among the longest: they start first (see cmake/test_costs.cmake).
-# The window tests type under load of their own (a busy loop on every core): they run alone, so
-# what they prove does not also depend on how many other tests share the machine.
-set_tests_properties(e2e_window PROPERTIES TIMEOUT 300 COST 40 RUN_SERIAL TRUE)
-# Typing into the real window's time and date fields, and closing it from the keyboard.
-add_test(NAME e2e_window_typing
-  COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session --
-          python3 ${CMAKE_SOURCE_DIR}/tests/e2e/window-typing.py $<TARGET_FILE:quorvale-schedule>
-          $<TARGET_FILE:quorvale-dispatch> ${CMAKE_CURRENT_BINARY_DIR}/e2e-window-typing)
-set_tests_properties(e2e_window_typing PROPERTIES TIMEOUT 300 COST 40 RUN_SERIAL TRUE)
+# The window tests read the probe: a build without it has none.
+if(QV_WINDOW_PROBE)
+  add_test(NAME e2e_window
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/window-smoke.sh $<TARGET_FILE:quorvale-schedule>
+            ${CMAKE_CURRENT_BINARY_DIR}/e2e-window)
+  # Both end-to-end tests are among the longest: they start first (see cmake/test_costs.cmake).
+  # The window tests type under load of their own (a busy loop on every core): they run alone, so
+  # what they prove does not also depend on how many other tests share the machine.
+  set_tests_properties(e2e_window PROPERTIES TIMEOUT 300 COST 40 RUN_SERIAL TRUE)
+  # Typing into the real window's time and date fields, and closing it from the keyboard.
+  add_test(NAME e2e_window_typing
+    COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session --
+            python3 ${CMAKE_SOURCE_DIR}/tests/e2e/window-typing.py $<TARGET_FILE:quorvale-schedule>
+            $<TARGET_FILE:quorvale-dispatch> ${CMAKE_CURRENT_BINARY_DIR}/e2e-window-typing)
+  set_tests_properties(e2e_window_typing PROPERTIES TIMEOUT 300 COST 40 RUN_SERIAL TRUE)
+endif()
 if(QV_NODE)
   add_test(NAME e2e_browser COMMAND ${QV_NODE} --test ${CMAKE_SOURCE_DIR}/tests/e2e/browser.test.mjs
     ${CMAKE_SOURCE_DIR}/tests/e2e/schedule.test.mjs ${CMAKE_SOURCE_DIR}/tests/e2e/screens.test.mjs)

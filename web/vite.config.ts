@@ -17,6 +17,9 @@ export default defineConfig({
     // Anything inlined as a data: URL would be a script or font that the page's policy refuses.
     assetsInlineLimit: 0,
     sourcemap: false,
+    // The page is one script: the module preload polyfill would be the build tool's own code in the
+    // program, for a feature the web view has anyway.
+    modulePreload: { polyfill: false },
     rollupOptions: {
       output: {
         assetFileNames: (asset) => {

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "shell/bridge.h"
 #include "shell/context_menu.h"
 #include "shell/web_resources.h"
+#include "shell/web_sandbox.h"
 #include "shell/window_probe.h"
 
 namespace qv::shell {
@@ -170,12 +172,85 @@ void DesktopShell::choose_rendering() {
   set_unless_given("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
 }
 
+namespace {
+
+// Ctrl+Q and Ctrl+W close the window as its close button does (the window's own "window.close"
+// action asks it to close, and closing ends the program). They are caught on the way down, before the
+// web view sees them: the page has no use of its own for either, and a field with the focus must not
+// swallow them.
+void add_close_shortcuts(GtkWidget* window) {
+  GtkEventController* shortcuts = gtk_shortcut_controller_new();
+  gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
+  gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(shortcuts), GTK_SHORTCUT_SCOPE_GLOBAL);
+  for (guint key : {GDK_KEY_q, GDK_KEY_w}) {
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(shortcuts),
+        gtk_shortcut_new(gtk_keyval_trigger_new(key, GDK_CONTROL_MASK), gtk_named_action_new("window.close")));
+  }
+  gtk_widget_add_controller(window, shortcuts);
+}
+
+// A window saying why the program cannot start: a heading, the reason and a Close button. A window of
+// its own: a message dialog without a parent window makes the toolkit complain on standard error.
+GtkWidget* create_start_failure_window(const AppConfig& config, const std::string& reason) {
+  GtkWidget* window = gtk_window_new();
+  gtk_window_set_title(GTK_WINDOW(window), config.product_name.c_str());
+  gtk_window_set_icon_name(GTK_WINDOW(window), config.identifier.c_str());
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  for (auto side : {&gtk_widget_set_margin_top, &gtk_widget_set_margin_bottom, &gtk_widget_set_margin_start,
+                    &gtk_widget_set_margin_end}) {
+    side(box, 18);
+  }
+  GtkWidget* heading = gtk_label_new((config.product_name + " cannot start").c_str());
+  gtk_widget_add_css_class(heading, "title-2");
+  gtk_label_set_xalign(GTK_LABEL(heading), 0);
+  const std::string text = "It shows the schedule in a web view that runs in a sandbox, and the sandbox cannot start "
+                           "here: " + reason + ".\n\nStart it on the desktop of a system that allows user "
+                           "namespaces, not in a chroot or a container that blocks them.";
+  GtkWidget* body = gtk_label_new(text.c_str());
+  gtk_label_set_wrap(GTK_LABEL(body), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(body), 60);
+  gtk_label_set_xalign(GTK_LABEL(body), 0);
+  GtkWidget* close = gtk_button_new_with_mnemonic("_Close");
+  gtk_widget_set_halign(close, GTK_ALIGN_END);
+  g_signal_connect_swapped(close, "clicked", G_CALLBACK(gtk_window_destroy), window);
+  for (GtkWidget* child : {heading, body, close}) gtk_box_append(GTK_BOX(box), child);
+  gtk_window_set_child(GTK_WINDOW(window), box);
+  gtk_window_set_default_widget(GTK_WINDOW(window), close);
+  gtk_widget_grab_focus(close);
+  add_close_shortcuts(window);
+  return window;
+}
+
+// Shows that window and waits until it is closed.
+void show_start_failure(const AppConfig& config, const std::string& reason) {
+  GtkWidget* window = create_start_failure_window(config, reason);
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_signal_connect_swapped(window, "destroy", G_CALLBACK(g_main_loop_quit), loop);
+  gtk_window_present(GTK_WINDOW(window));
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+}
+
+}  // namespace
+
 int DesktopShell::run(std::string& error) {
   choose_rendering();
+  // Without its sandbox the web view would end the program with SIGTRAP and no word of ours. Tried
+  // while the toolkit starts, and answered before the view is made.
+  WebSandboxProbe sandbox;
   start_session_services();
   // The window's class and the desktop entry's StartupWMClass.
   g_set_prgname(config_.package_name.c_str());
-  if (!gtk_init_check()) {
+  const bool toolkit_ready = gtk_init_check();
+  if (std::optional<std::string> obstacle = sandbox.obstacle()) {
+    error = "the web view's sandbox cannot start here: " + *obstacle +
+            "; a chroot, or a container that blocks user namespaces, does not allow them";
+    if (toolkit_ready) show_start_failure(config_, *obstacle);
+    return 1;
+  }
+  if (!toolkit_ready) {
     const char* display = std::getenv("DISPLAY");
     error = "cannot open display";
     if (display != nullptr && *display != '\0') error += std::string(" ") + display;
@@ -327,26 +402,6 @@ WebKitWebView* DesktopShell::create_web_view() {
   }
   return view;
 }
-
-namespace {
-
-// Ctrl+Q and Ctrl+W close the window as its close button does (the window's own "window.close"
-// action asks it to close, and closing ends the program). They are caught on the way down, before the
-// web view sees them: the page has no use of its own for either, and a field with the focus must not
-// swallow them.
-void add_close_shortcuts(GtkWidget* window) {
-  GtkEventController* shortcuts = gtk_shortcut_controller_new();
-  gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
-  gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(shortcuts), GTK_SHORTCUT_SCOPE_GLOBAL);
-  for (guint key : {GDK_KEY_q, GDK_KEY_w}) {
-    gtk_shortcut_controller_add_shortcut(
-        GTK_SHORTCUT_CONTROLLER(shortcuts),
-        gtk_shortcut_new(gtk_keyval_trigger_new(key, GDK_CONTROL_MASK), gtk_named_action_new("window.close")));
-  }
-  gtk_widget_add_controller(window, shortcuts);
-}
-
-}  // namespace
 
 GtkWidget* DesktopShell::create_window() {
   const WindowConfig& config = config_.window;

@@ -31,7 +31,8 @@ class DesktopShell {
   DesktopShell(const AppConfig& config, SharedState& shared, WorkerPool& workers);
 
   // Opens the window and runs the main loop until the window closes (or SIGTERM, SIGINT, SIGHUP).
-  // 0 when it ran; otherwise the toolkit's description of the failure in `error`.
+  // 0 when it ran; otherwise the description of the failure in `error`: why the web view's sandbox
+  // cannot start (also said in a window when one can be shown), or the toolkit's own.
   int run(std::string& error);
 
   ~DesktopShell();

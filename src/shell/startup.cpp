@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/sqlite.h"
@@ -70,9 +71,35 @@ std::optional<AppConfig> create_context_on_startup_thread(int& status) {
   return std::move(job.config);
 }
 
+constexpr std::string_view kUsage =
+    "Usage: quorvale-schedule [--help | --version]\n"
+    "Plans the shifts of a company's staff in a desktop window. All data stay in one workspace in\n"
+    "your data folder; quorvale-schedule(1) says where (FILES, ENVIRONMENT).\n"
+    "\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n";
+
+// --help and --version are answered before anything else happens: no display, no data folder. Any
+// other argument goes to the hand-over, as before. The first of the two wins; nullopt for neither.
+std::optional<int> answer_information_option(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      std::cout << kUsage << std::flush;
+      return 0;
+    }
+    if (argument == "--version") {
+      std::cout << kPackageName << ' ' << kProgramVersion << std::endl;
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
+  if (std::optional<int> status = answer_information_option(argc, argv)) return *status;
   platform::keep_freed_heap();
   sqlite::count_no_allocations();
   auto data_folder = platform::app_data_folder();

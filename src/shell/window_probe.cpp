@@ -1,5 +1,7 @@
 #include "shell/window_probe.h"
 
+#if QV_WINDOW_PROBE
+
 #include <unistd.h>
 
 #include <chrono>
@@ -313,3 +315,20 @@ void WindowProbe::write_report(std::string page, std::string page_world) {
 }
 
 }  // namespace qv::shell
+
+#else
+
+namespace qv::shell {
+
+// Built without the probe (-DQV_WINDOW_PROBE=OFF, as the package is): the variable is never read and
+// no probe is ever made, so the window reaches none of the members below but these.
+std::unique_ptr<WindowProbe> WindowProbe::from_environment() { return nullptr; }
+void WindowProbe::report_hand_over(bool) {}
+void WindowProbe::add_scripts(WebKitUserContentManager*, const char*, const char* const*) {}
+void WindowProbe::mark(const char*) {}
+void WindowProbe::watch_window(GtkWidget*) {}
+void WindowProbe::load_changed(WebKitWebView*, WebKitLoadEvent) {}
+
+}  // namespace qv::shell
+
+#endif

@@ -5,7 +5,8 @@
 // second launch that was handed over leaves "<file>.handover"; and each "<file>.ask" a test creates
 // is answered with "<file>.controls", the page's visible controls with their names, values and places in the window,
 // so that a test can click and type into the real window as a person would. Without the variable
-// nothing of it runs and the page gets no probe script.
+// nothing of it runs and the page gets no probe script. A build configured with
+// -DQV_WINDOW_PROBE=OFF (the package's) leaves all of it out of the program.
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>

@@ -2,6 +2,9 @@
 # The desktop program in a real window under Xvfb, with a private session bus and every folder it
 # writes to (HOME, XDG_*, LOCALAPPDATA) inside a temporary folder:
 #   - without any data folder, or without a display, it stops with status 101 and its message;
+#   - where the web view's sandbox cannot start (run as a user inside a user namespace that may make
+#     no other, as a container that blocks them does), it says so in one line and stops with status
+#     101; with a display it says so in a window first, and closing that window ends it;
 #   - the page loads from app://localhost/ with its stylesheet, font and logo, breaks no policy,
 #     and its first `dispatch` is answered;
 #   - a screenshot of the screen is kept (window.png in the output folder);
@@ -13,14 +16,8 @@
 #   - on a workspace of its own, under a busy loop on every core, role names typed into Settings
 #     with "Add role" clicked at once are stored whole (read back through quorvale-dispatch, beside
 #     the program or QV_DISPATCH_BINARY), and SIGTERM leaves no log beside the workspace file.
-# With --first-screen it stops once the first screen is shown (and closes the window with SIGTERM).
-# usage: window-smoke.sh [--first-screen] <quorvale-schedule> <output folder>
+# usage: window-smoke.sh <quorvale-schedule> <output folder>
 set -euo pipefail
-
-if [ "${1:-}" = "--first-screen" ]; then
-  export QV_WINDOW_SMOKE_FIRST_SCREEN=1
-  shift
-fi
 
 here=$(dirname "$(realpath "$0")")
 out=${3:-$2}
@@ -30,6 +27,11 @@ fail() {
   [ -f "$out/program.log" ] && { echo "--- program output:" >&2; tail -n 40 "$out/program.log" >&2; }
   exit 1
 }
+
+# No user namespaces for the program: bubblewrap's --disable-userns, as a user other than root (root's
+# sandbox needs none).
+without_user_namespaces() { bwrap --unshare-user --uid 65534 --gid 65534 --disable-userns --dev-bind / / "$@"; }
+sandbox_refused='^Unable to run Quorvale Schedule: the web view.s sandbox cannot start here: creating its namespaces failed '
 
 if [ "${1:-}" != "--inside" ]; then
   program=$(realpath "$1")
@@ -55,6 +57,17 @@ if [ "${1:-}" != "--inside" ]; then
   [ "$status" -eq 101 ] || fail "without a display the status was $status, not 101"
   grep -q '^Unable to run Quorvale Schedule: ' "$out/no-display.err" || fail "without a display stderr was: $(cat "$out/no-display.err")"
   echo "window-smoke: no display: status 101, $(head -n 1 "$out/no-display.err")"
+
+  mkdir -p "$out/no-sandbox/runtime" && chmod 700 "$out/no-sandbox/runtime"
+  set +e
+  without_user_namespaces env -u DISPLAY -u WAYLAND_DISPLAY LOCALAPPDATA="$out/no-sandbox" \
+    XDG_RUNTIME_DIR="$out/no-sandbox/runtime" "$program" >/dev/null 2>"$out/no-sandbox.err"
+  status=$?
+  set -e
+  [ "$status" -eq 101 ] || fail "without user namespaces the status was $status, not 101: $(cat "$out/no-sandbox.err")"
+  [ "$(wc -l <"$out/no-sandbox.err")" -eq 1 ] && grep -q "$sandbox_refused" "$out/no-sandbox.err" ||
+    fail "without user namespaces stderr was: $(cat "$out/no-sandbox.err")"
+  echo "window-smoke: no user namespaces: status 101, $(cat "$out/no-sandbox.err")"
 
   exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" --inside "$program" "$out"
 fi
@@ -92,6 +105,26 @@ wait_for_exit() {
   trap - EXIT
 }
 
+windows() { xwininfo -root -tree | grep -c '"Quorvale Schedule"' || true; }
+
+without_user_namespaces "$program" >"$out/no-sandbox-window.log" 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do
+  [ "$(windows)" -eq 1 ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ "$(windows)" -eq 1 ] || fail "without user namespaces no window said why: $(cat "$out/no-sandbox-window.log")"
+import -window root "$out/no-sandbox.png" || fail "no screenshot of the window without user namespaces"
+python3 "$here/close-window.py" "Quorvale Schedule" || fail "the window without user namespaces could not be asked to close"
+set +e
+wait "$pid"
+status=$?
+set -e
+[ "$status" -eq 101 ] || fail "without user namespaces, its window closed, the status was $status, not 101"
+grep -q "$sandbox_refused" "$out/no-sandbox-window.log" || fail "without user namespaces the output was: $(cat "$out/no-sandbox-window.log")"
+echo "window-smoke: no user namespaces, with a display: a window said why, closed with status 101"
+
 launch "$QV_TEST_REPORT_FILE" "$out/program.log" ""
 
 node "$here/check-window-report.mjs" "$QV_TEST_REPORT_FILE" || fail "the page did not load as it should"
@@ -101,7 +134,6 @@ colours=$(convert "$out/window.png" -format '%k' info:)
 [ "$colours" -gt 20 ] || fail "the screenshot is nearly blank ($colours colours)"
 echo "window-smoke: screenshot $out/window.png ($colours colours)"
 
-windows() { xwininfo -root -tree | grep -c '"Quorvale Schedule"' || true; }
 [ "$(windows)" -eq 1 ] || fail "expected one window, found $(windows)"
 
 close_with_sigterm() {
@@ -110,12 +142,6 @@ close_with_sigterm() {
   [ "$status" -eq 0 ] || fail "after SIGTERM the program ended with status $status"
   echo "window-smoke: closed with status 0"
 }
-
-if [ "${QV_WINDOW_SMOKE_FIRST_SCREEN:-}" = 1 ]; then
-  close_with_sigterm
-  echo "window-smoke: first screen shown"
-  exit 0
-fi
 
 set +e
 timeout 60 "$program" --second-launch "$out" >"$out/second.log" 2>&1
