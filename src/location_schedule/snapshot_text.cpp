@@ -1,5 +1,7 @@
 #include "location_schedule/snapshot_text.h"
 
+#include "records/shift_json.h"
+
 #include <algorithm>
 #include <array>
 #include <unordered_set>
