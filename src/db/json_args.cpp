@@ -56,7 +56,11 @@ bool text_within(std::string_view text, size_t max_chars) {
 }
 
 Outcome<std::string_view> read_text_arg(const Json& payload, std::string_view key, size_t max_chars) {
-  auto text = text_key(payload, key);
+  return check_text_arg(text_key(payload, key), key, max_chars);
+}
+
+Outcome<std::string_view> check_text_arg(std::optional<std::string_view> text, std::string_view key,
+                                         size_t max_chars) {
   if (!text) return std::unexpected("Missing " + std::string(key));
   if (!text_within(*text, max_chars)) return std::unexpected("Invalid " + std::string(key));
   return *text;

@@ -38,6 +38,9 @@ bool text_within(std::string_view text, size_t max_chars);
 // "Missing <key>" when absent or not a string; "Invalid <key>" when longer than `max_chars`
 // characters or containing NUL. The text itself is returned untrimmed.
 Outcome<std::string_view> read_text_arg(const Json& payload, std::string_view key, size_t max_chars);
+// The checks of `read_text_arg` on a text already taken from where it is kept (nullopt: absent).
+Outcome<std::string_view> check_text_arg(std::optional<std::string_view> text, std::string_view key,
+                                         size_t max_chars);
 
 // Same JSON type and value, member by member; an absent key equals null; 1 never equals 1.0.
 bool json_equal(const Json& left, const Json& right);

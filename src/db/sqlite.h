@@ -74,7 +74,7 @@ class Connection {
 
   // A cache a layer above keeps for this connection alone, of what it read: one object of each
   // type, made on first use and dropped with the connection. Nothing but caches goes here; what an
-  // operation must know is passed to it. The two: RangeReadMemory (records/shifts.cpp) and
+  // operation must know is passed to it. The two: RangeReadMemory (records/shift_reads.cpp) and
   // SnapshotCache (location_schedule/week_status.cpp).
   template <class T>
   T& connection_cache() {

@@ -5,8 +5,8 @@
 #include "location_schedule/week_status.h"
 #include "records/catalog_rows.h"
 #include "records/company_settings.h"
+#include "records/shift_reads.h"
 #include "records/shift_templates.h"
-#include "records/shifts.h"
 #include "staffing/requirements.h"
 
 #include <algorithm>

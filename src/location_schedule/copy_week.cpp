@@ -5,8 +5,10 @@
 #include "location_schedule/week_document.h"
 #include "records/catalog_rows.h"
 #include "records/company_settings.h"
+#include "records/shift_json.h"
+#include "records/shift_reads.h"
 #include "records/shift_validation.h"
-#include "records/shifts.h"
+#include "records/shift_writes.h"
 #include "rules/time_model.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // the plain form this program writes.
 
 #include "db/json_args.h"
-#include "records/shifts.h"
+#include "records/shift_record.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,8 @@
 
 #include "records/company_settings.h"
 #include "records/employees.h"
-#include "records/shifts.h"
+#include "records/shift_json.h"
+#include "records/shift_reads.h"
 #include "staffing/catalog.h"
 #include "staffing/requirements.h"
 

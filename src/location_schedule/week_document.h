@@ -6,7 +6,7 @@
 #include "db/sqlite.h"
 #include "records/employees.h"
 #include "records/entry_filters.h"
-#include "records/shifts.h"
+#include "records/shift_record.h"
 #include "rules/time_model.h"
 
 #include <optional>

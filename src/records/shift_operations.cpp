@@ -2,8 +2,10 @@
 
 #include "db/data_helpers.h"
 #include "db/errors.h"
+#include "records/shift_json.h"
+#include "records/shift_reads.h"
 #include "records/shift_validation.h"
-#include "records/shifts.h"
+#include "records/shift_writes.h"
 
 namespace qv {
 

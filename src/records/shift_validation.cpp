@@ -6,7 +6,7 @@
 #include "records/availability.h"
 #include "records/catalog_rows.h"
 #include "records/company_settings.h"
-#include "records/shifts.h"
+#include "records/shift_record.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
 #include "rules/week_window.h"

@@ -7,7 +7,7 @@
 #include "db/sqlite.h"
 #include "records/availability.h"
 #include "records/company_settings.h"
-#include "records/shifts.h"
+#include "records/shift_record.h"
 #include "rules/time_model.h"
 
 #include <cstdint>

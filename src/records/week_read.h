@@ -7,7 +7,7 @@
 #include "db/sqlite.h"
 #include "records/company_settings.h"
 #include "records/employees.h"
-#include "records/shifts.h"
+#include "records/shift_reads.h"
 #include "rules/time_model.h"
 
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "staffing/planned_shifts.h"
 
+#include "records/shift_reads.h"
 #include "staffing/requirements.h"
 
 #include <algorithm>

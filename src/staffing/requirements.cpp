@@ -37,20 +37,47 @@ constexpr const char* kOverlappingShiftsSql =
     "SELECT employee_id,start_utc,end_utc,shift_name,start_local,role,location FROM shifts "
     "WHERE start_utc<? AND end_utc>?";
 
-struct Interval {
-  Json value;
-  rules::Instant start_utc = 0;
-  rules::Instant end_utc = 0;
+// What the interval and coverage rules read of one requirement, from a request's object or a stored
+// row; a text or a number absent from the object (or of another type) is nullopt.
+struct RequirementFields {
+  std::optional<std::string_view> date, start, end;
+  std::optional<std::string_view> start_fold, end_fold;
+  std::optional<int64_t> break_minutes;
+  std::optional<std::string_view> role, location, shift_name;
 };
 
-Outcome<Interval> resolve_interval(const Json& requirement, CompanyZoneOnce& zone_source) {
-  auto date = read_text_arg(requirement, "date", 10);
+RequirementFields fields_of(const Json& requirement) {
+  auto text = [&requirement](std::string_view key) { return text_key(requirement, key); };
+  return RequirementFields{text("date"),     text("start"),    text("end"),
+                           text("startFold"), text("endFold"),  integer_key(requirement, "breakMinutes"),
+                           text("role"),     text("location"), text("shiftName")};
+}
+
+RequirementFields fields_of(const RequirementRow& row) {
+  auto fold = [](const std::optional<std::string>& text) {
+    return text ? std::optional<std::string_view>(*text) : std::nullopt;
+  };
+  return RequirementFields{row.date,          row.start,         row.end,      fold(row.start_fold),
+                           fold(row.end_fold), row.break_minutes, row.role,     row.location,
+                           row.shift_name};
+}
+
+struct Interval {
+  std::string start_local;
+  std::string end_local;
+  rules::Instant start_utc = 0;
+  rules::Instant end_utc = 0;
+  int64_t break_minutes = 0;
+};
+
+Outcome<Interval> resolve_interval(const RequirementFields& requirement, CompanyZoneOnce& zone_source) {
+  auto date = check_text_arg(requirement.date, "date", 10);
   if (!date) return fail(date.error());
   auto day = rules::parse_date(*date);
   if (!day) return fail("Invalid date");
-  auto start = read_text_arg(requirement, "start", 5);
+  auto start = check_text_arg(requirement.start, "start", 5);
   if (!start) return fail(start.error());
-  auto end = read_text_arg(requirement, "end", 5);
+  auto end = check_text_arg(requirement.end, "end", 5);
   if (!end) return fail(end.error());
   auto start_minute = rules::parse_time_minutes(*start);
   if (!start_minute) return fail(start_minute.error());
@@ -65,26 +92,22 @@ Outcome<Interval> resolve_interval(const Json& requirement, CompanyZoneOnce& zon
 
   const auto& zone = zone_source.get();
   if (!zone) return fail(zone.error());
-  std::string start_local = std::string(*date) + "T" + std::string(*start);
-  std::string end_local = *end_date + "T" + std::string(*end);
-  auto start_utc = rules::local_to_utc(start_local, *zone, text_key(requirement, "startFold"));
+  Interval interval;
+  interval.start_local = std::string(*date) + "T" + std::string(*start);
+  interval.end_local = *end_date + "T" + std::string(*end);
+  auto start_utc = rules::local_to_utc(interval.start_local, *zone, requirement.start_fold);
   if (!start_utc) return fail(start_utc.error());
-  auto end_utc = rules::local_to_utc(end_local, *zone, text_key(requirement, "endFold"));
+  auto end_utc = rules::local_to_utc(interval.end_local, *zone, requirement.end_fold);
   if (!end_utc) return fail(end_utc.error());
   // Folds inside a repeated hour can put the end before the start; no break fits such a period.
-  auto break_minutes = integer_key(requirement, "breakMinutes");
+  const auto& break_minutes = requirement.break_minutes;
   if (!break_minutes || *break_minutes < 0 || *break_minutes >= (*end_utc - *start_utc) / 60) {
     return fail("Invalid staffing break");
   }
-
-  Json value{{"breakMinutes", *break_minutes},
-             {"endFold", value_or_null(requirement, "endFold")},
-             {"endLocal", std::move(end_local)},
-             {"endUtc", *end_utc},
-             {"startFold", value_or_null(requirement, "startFold")},
-             {"startLocal", std::move(start_local)},
-             {"startUtc", *start_utc}};
-  return Interval{std::move(value), *start_utc, *end_utc};
+  interval.start_utc = *start_utc;
+  interval.end_utc = *end_utc;
+  interval.break_minutes = *break_minutes;
+  return interval;
 }
 
 // Any failure of the lookup, like finding nothing, leaves the requirement without a name.
@@ -111,24 +134,23 @@ struct CoverageQuery {
 // The name lookups of one call, kept per (start, end, location).
 using NameCache = std::map<std::tuple<std::string, std::string, std::optional<std::string>>, std::string>;
 
-Outcome<CoverageQuery> coverage_query(sqlite::Connection& db, const Json& requirement, CompanyZoneOnce& zone,
-                                      NameCache* names) {
+Outcome<CoverageQuery> coverage_query(sqlite::Connection& db, const RequirementFields& requirement,
+                                      CompanyZoneOnce& zone, NameCache* names) {
   auto interval = resolve_interval(requirement, zone);
   if (!interval) return fail(interval.error());
   CoverageQuery query;
   query.start_utc = interval->start_utc;
   query.end_utc = interval->end_utc;
   // The interval has read these as texts already.
-  query.date = std::string(*text_key(requirement, "date"));
-  query.role = optional_string(text_key(requirement, "role"));
-  query.location = optional_string(text_key(requirement, "location"));
-  auto own_name = text_key(requirement, "shiftName");
-  if (own_name && !own_name->empty()) {
-    query.shift_name = std::string(*own_name);
+  query.date = std::string(*requirement.date);
+  query.role = optional_string(requirement.role);
+  query.location = optional_string(requirement.location);
+  if (requirement.shift_name && !requirement.shift_name->empty()) {
+    query.shift_name = std::string(*requirement.shift_name);
     return query;
   }
-  std::string start(*text_key(requirement, "start"));
-  std::string end(*text_key(requirement, "end"));
+  std::string start(*requirement.start);
+  std::string end(*requirement.end);
   if (names == nullptr) {
     query.shift_name = shift_type_name(db, start, end, query.location);
     return query;
@@ -303,81 +325,10 @@ uint64_t count_in_memory(const ShiftsByLocation& week, const CoverageQuery& quer
   std::ranges::sort(hits);
   return static_cast<uint64_t>(std::ranges::distance(hits.begin(), std::ranges::unique(hits).begin()));
 }
-}  // namespace
 
-Outcome<RequirementRow> read_requirement_row(const sqlite::Statement& row) {
-  auto columns = row.columns<std::string, std::string, std::string, std::string, int64_t, std::string, std::string,
-                             int64_t, std::optional<std::string>, std::optional<std::string>, std::string>();
-  if (!columns) return fail(kLocalDbError);
-  auto& [id, date, start, end, break_minutes, role, location, headcount, start_fold, end_fold, shift_name] = *columns;
-  return RequirementRow{std::move(id),       std::move(date),     std::move(start),      std::move(end),
-                        break_minutes,       std::move(role),     std::move(location),   headcount,
-                        std::move(start_fold), std::move(end_fold), std::move(shift_name)};
-}
-
-Outcome<Json> map_requirement_row(const sqlite::Statement& row) {
-  auto read = read_requirement_row(row);
-  if (!read) return fail(read.error());
-  auto fold = [](std::optional<std::string>& text) { return text ? Json(std::move(*text)) : Json(); };
-  return Json{{"breakMinutes", read->break_minutes},
-              {"date", std::move(read->date)},
-              {"end", std::move(read->end)},
-              {"endFold", fold(read->end_fold)},
-              {"headcount", read->headcount},
-              {"id", std::move(read->id)},
-              {"location", std::move(read->location)},
-              {"role", std::move(read->role)},
-              {"shiftName", std::move(read->shift_name)},
-              {"start", std::move(read->start)},
-              {"startFold", fold(read->start_fold)}};
-}
-
-Result requirements_in_week(sqlite::Connection& db, std::string_view week) {
-  if (auto window = read_week_window(db, week); !window) return fail(window.error());
-  // The week window has accepted the text, so the date and the one a week later both exist.
-  auto next = rules::add_days(*rules::parse_date(week), 7);
-  auto next_text = next ? rules::format_date(*next) : std::nullopt;
-  if (!next_text) return fail("Invalid week date");
-  auto stmt = db.cached(kWeekRequirementsSql);
-  if (!stmt || !stmt->bind_all(week, *next_text)) return fail(kLocalDbError);
-  Json list = Json::array();
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(kLocalDbError);
-    if (!*row) return list;
-    auto requirement = map_requirement_row(*stmt);
-    if (!requirement) return fail(requirement.error());
-    list.push_back(std::move(*requirement));
-  }
-}
-
-Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requirement) {
-  CompanyZoneOnce zone(db);
-  auto interval = resolve_interval(requirement, zone);
-  if (!interval) return fail(interval.error());
-  return std::move(interval->value);
-}
-
-Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requirement) {
-  CompanyZoneOnce zone(db);
-  auto query = coverage_query(db, requirement, zone, nullptr);
-  if (!query) return fail(query.error());
-  return count_with_sql(db, *query);
-}
-
-Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements,
-                                                     const KnownShifts* known) {
-  std::vector<CoverageQuery> queries;
-  if (requirements.is_array()) {
-    CompanyZoneOnce zone(db);
-    NameCache names;
-    queries.reserve(requirements.size());
-    for (const Json& requirement : requirements) {
-      auto query = coverage_query(db, requirement, zone, &names);
-      if (!query) return fail(query.error());
-      queries.push_back(std::move(*query));
-    }
-  }
+// The counts of the requirements behind `queries`, in order, from one read of the shifts involved.
+Outcome<std::vector<uint64_t>> count_all(sqlite::Connection& db, const std::vector<CoverageQuery>& queries,
+                                         const KnownShifts* known) {
   std::vector<uint64_t> counts;
   if (queries.empty()) return counts;
   counts.reserve(queries.size());
@@ -403,12 +354,115 @@ Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, con
   return counts;
 }
 
+// `count_all` of the requirements of `list` (objects or rows), their intervals resolved in list order;
+// the first failure is the answer.
+template <class List>
+Outcome<std::vector<uint64_t>> coverage_of(sqlite::Connection& db, const List& list, const KnownShifts* known) {
+  std::vector<CoverageQuery> queries;
+  CompanyZoneOnce zone(db);
+  NameCache names;
+  queries.reserve(list.size());
+  for (const auto& requirement : list) {
+    auto query = coverage_query(db, fields_of(requirement), zone, &names);
+    if (!query) return fail(query.error());
+    queries.push_back(std::move(*query));
+  }
+  return count_all(db, queries, known);
+}
+
+// The StaffingRequirement object of a row; NULL folds become JSON null.
+Json requirement_json(RequirementRow row) {
+  auto fold = [](std::optional<std::string>& text) { return text ? Json(std::move(*text)) : Json(); };
+  return Json{{"breakMinutes", row.break_minutes},
+              {"date", std::move(row.date)},
+              {"end", std::move(row.end)},
+              {"endFold", fold(row.end_fold)},
+              {"headcount", row.headcount},
+              {"id", std::move(row.id)},
+              {"location", std::move(row.location)},
+              {"role", std::move(row.role)},
+              {"shiftName", std::move(row.shift_name)},
+              {"start", std::move(row.start)},
+              {"startFold", fold(row.start_fold)}};
+}
+
+// The rows of `requirements_in_week`.
+Outcome<std::vector<RequirementRow>> requirement_rows_in_week(sqlite::Connection& db, std::string_view week) {
+  if (auto window = read_week_window(db, week); !window) return fail(window.error());
+  // The week window has accepted the text, so the date and the one a week later both exist.
+  auto next = rules::add_days(*rules::parse_date(week), 7);
+  auto next_text = next ? rules::format_date(*next) : std::nullopt;
+  if (!next_text) return fail("Invalid week date");
+  auto stmt = db.cached(kWeekRequirementsSql);
+  if (!stmt || !stmt->bind_all(week, *next_text)) return fail(kLocalDbError);
+  std::vector<RequirementRow> rows;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(kLocalDbError);
+    if (!*row) return rows;
+    auto requirement = read_requirement_row(*stmt);
+    if (!requirement) return fail(requirement.error());
+    rows.push_back(std::move(*requirement));
+  }
+}
+
+}  // namespace
+
+Outcome<RequirementRow> read_requirement_row(const sqlite::Statement& row) {
+  auto columns = row.columns<std::string, std::string, std::string, std::string, int64_t, std::string, std::string,
+                             int64_t, std::optional<std::string>, std::optional<std::string>, std::string>();
+  if (!columns) return fail(kLocalDbError);
+  auto& [id, date, start, end, break_minutes, role, location, headcount, start_fold, end_fold, shift_name] = *columns;
+  return RequirementRow{std::move(id),       std::move(date),     std::move(start),      std::move(end),
+                        break_minutes,       std::move(role),     std::move(location),   headcount,
+                        std::move(start_fold), std::move(end_fold), std::move(shift_name)};
+}
+
+Result requirements_in_week(sqlite::Connection& db, std::string_view week) {
+  auto rows = requirement_rows_in_week(db, week);
+  if (!rows) return fail(rows.error());
+  Json list = Json::array();
+  for (RequirementRow& row : *rows) list.push_back(requirement_json(std::move(row)));
+  return list;
+}
+
+Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requirement) {
+  CompanyZoneOnce zone(db);
+  auto interval = resolve_interval(fields_of(requirement), zone);
+  if (!interval) return fail(interval.error());
+  return Json{{"breakMinutes", interval->break_minutes},
+              {"endFold", value_or_null(requirement, "endFold")},
+              {"endLocal", std::move(interval->end_local)},
+              {"endUtc", interval->end_utc},
+              {"startFold", value_or_null(requirement, "startFold")},
+              {"startLocal", std::move(interval->start_local)},
+              {"startUtc", interval->start_utc}};
+}
+
+Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requirement) {
+  CompanyZoneOnce zone(db);
+  auto query = coverage_query(db, fields_of(requirement), zone, nullptr);
+  if (!query) return fail(query.error());
+  return count_with_sql(db, *query);
+}
+
+Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements,
+                                                     const KnownShifts* known) {
+  if (!requirements.is_array()) return std::vector<uint64_t>();
+  return coverage_of(db, requirements, known);
+}
+
 Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week, const KnownShifts* known) {
-  auto list = requirements_in_week(db, week);
-  if (!list) return fail(list.error());
-  auto counts = requirements_coverage(db, *list, known);
+  auto rows = requirement_rows_in_week(db, week);
+  if (!rows) return fail(rows.error());
+  auto counts = coverage_of(db, *rows, known);
   if (!counts) return fail(counts.error());
-  for (size_t i = 0; i < counts->size(); ++i) (*list)[i]["filled"] = (*counts)[i];
+  Json list = Json::array();
+  for (size_t i = 0; i < rows->size(); ++i) {
+    Json requirement = requirement_json(std::move((*rows)[i]));
+    requirement["filled"] = (*counts)[i];
+    list.push_back(std::move(requirement));
+  }
   return list;
 }
 

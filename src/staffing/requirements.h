@@ -4,7 +4,7 @@
 
 #include "db/json_args.h"
 #include "db/sqlite.h"
-#include "records/shifts.h"
+#include "records/shift_record.h"
 #include "rules/time_model.h"
 
 #include <cstdint>
@@ -38,10 +38,6 @@ struct RequirementRow {
 // column's (a NULL text, a text headcount) fails with "Local database operation failed".
 Outcome<RequirementRow> read_requirement_row(const sqlite::Statement& row);
 
-// The StaffingRequirement object of one row read with kRequirementColumns; NULL folds become JSON
-// null. Fails like `read_requirement_row`.
-Outcome<Json> map_requirement_row(const sqlite::Statement& row);
-
 // The requirements dated inside the week (the week text must name the configured first day), ordered
 // by date, start and id as stored texts. Fails with `read_week_window`'s message or "Local database
 // operation failed".
@@ -72,8 +68,8 @@ struct KnownShifts {
 Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements,
                                                      const KnownShifts* known = nullptr);
 
-// `requirements_in_week`, each object with its coverage under `filled`; the first failure of either
-// is answered.
+// `requirements_in_week`, each object with its coverage under `filled`, counted from the rows as
+// `requirements_coverage` counts their objects; the first failure of either is answered.
 Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week,
                                    const KnownShifts* known = nullptr);
 

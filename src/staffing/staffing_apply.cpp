@@ -5,7 +5,7 @@
 #include "records/catalog_rows.h"
 #include "records/company_settings.h"
 #include "records/shift_validation.h"
-#include "records/shifts.h"
+#include "records/shift_writes.h"
 #include "staffing/planned_shifts.h"
 #include "staffing/requirements.h"
 #include "staffing/schedule_revision.h"

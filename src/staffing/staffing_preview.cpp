@@ -7,6 +7,7 @@
 #include "records/employees.h"
 #include "records/entry_filters.h"
 #include "records/shift_validation.h"
+#include "records/shift_writes.h"
 #include "staffing/planned_shifts.h"
 #include "staffing/requirements.h"
 #include "staffing/schedule_revision.h"

@@ -4,7 +4,7 @@
 
 #include "db/json_args.h"
 #include "db/sqlite.h"
-#include "records/shifts.h"
+#include "records/shift_record.h"
 #include "rules/time_model.h"
 
 #include <cstdint>

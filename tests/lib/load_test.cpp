@@ -4,7 +4,7 @@
 #include "lib/load.h"
 #include "location_schedule/week_fixture.h"
 #include "platform/files.h"
-#include "records/shifts.h"
+#include "records/shift_json.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
 

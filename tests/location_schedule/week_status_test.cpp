@@ -7,7 +7,8 @@
 #include "location_schedule/week_fixture.h"
 #include "location_schedule/week_status.h"
 #include "records/company_settings.h"
-#include "records/shifts.h"
+#include "records/shift_json.h"
+#include "records/shift_reads.h"
 #include "staffing/catalog.h"
 #include "staffing/requirements.h"
 

@@ -1,5 +1,6 @@
+#include "records/shift_json.h"
 #include "records/shift_validation.h"
-#include "records/shifts.h"
+#include "records/shift_writes.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
 #include "support/workspace_fixture.h"
@@ -12,16 +13,18 @@
 namespace qv {
 namespace {
 
-// A validation of a request as it arrives, with the shift in the JSON form that answers carry.
+// A validation of a request as it arrives, with the shift in the JSON form that answers carry and
+// as the record that is written.
 struct CheckedShift {
   Json shift;
   std::vector<std::string> warnings;
+  Shift record;
 };
 
 Outcome<CheckedShift> validate_shift(sqlite::Connection& db, const Json& request, ValidationCache& facts) {
   auto checked = qv::validate_shift(db, read_shift_request(request), facts);
   if (!checked) return fail(checked.error());
-  return CheckedShift{shift_to_json(checked->shift), std::move(checked->warnings)};
+  return CheckedShift{shift_to_json(checked->shift), std::move(checked->warnings), std::move(checked->shift)};
 }
 
 // As the shift editor's save validates: one shift, on facts read for it alone.
@@ -308,7 +311,7 @@ TEST_F(ShiftValidationTest, SharedReadsAnswerLikeALoneValidation) {
           expect_same(lone, shared, payload);
           // In the first round every accepted shift is written, as a week copy writes its copies.
           if (round == 0 && shared) {
-            ASSERT_TRUE(upsert_shift(db_, shared->shift).has_value());
+            ASSERT_TRUE(upsert_shift(db_, shared->record).has_value());
           }
         }
       }

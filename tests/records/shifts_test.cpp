@@ -1,5 +1,7 @@
 #include "db/errors.h"
-#include "records/shifts.h"
+#include "records/shift_json.h"
+#include "records/shift_reads.h"
+#include "records/shift_writes.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +13,8 @@ namespace {
 constexpr const char* kAnnId = "0b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60";
 constexpr const char* kBobId = "1b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60";
 
-Json shift(const std::string& id, int64_t start, int64_t end, const char* employee = kAnnId) {
-  return Json{{"id", id},
-              {"employeeId", employee},
-              {"startUtc", start},
-              {"endUtc", end},
-              {"timezone", "UTC"},
-              {"startLocal", "1970-01-01T00:00"},
-              {"endLocal", "1970-01-01T01:00"},
-              {"breakMinutes", 0},
-              {"role", ""},
-              {"notes", ""},
-              {"location", ""},
-              {"shiftName", ""}};
+Shift shift(const std::string& id, int64_t start, int64_t end, const char* employee = kAnnId) {
+  return Shift{id, employee, start, end, "UTC", "1970-01-01T00:00", "1970-01-01T01:00", 0, "", "", "", ""};
 }
 
 class ShiftsTest : public test::WorkspaceTest {
@@ -34,11 +25,11 @@ class ShiftsTest : public test::WorkspaceTest {
                          "NULL,NULL,1),('1b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60','Bob','','','',NULL,NULL,1)")
                     .has_value());
   }
-  void upsert(const Json& object) {
+  void upsert(const Shift& record) {
     auto transaction = sqlite::Transaction::begin(db_);
     ASSERT_TRUE(transaction.has_value());
-    auto written = upsert_shift(db_, object);
-    ASSERT_TRUE(written.has_value()) << written.error() << " for " << object.dump();
+    auto written = upsert_shift(db_, record);
+    ASSERT_TRUE(written.has_value()) << written.error() << " for " << record.id();
     ASSERT_TRUE(transaction->commit().has_value());
   }
   std::vector<std::string> ids_in(int64_t from, int64_t to) {
@@ -62,51 +53,40 @@ TEST_F(ShiftsTest, RangeIsHalfOpenAndOrderedByStart) {
 }
 
 TEST_F(ShiftsTest, UpsertReplacesEveryColumnAndRecordsEachTime) {
-  Json first = shift("{A1B2C3D4-0000-4000-8000-000000000001}", 3600, 7200);
+  Shift first = shift("{A1B2C3D4-0000-4000-8000-000000000001}", 3600, 7200);
   upsert(first);
-  Json second{{"id", first["id"]},
-              {"employeeId", kBobId},
-              {"startUtc", 7200},
-              {"endUtc", 14400},
-              {"timezone", "Europe/Berlin"},
-              {"startLocal", "1970-01-01T03:00"},
-              {"endLocal", "1970-01-01T05:00"},
-              {"breakMinutes", 119},
-              {"role", "Cook"},
-              {"notes", "n\u00f6tes"},
-              {"location", "North"},
-              {"shiftName", "Late"}};
+  const Shift second{first.id(), kBobId, 7200, 14400, "Europe/Berlin", "1970-01-01T03:00", "1970-01-01T05:00",
+                     119,        "Cook", "n\u00f6tes", "North", "Late"};
   upsert(second);
   upsert(second);
-  auto read = read_shift_by_id(db_, first["id"].get<std::string>());
+  auto read = read_shift_by_id(db_, first.id());
   ASSERT_TRUE(read.has_value()) << read.error();
-  EXPECT_EQ(shift_to_json(*read), second);
+  EXPECT_EQ(shift_to_json(*read), shift_to_json(second));
   EXPECT_EQ(query_count("SELECT count(*) FROM local_audit_events WHERE event='shift_save'"), 3);
   EXPECT_EQ(read_shift_by_id(db_, "a1b2c3d4-0000-4000-8000-000000000001").error(), kLocalDbError);
 }
 
-TEST_F(ShiftsTest, UpsertBindsWrongTypesAsNullForTheTableToRefuse) {
-  Json without_name = shift("no-name", 0, 3600);
-  without_name.erase("shiftName");
-  upsert(without_name);
-  EXPECT_EQ(read_shift_by_id(db_, "no-name").value().shift_name(), "");
-
-  auto change = [](const char* key, Json value) { return test::changed(shift("refused", 0, 3600), {{key, value}}); };
-  const Json refused[] = {
-      change("notes", Json(Json::value_t::discarded)),
-      change("role", 5),
-      change("startUtc", 0.0),
-      change("endUtc", "3600"),
-      change("breakMinutes", 60),
-      change("endUtc", 0),
-      change("employeeId", "nobody"),
-      change("startUtc", Json(uint64_t{1} << 63)),
+TEST_F(ShiftsTest, UpsertFailsOnRowsTheTableRefusesAndRecordsNothing) {
+  upsert(shift("kept", 0, 3600));
+  auto changed = [](auto change) {
+    Shift record = shift("refused", 0, 3600);
+    change(record);
+    return record;
   };
-  for (const Json& object : refused) {
+  const Shift refused[] = {
+      changed([](Shift& s) { s.break_minutes = 60; }),
+      changed([](Shift& s) { s.end_utc = 0; }),
+      changed([](Shift& s) {
+        Shift::Texts texts = s.texts();
+        texts.employee_id = "nobody";
+        s.set_texts(texts);
+      }),
+  };
+  for (const Shift& record : refused) {
     auto transaction = sqlite::Transaction::begin(db_);
     ASSERT_TRUE(transaction.has_value());
-    auto written = upsert_shift(db_, object);
-    ASSERT_FALSE(written.has_value()) << object.dump();
+    auto written = upsert_shift(db_, record);
+    ASSERT_FALSE(written.has_value()) << shift_to_json(record).dump();
     EXPECT_EQ(written.error(), kLocalDbError);
   }
   EXPECT_EQ(query_count("SELECT count(*) FROM shifts"), 1);

@@ -1,6 +1,7 @@
 #include "staffing/staffing_apply.h"
 
 #include "filler_fixture.h"
+#include "records/shift_reads.h"
 #include "staffing/requirements.h"
 #include "staffing/schedule_revision.h"
 

@@ -6,7 +6,9 @@
 #include "records/company_settings.h"
 #include "records/employees.h"
 #include "records/entry_filters.h"
+#include "records/shift_reads.h"
 #include "records/shift_validation.h"
+#include "records/shift_writes.h"
 #include "staffing/requirements.h"
 #include "staffing/schedule_revision.h"
 
