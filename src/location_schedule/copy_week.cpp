@@ -95,13 +95,13 @@ Outcome<CopyOutcome> write_copy(sqlite::Connection& db, Json& copy, int64_t offs
   copy["id"] = new_record_id();
   auto start_local = moved_local(text_key(copy, "startLocal").value_or(""), offset);
   auto end_local = moved_local(text_key(copy, "endLocal").value_or(""), offset);
-  if (!start_local || !end_local) return CopyOutcome{"Use a valid date and time"};
+  if (!start_local || !end_local) return CopyOutcome{"Use a valid date and time", {}, {}};
   copy["startLocal"] = std::move(*start_local);
   copy["endLocal"] = std::move(*end_local);
   copy["startFold"] = "earliest";
   copy["endFold"] = "earliest";
   auto validation = validate_shift(db, read_shift_request(copy), facts);
-  if (!validation) return CopyOutcome{std::move(validation.error())};
+  if (!validation) return CopyOutcome{std::move(validation.error()), {}, {}};
   auto written = writes == Writes::kept ? upsert_shift(db, validation->shift) : write_shift_row(db, validation->shift);
   if (!written) return fail(written.error());
   return CopyOutcome{std::nullopt, std::move(validation->warnings), shift_to_json(validation->shift)};
