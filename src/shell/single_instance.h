@@ -29,7 +29,7 @@ class InstanceGuard {
   enum class Outcome {
     primary,         // this process is the running instance: lock held, socket bound
     handed_over,     // the running instance took the arguments: end with status 0
-    unanswered,      // another instance holds the lock but never took them: end all the same
+    unanswered,      // another process holds the lock but never took them: the start is refused
     held_elsewhere,  // a process without a window (the dispatch driver) holds the data folder
     unreachable,     // lock held, but no socket for hand-overs: run, later launches wait for the lock
     lock_unavailable,  // the lock cannot be taken at all: refuse to start rather than run unguarded

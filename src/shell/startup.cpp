@@ -122,9 +122,9 @@ int run(int argc, char** argv) {
   switch (guard->acquire(this_launch)) {
     case InstanceGuard::Outcome::handed_over:
       return 0;
+    // Nobody took the hand-over: whatever holds the folder (a driver whose note of itself was
+    // removed, or a window that never listens) keeps it, and this start is refused.
     case InstanceGuard::Outcome::unanswered:
-      std::cerr << kProductName << " is already running\n";
-      return 0;
     case InstanceGuard::Outcome::held_elsewhere:
       std::cerr << "Unable to run " << kProductName << ": " << platform::open_elsewhere_message(guard->holder())
                 << '\n';

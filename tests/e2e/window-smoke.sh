@@ -69,6 +69,30 @@ if [ "${1:-}" != "--inside" ]; then
     fail "without user namespaces stderr was: $(cat "$out/no-sandbox.err")"
   echo "window-smoke: no user namespaces: status 101, $(cat "$out/no-sandbox.err")"
 
+  # The dispatch driver holds the data folder and its note of who holds it is gone: the window is
+  # refused all the same, with a failure status, and hands nothing over.
+  held="$out/held"
+  mkdir -p "$held/runtime" && chmod 700 "$held/runtime"
+  dispatch=${QV_DISPATCH_BINARY:-$(dirname "$program")/quorvale-dispatch}
+  mkfifo "$held/input"
+  LOCALAPPDATA="$held" "$dispatch" <"$held/input" >"$held/driver.out" 2>&1 &
+  driver=$!
+  exec 7>"$held/input"
+  echo '{"request": {"op": "load", "payload": {}}, "dialog": null}' >&7
+  for _ in $(seq 1 100); do [ -s "$held/driver.out" ] && break; sleep 0.1; done
+  rm -f "$held/Quorvale/Schedule/instance.lock"
+  set +e
+  env -u DISPLAY -u WAYLAND_DISPLAY LOCALAPPDATA="$held" XDG_RUNTIME_DIR="$held/runtime" "$program" \
+    >/dev/null 2>"$held/window.err"
+  status=$?
+  set -e
+  exec 7>&-
+  wait "$driver" || true
+  [ "$status" -eq 101 ] || fail "beside the driver, its lock file removed, the status was $status, not 101"
+  grep -q '^Unable to run Quorvale Schedule: Workspace is open in another process' "$held/window.err" ||
+    fail "beside the driver, its lock file removed, stderr was: $(cat "$held/window.err")"
+  echo "window-smoke: beside the driver with its lock file removed: status 101, $(cat "$held/window.err")"
+
   exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" --inside "$program" "$out"
 fi
 
