@@ -17,6 +17,7 @@ import {
   type FocusKeeper,
 } from "../shared/focusReturn";
 import { TimeFormatContext } from "../shared/timeFields";
+import { WeekStartContext } from "../shared/CalendarPicker";
 import { WeekPicker } from "../shared/WeekPicker";
 import { TabScreen } from "../screens/TabScreen";
 import type { RunAction, SaveWithWarnings, Tab } from "../screens/screenProps";
@@ -167,15 +168,17 @@ export function AppFrame() {
     body = (
       <fieldset className="busy-fieldset workspace-fieldset" disabled={busy}>
         <TimeFormatContext.Provider value={settings.timeFormat === "12h" ? "12h" : "24h"}>
-          <TabScreen
-            tab={tab}
-            data={data}
-            run={runAction}
-            busy={busy}
-            week={week}
-            setWeek={setWeek}
-            saveWithWarnings={saveWithWarnings}
-          />
+          <WeekStartContext.Provider value={settings.weekStart}>
+            <TabScreen
+              tab={tab}
+              data={data}
+              run={runAction}
+              busy={busy}
+              week={week}
+              setWeek={setWeek}
+              saveWithWarnings={saveWithWarnings}
+            />
+          </WeekStartContext.Provider>
         </TimeFormatContext.Provider>
       </fieldset>
     );

@@ -5,10 +5,12 @@
 // and close the month, and a picked day closes it too. Typing stays the way in for the keyboard and
 // for screen readers, so the button and the month are neither in the tab order nor read out.
 
-import { useEffect, useRef, useState, type MouseEvent } from "react";
+import { createContext, useContext, useEffect, useRef, useState, type MouseEvent } from "react";
 import { addDays, formatDayLabel, pad, weekdayIndex } from "./calendar";
 
 const WEEKDAYS = ["Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"];
+// The company's first day of the week (0 Monday to 6 Sunday), with which each row of the month begins.
+export const WeekStartContext = createContext(0);
 // Its size, for placing it below the button, or above it where the window ends.
 const POPUP_HEIGHT = 270;
 const POPUP_WIDTH = 252;
@@ -23,10 +25,10 @@ function stepMonth(month: string, by: number): string {
   return `${pad(Math.floor(index / 12), 4)}-${pad((index % 12) + 1)}`;
 }
 
-// The days of a month, Monday first, with blanks before the first.
-function monthDays(month: string): (string | null)[] {
+// The days of a month in rows from the week's first day, with blanks before the first.
+function monthDays(month: string, weekStart: number): (string | null)[] {
   const first = `${month}-01`;
-  const days: (string | null)[] = Array(weekdayIndex(first)).fill(null);
+  const days: (string | null)[] = Array((weekdayIndex(first) - weekStart + 7) % 7).fill(null);
   for (let day = first; day.startsWith(month); day = addDays(day, 1)) days.push(day);
   return days;
 }
@@ -37,6 +39,7 @@ const keepFocus = (event: MouseEvent) => event.preventDefault();
 export function CalendarPicker({ value, onPick }: { value: string; onPick: (date: string) => void }) {
   const [open, setOpen] = useState<{ month: string; top: number; left: number } | null>(null);
   const root = useRef<HTMLSpanElement>(null);
+  const weekStart = useContext(WeekStartContext);
 
   // Any key closes it (the keyboard has taken over; Escape closes only the month, not its dialog), as
   // do a press elsewhere and a scroll, which would leave it beside nothing.
@@ -103,10 +106,10 @@ export function CalendarPicker({ value, onPick }: { value: string; onPick: (date
             </button>
           </span>
           <span className="calendar-month-days">
-            {WEEKDAYS.map((day) => (
+            {[...WEEKDAYS.slice(weekStart), ...WEEKDAYS.slice(0, weekStart)].map((day) => (
               <small key={day}>{day}</small>
             ))}
-            {monthDays(open.month).map((day, index) =>
+            {monthDays(open.month, weekStart).map((day, index) =>
               day === null ? (
                 <span key={`blank-${index}`} />
               ) : (

@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { DateField, DateTimeField, TimeField, TimeFormatContext } from "./timeFields";
 import { weekStartOf } from "./calendar";
+import { WeekStartContext } from "./CalendarPicker";
 import type { TimeFormat } from "./typedTimes";
 
 // A field inside a form, as every dialog holds one; `handed` records every value handed on.
@@ -194,6 +195,26 @@ describe("the date-and-time field", () => {
     fireEvent.click(screen.getByTitle("Previous month"));
     fireEvent.click(screen.getByTitle("2024-06-20"));
     expect([held(), date.value, form().checkValidity(), month()]).toEqual(["2024-06-20T22:00", "2024-06-20", true, null]);
+  });
+
+  it("lays the month out in weeks that begin on the company's first day", () => {
+    // June 2024 begins on a Saturday.
+    const layout = (weekStart: number) => {
+      const { unmount } = render(
+        <WeekStartContext.Provider value={weekStart}>
+          <Owner start="2024-06-11T22:00" field={field} />
+        </WeekStartContext.Provider>,
+      );
+      fireEvent.click(screen.getByTitle("Choose from the calendar"));
+      const cells = [...document.querySelector(".calendar-month-days")!.children];
+      const heads = cells.filter((cell) => cell.tagName === "SMALL").map((cell) => cell.textContent);
+      const blanks = cells.findIndex((cell) => cell.tagName === "BUTTON") - heads.length;
+      unmount();
+      return [heads[0], heads[6], blanks];
+    };
+    expect(layout(0)).toEqual(["Mo", "Su", 5]);
+    expect(layout(6)).toEqual(["Su", "Sa", 6]);
+    expect(layout(5)).toEqual(["Sa", "Fr", 0]);
   });
 
   it("closes the calendar when the keyboard takes over, and the digits typed go into the date", () => {
