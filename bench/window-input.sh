@@ -152,8 +152,8 @@ measure_weeks() {
   launch "$root/weeks-$size" "$program"
   weeks_back "$back"
   for _ in $(seq 1 10); do echo "switch-$size $(settle_ms "${next_week[@]}")" >>"$out"; done
-  # What the program keeps: it gives freed memory back once it has been idle for a moment.
-  sleep 2
+  # What the program keeps: it gives freed memory back once it has been idle for four seconds.
+  sleep 5
   echo "rss-after-switches-$size $(rss_mib "$pid")" >>"$out"
   stop
 }

@@ -6,8 +6,9 @@
 namespace qv::shell {
 namespace {
 
-// Long enough that a run of week switches releases once, at its end.
-constexpr guint kQuietMs = 1500;
+// Long enough that a run of week switches releases once, at its end: the release holds the main
+// thread for 10-40 ms (over 100 on a busy machine), which a click must not land in.
+constexpr guint kQuietMs = 4000;
 
 guint pending_release = 0;
 
