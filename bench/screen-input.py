@@ -5,8 +5,9 @@
 #                         ms (1000): {"clickMs", "settledMs", "changes"}; settledMs is the last change.
 #   type X Y TEXT PACE    clicks the field at X,Y, then types TEXT (lower-case letters, digits and
 #                         spaces) one key each PACE ms while polling the 600x48 pixels around X,Y:
-#                         {"firstKeyMs", "lastKeyMs", "shownMs"}; shownMs is when the band last changed,
-#                         that is when the last character was shown (the caret must not blink).
+#                         {"firstKeyMs", "lastKeyMs", "shownMs"}; lastKeyMs is when the last key was
+#                         sent, shownMs when the band last changed, that is when the last character
+#                         was shown (the caret must not blink).
 #   click-only X Y        clicks at X,Y and returns at once.
 #   type-and-click X Y TEXT X2 Y2
 #                         clicks the field at X,Y, types TEXT as fast as keys go and clicks at X2,Y2
@@ -101,21 +102,21 @@ def main():
         band = (top, min(48, screen_height - top), left, min(600, screen_width - left))
         last = frame(*band)
         first = now_ms()
-        shown, sent = first, 0
+        shown, sent, last_key = first, 0, first
         # Keys go out on time while the band is polled between them, so no change goes unseen.
         while True:
             at = now_ms()
             if sent < len(text) and at >= first + sent * pace:
                 press(text[sent])
                 sent += 1
+                last_key = now_ms()
                 continue
             current = frame(*band)
             if current != last:
                 last, shown = current, now_ms()
-            elif sent == len(text) and now_ms() - max(shown, first + (sent - 1) * pace) >= 1000:
+            elif sent == len(text) and now_ms() - max(shown, last_key) >= 1000:
                 break
             time.sleep(0.002)
-        last_key = first + (len(text) - 1) * pace
         print(json.dumps({"firstKeyMs": first, "lastKeyMs": last_key, "shownMs": shown}))
         return
     sys.exit(f"screen-input: unknown command {command}")

@@ -1,6 +1,6 @@
 // Reads the figures window-input.sh kept for one program ("<name> <value>" a line, in the order
 // measured) and prints each figure's median, minimum and maximum, the typing fields' ratios to the
-// plain page of the same round, and the lines about saves under load as they stand.
+// plain page of the same round and load, M's week switch beside its floor, and the lines about saves under load as they stand.
 import { readFileSync } from "node:fs";
 
 const lines = readFileSync(process.argv[2], "utf8").trim().split("\n");
@@ -25,9 +25,16 @@ const row = (name, values, digits = 0) =>
   `max ${Math.max(...values).toFixed(digits)}  (n ${values.length})`;
 
 for (const [name, values] of figures) console.log(row(name, values));
-const plain = figures.get("plain") ?? [];
-for (const field of ["settings", "employees", "notes"]) {
-  const values = figures.get(field) ?? [];
-  const ratios = values.map((value, round) => value / plain[round]).filter(Number.isFinite);
-  if (ratios.length > 0) console.log(row(`${field} / plain`, ratios, 2));
+for (const load of ["", "-loaded"]) {
+  const plain = figures.get(`plain${load}`) ?? [];
+  for (const field of ["settings", "employees", "notes"]) {
+    const values = figures.get(`${field}${load}`) ?? [];
+    const ratios = values.map((value, round) => value / plain[round]).filter(Number.isFinite);
+    if (ratios.length > 0) console.log(row(`${field}${load} / plain${load}`, ratios, 2));
+  }
+}
+const switches = figures.get("switch-M") ?? [];
+const floor = figures.get("switch-M-floor") ?? [];
+if (switches.length > 0 && floor.length > 0) {
+  console.log(`  switch-M / switch-M-floor    ${(median(switches) / median(floor)).toFixed(2)} (medians)`);
 }

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Measures the window's answers to the keyboard and to the week buttons (not a test), in the real
 # window under Xvfb, with screen-input.py sending keys and clicks through XTEST and polling frames:
-#   - typing: 26 letters, one each 50 ms, into a plain page's field in the same engine
-#     (quorvale-plain-input, beside the program), then into the Settings form ("New role /
-#     position"), the Employees search and the shift editor's notes on the M workspace: the
-#     milliseconds from the first key until the last one was shown, and each field's ratio to the
-#     plain page of the same round;
+#   - typing: 26 letters, one each 25 ms as a typist types, into a plain page's field in the same
+#     engine (quorvale-plain-input, beside the program), then into the Settings form ("New role /
+#     position"), the Employees search and the shift editor's notes on the M workspace, each once
+#     on an idle machine and once under a busy loop on every core (the "-loaded" figures): the
+#     milliseconds from the last key until the last letter was shown (the lag a typist feels), and
+#     each field's ratio to the plain page of the same round and load;
 #   - week switch: on M and on S, the milliseconds from a click on "Next week" until the screen has
 #     not changed for a second (the settled screen), ten times, and the program's RSS after them;
+#     and the floor of M's switch: the same clicks in quorvale-week-floor (beside the program) on
+#     the program's own markup of the first two of those weeks (capture-weeks.mjs saves it once,
+#     with the built page in Chromium), swapped with the "Loading workspace…" note between;
 #   - with --save-under-load N: a busy loop on every core while a role name is typed and "Add role"
 #     clicked at once, N times; the names stored (read with quorvale-dispatch after the window
 #     closed) must be the names typed.
-#   - with --weeks-only: the week switch alone (no typing, no save under load).
+#   - with --weeks-only: the week switch alone (no typing, no save under load); with
+#     --typing-only: the typing alone.
 # Given several programs (builds to compare), each round runs each of them once, interleaved.
-# usage: window-input.sh [--weeks-only] [--save-under-load N] <quorvale-schedule>... [rounds]
+# usage: window-input.sh [--weeks-only | --typing-only] [--save-under-load N] <quorvale-schedule>... [rounds]
 # The workspaces come from the benchmark cache (QV_BENCH_CACHE, default build/bench-data;
 # `build/quorvale-bench --benchmark_filter='BM_Load/[01]$'` generates S and M).
 set -euo pipefail
@@ -23,6 +28,7 @@ if [ "${1:-}" != "--inside" ]; then
   save_runs=0
   weeks_only=0
   if [ "${1:-}" = "--weeks-only" ]; then weeks_only=1; shift; fi
+  if [ "${1:-}" = "--typing-only" ]; then weeks_only=-1; shift; fi
   if [ "${1:-}" = "--save-under-load" ]; then save_runs=$2; shift 2; fi
   programs=()
   rounds=3
@@ -82,7 +88,21 @@ stop() {
   wait "$pid" 2>/dev/null || true
 }
 
-typed() { input type "$@" "$letters" 50 | node -e 'const d = JSON.parse(require("fs").readFileSync(0)); console.log(Math.round(d.shownMs - d.firstKeyMs))'; }
+typed() { input type "$@" "$letters" 25 | node -e 'const d = JSON.parse(require("fs").readFileSync(0)); console.log(Math.round(d.shownMs - d.lastKeyMs))'; }
+busy_start() { for _ in $(seq 1 "$(nproc)"); do (while :; do :; done) & busy+=($!); done; }
+busy_stop() {
+  for each in "${busy[@]}"; do kill "$each" 2>/dev/null || true; done
+  busy=()
+}
+# One field typed into on an idle machine, then again under a busy loop on every core.
+typed_both() {
+  local name=$1 out=$2
+  shift 2
+  echo "$name $(typed "$@")" >>"$out"
+  busy_start
+  echo "$name-loaded $(typed "$@")" >>"$out"
+  busy_stop
+}
 settle_ms() { input click "$@" | node -e 'const d = JSON.parse(require("fs").readFileSync(0)); console.log(Math.round(d.settledMs - d.clickMs))'; }
 rss_mib() { awk '$1 == "VmRSS:" { print int($2 / 1024) }' "/proc/$1/status"; }
 
@@ -95,17 +115,33 @@ measure_typing() {
   local root=$1 program=$2 out=$3
   prepare "$root/plain"
   launch "$root/plain" "$(dirname "$program")/quorvale-plain-input"
-  echo "plain $(typed "${plain_field[@]}")" >>"$out"
+  typed_both plain "$out" "${plain_field[@]}"
   stop
   prepare "$root/typing" M
   launch "$root/typing" "$program"
   input click-only "${settings_tab[@]}"; sleep 1.5
-  echo "settings $(typed "${role_field[@]}")" >>"$out"
+  typed_both settings "$out" "${role_field[@]}"
   input click-only "${employees_tab[@]}"; sleep 1.5
-  echo "employees $(typed "${employee_search[@]}")" >>"$out"
+  typed_both employees "$out" "${employee_search[@]}"
   input click-only "${schedule_tab[@]}"; sleep 2
   input click-only "${first_card[@]}"; sleep 2
-  echo "notes $(typed "${notes[@]}")" >>"$out"
+  typed_both notes "$out" "${notes[@]}"
+  stop
+}
+
+# The week-switch floor of M: ten clicks on "Next week" in the saved markup of the same weeks.
+measure_floor() {
+  local root=$1 program=$2 out=$3
+  local floor
+  floor="$(dirname "$program")/quorvale-week-floor"
+  [ -x "$floor" ] && [ -f "$work/floor-M.html" ] || return 0
+  prepare "$root/floor"
+  env HOME="$root/floor/home" XDG_CACHE_HOME="$root/floor/cache" XDG_CONFIG_HOME="$root/floor/config" \
+    XDG_RUNTIME_DIR="$root/floor/runtime" "$floor" "$work/floor-M.html" >"$root/floor/log" 2>&1 &
+  pid=$!
+  python3 "$here/screen-watch.py" 100 60 >/dev/null
+  sleep 1.5
+  for _ in $(seq 1 10); do echo "switch-M-floor $(settle_ms "${next_week[@]}")" >>"$out"; done
   stop
 }
 
@@ -116,6 +152,8 @@ measure_weeks() {
   launch "$root/weeks-$size" "$program"
   weeks_back "$back"
   for _ in $(seq 1 10); do echo "switch-$size $(settle_ms "${next_week[@]}")" >>"$out"; done
+  # What the program keeps: it gives freed memory back once it has been idle for four seconds.
+  sleep 5
   echo "rss-after-switches-$size $(rss_mib "$pid")" >>"$out"
   stop
 }
@@ -127,7 +165,7 @@ save_under_load() {
   prepare "$root/save" M
   launch "$root/save" "$program"
   input click-only "${settings_tab[@]}"; sleep 1.5
-  for _ in $(seq 1 "$(nproc)"); do (while :; do :; done) & busy+=($!); done
+  busy_start
   local names=()
   for index in $(seq 1 "$save_runs"); do
     local name="typed role $(printf '%s' "$letters" | cut -c"$index")$(printf '%s' "$letters" | cut -c$((27 - index)))"
@@ -137,8 +175,7 @@ save_under_load() {
     input click-only "${dismiss_banner[@]}"  # "Saved locally." goes, so the form is where it was
     sleep 0.5
   done
-  for each in "${busy[@]}"; do kill "$each" 2>/dev/null || true; done
-  busy=()
+  busy_stop
   stop
   local stored
   stored=$(echo '{"request":{"op":"load","payload":{"week":"2025-06-02"}},"dialog":null}' |
@@ -149,14 +186,22 @@ save_under_load() {
   echo "saved-whole $whole of $save_runs; stored: $(tr '\n' ',' <<<"$stored")" >>"$out"
 }
 
+if [ "$weeks_only" -ge 0 ]; then
+  QV_DISPATCH_BINARY="$(dirname "${programs[0]}")/quorvale-dispatch" QV_WEB_DIST="$(realpath "$here/../web/dist")" \
+    node "$here/window/capture-weeks.mjs" "$cache/workspace-M" 12 "$work/floor-M.html" ||
+    echo "window-input: the floor's markup could not be saved; no floor figures"
+fi
 for round in $(seq 1 "$rounds"); do
   for index in "${!programs[@]}"; do
     program=${programs[$index]}
     root="$work/program$index/round$round"
     mkdir -p "$root"
-    if [ "$weeks_only" -eq 0 ]; then measure_typing "$root" "$program" "$work/program$index/figures"; fi
-    measure_weeks "$root" "$program" M 12 "$work/program$index/figures"
-    measure_weeks "$root" "$program" S 62 "$work/program$index/figures"
+    if [ "$weeks_only" -le 0 ]; then measure_typing "$root" "$program" "$work/program$index/figures"; fi
+    if [ "$weeks_only" -ge 0 ]; then
+      measure_floor "$root" "$program" "$work/program$index/figures"
+      measure_weeks "$root" "$program" M 12 "$work/program$index/figures"
+      measure_weeks "$root" "$program" S 62 "$work/program$index/figures"
+    fi
     if [ "$save_runs" -gt 0 ] && [ "$round" -eq 1 ]; then save_under_load "$root" "$program" "$work/program$index/figures"; fi
     echo "${program}: round $round done"
   done

@@ -74,6 +74,8 @@ add_library(quorvale_shell STATIC
   src/shell/desktop_shell.cpp
   src/shell/input_order.cpp
   src/shell/main_thread_dialogs.cpp
+  src/shell/memory_release.cpp
+  src/shell/rendering.cpp
   src/shell/single_instance.cpp
   src/shell/startup.cpp
   src/shell/web_resources.cpp
@@ -101,6 +103,10 @@ qv_link_web_files(quorvale-schedule)
 # The yardstick of bench/window-input.sh: a plain page in the same engine.
 add_executable(quorvale-plain-input bench/window/plain_input_window.cpp)
 target_link_libraries(quorvale-plain-input PRIVATE PkgConfig::QV_DESKTOP)
+# Its week-switch floor: the program's saved markup swapped in a window that paints as the program's.
+add_executable(quorvale-week-floor bench/window/week_floor_window.cpp)
+target_link_libraries(quorvale-week-floor PRIVATE quorvale_shell)
+qv_link_web_files(quorvale-week-floor)
 
 include(GNUInstallDirs)
 install(TARGETS quorvale-schedule RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

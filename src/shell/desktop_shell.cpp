@@ -15,6 +15,8 @@
 
 #include "shell/bridge.h"
 #include "shell/context_menu.h"
+#include "shell/memory_release.h"
+#include "shell/rendering.h"
 #include "shell/web_resources.h"
 #include "shell/web_sandbox.h"
 #include "shell/window_probe.h"
@@ -98,21 +100,6 @@ DesktopShell::~DesktopShell() {
 
 namespace {
 
-// What choose_rendering added to the environment, for programs this one starts to go without.
-std::vector<const char*>& rendering_variables() {
-  static std::vector<const char*> names;
-  return names;
-}
-
-// True when the machine has a GPU the toolkit can render with (a DRM render node).
-bool has_render_node() {
-  std::error_code failure;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", failure)) {
-    if (entry.path().filename().string().starts_with("renderD")) return true;
-  }
-  return false;
-}
-
 // True when a session bus is there to be reached; GIO would otherwise start one of its own, which
 // outlives the program.
 bool has_session_bus() {
@@ -146,33 +133,6 @@ void start_session_services() {
   // later, and dropping the last reference now would close it before the requests are written.
 }
 
-}  // namespace
-
-void DesktopShell::choose_rendering() {
-  // The window shows one web view of forms and tables, which the web process paints without the
-  // GPU (create_web_settings). Without a GPU, OpenGL would be software GL: ~150 MB here (LLVM and
-  // the renderer's heap) and about a second before the first frame, for nothing this window needs.
-  // Then the frames are handed over in shared memory and drawn with cairo, keeping OpenGL out of
-  // this process altogether. With a GPU the toolkit's own choice stands: it draws faster than cairo.
-  if (has_render_node()) return;
-  // The toolkit reads these when it starts and WebKit when it starts its processes, so they are
-  // set before either (and before any other thread runs). A choice made in the environment wins.
-  auto set_unless_given = [](const char* name, const char* value) {
-    const char* given = g_getenv(name);
-    if (given != nullptr && *given != '\0') return;
-    g_setenv(name, value, TRUE);
-    rendering_variables().push_back(name);
-  };
-  set_unless_given("GSK_RENDERER", "cairo");
-  if (g_strcmp0(g_getenv("GSK_RENDERER"), "cairo") != 0) return;
-  set_unless_given("GDK_DEBUG", "gl-disable");
-  set_unless_given("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
-  // No GPU device for the web process either: without one, WebKit has no reason to open an EGL
-  // display in this process just to find out which device that is.
-  set_unless_given("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
-}
-
-namespace {
 
 // Ctrl+Q and Ctrl+W close the window as its close button does (the window's own "window.close"
 // action asks it to close, and closing ends the program). They are caught on the way down, before the
@@ -325,24 +285,6 @@ void add_user_script(WebKitUserContentManager* content, const char* source, cons
                                                           allowed, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-}
-
-// The page is one local application page: no GPU compositing (the page is forms and tables, and
-// software GL doubles the processor time to the first screen and adds ~150 MB), no back-forward cache, and none of the
-// browser features it never uses (WebGL, Web Audio, media, web storage: it keeps nothing between runs).
-WebKitSettings* create_web_settings() {
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_javascript(settings, TRUE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_enable_page_cache(settings, FALSE);
-  webkit_settings_set_enable_webgl(settings, FALSE);
-  webkit_settings_set_enable_webaudio(settings, FALSE);
-  webkit_settings_set_enable_media(settings, FALSE);
-  webkit_settings_set_enable_html5_local_storage(settings, FALSE);
-  webkit_settings_set_enable_html5_database(settings, FALSE);
-  return settings;
 }
 
 }  // namespace
@@ -525,6 +467,7 @@ void DesktopShell::handle_message(JSCValue* value, WebKitScriptMessageReply* rep
       g_object_unref(pending->context);
       delete pending;
       if (probe_) probe_->mark("first-reply");
+      release_freed_memory_soon();
     });
   });
   if (!queued) {

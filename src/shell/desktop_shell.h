@@ -42,8 +42,6 @@ class DesktopShell {
   void serve(WebKitURISchemeRequest* request);
 
  private:
-  // The renderer and toolkit settings the window paints with, unless the environment names them.
-  static void choose_rendering();
   // SIGTERM, SIGINT and SIGHUP end the main loop as closing the window does.
   void quit_on_signals();
   // The window "main" as configured, still empty and hidden.

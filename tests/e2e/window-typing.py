@@ -5,10 +5,12 @@
 # unavailable date typed as 07012024 right after clicking its field; after "Save availability",
 # Ctrl+Q must end the program with status 0, leaving every change in the workspace file alone (a copy
 # of that one file holds them), Ctrl+W too on a second launch, and the driver must read back exactly
-# the times and the date typed. Before that, the shift editor's date-and-time fields get
-# a shift typed the same way (dates month first, 07022024, as the engine's own date fields took them).
+# the times and the date typed. Before that, the shift editor's date-and-time fields get a shift typed
+# the same way (dates month first, 07022024, as the engine's own date fields took them), and its notes
+# typed at 25 ms a key; the employee search too, under a busy loop on every core.
 # The window's probe (QV_TEST_REPORT_FILE) says where each control is when asked through <report>.ask.
 # usage (inside Xvfb and a session bus): window-typing.py <quorvale-schedule> <quorvale-dispatch> <output folder>
+import contextlib
 import json
 import os
 import shutil
@@ -130,6 +132,22 @@ def type_fast(text):
     xdotool("type", "--delay", "25", text)
 
 
+# Typed into the shift editor's notes and the employee search: letters and digits, no separators.
+NOTES = "bringkeys4dock7andlockup2355"
+SEARCH = "zq8ann4lee"
+
+
+@contextlib.contextmanager
+def busy_cores():
+    loops = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(os.cpu_count() or 1)]
+    try:
+        yield
+    finally:
+        for loop in loops:
+            loop.kill()
+            loop.wait()
+
+
 def close_with(keys):
     xdotool("key", keys)
     try:
@@ -179,7 +197,10 @@ for field, typed in [("Start date", digits_month_first(day)), ("Start time", "09
                      ("End date", digits_month_first(day)), ("End time", "530pm")]:
     click(window, field)
     type_fast(typed)
+# Notes typed as a typist types, letters and digits at 25 ms a key: every key lands, in order.
 click(window, "Local notes")
+type_fast(NOTES)
+wait_for("the typed notes", lambda page: shown(page, "Local notes") == NOTES)
 _, editor = wait_for("the typed shift", lambda page: [shown(page, name) for name in
                                                       ("Start date", "Start time", "End date", "End time")])
 print(f"window-typing: shift editor typed {digits_month_first(day)} 0930 to 530pm; the fields show {editor}")
@@ -207,6 +228,14 @@ print(f"window-typing: three weeks on, from the keyboard; the week starts {shown
 subprocess.run(["import", "-window", "root", os.path.join(out, "weeks-from-keyboard.png")], env=env)
 
 click(window, "Employees")
+# The search typed at a typist's pace while every core is busy shows every key, in order.
+click(window, "Search employees")
+with busy_cores():
+    type_fast(SEARCH)
+    wait_for("the typed search", lambda page: shown(page, "Search employees") == SEARCH)
+print(f"window-typing: under load, the search shows {SEARCH}")
+xdotool("key", "--window", window, "ctrl+a", "BackSpace")
+wait_for("the search emptied", lambda page: shown(page, "Search employees") == "")
 click(window, "Availability")
 click(window, "+ Add available range")
 # The new range shows 9:00 AM to 5:00 PM; a click selects what a field shows, the digits replace it.
@@ -254,6 +283,10 @@ shifts = [(shift["startLocal"], shift["endLocal"]) for shift in native("load", {
 if shifts != [(f"{day}T09:30", f"{day}T17:30")]:
     fail(f"stored shifts {shifts}, typed {day} 09:30 to 17:30")
 print(f"window-typing: the shift stored as typed: {shifts[0]}")
+notes = [shift["notes"] for shift in native("load", {"week": monday.isoformat()})["shifts"]]
+if notes != [NOTES]:
+    fail(f"stored notes {notes}, typed {NOTES}")
+print(f"window-typing: the notes stored as typed: {NOTES}")
 
 window = launch()
 close_with("ctrl+w")
