@@ -332,15 +332,6 @@ Outcome<void> check_weekly_availability(sqlite::Connection& db) {
   });
 }
 
-// Two shifts of one employee overlap exactly when, walking that employee's shifts by start, one
-// starts before the latest end among those before it (every shift is longer than zero seconds by
-// now, and shifts that only touch do not overlap). The employee index gives that order, so this
-// is one pass instead of comparing every pair of an employee's shifts.
-constexpr std::string_view kOverlapSweepSql =
-    "SELECT 1 FROM (SELECT start_utc,max(end_utc) OVER (PARTITION BY employee_id ORDER BY start_utc "
-    "ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS latest_end FROM shifts) "
-    "WHERE latest_end>start_utc LIMIT 1";
-
 Outcome<void> check_catalog_entries(sqlite::Connection& db, std::string_view catalog) {
   auto entries = list_catalog(db, catalog);
   if (!entries) return fail(entries.error());
@@ -401,8 +392,6 @@ Outcome<void> check_requirements(sqlite::Connection& db) {
 }
 }  // namespace
 
-Outcome<bool> has_overlapping_shifts(sqlite::Connection& db) { return yields_row(db, kOverlapSweepSql); }
-
 Outcome<void> validate_backup_staffing(sqlite::Connection& db) {
   if (auto roles = check_catalog_entries(db, kRolesCatalog); !roles) return roles;
   if (auto locations = check_catalog_entries(db, kLocationsCatalog); !locations) return locations;
@@ -430,7 +419,7 @@ Outcome<BackupCounts> validate_backup_database(const std::filesystem::path& stag
   if (auto periods = check_unavailable_periods(db, *zone); !periods) return std::unexpected(periods.error());
   if (auto weekly = check_weekly_availability(db); !weekly) return std::unexpected(weekly.error());
   auto overlap = has_overlapping_shifts(db);
-  if (!overlap) return std::unexpected(overlap.error());
+  if (!overlap) return fail(kBackupAccessError);
   if (*overlap) return fail("Backup contains overlapping employee shifts");
   if (schema_version > 1) {
     if (auto staffing = validate_backup_staffing(db); !staffing) return std::unexpected(staffing.error());

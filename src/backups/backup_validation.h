@@ -32,10 +32,4 @@ Outcome<BackupCounts> validate_backup_database(const std::filesystem::path& stag
 // connection; the first failing check's message, passed on unchanged from the services it uses.
 Outcome<void> validate_backup_staffing(sqlite::Connection& db);
 
-// Whether two shifts of one employee overlap (touching is not overlapping), in one pass over the
-// shifts ordered by employee and start. Every shift must be longer than zero seconds, as the
-// validation has made sure before it asks. Preparing the search is a database failure ("Local
-// database operation failed"), running it a failure to read the backup ("Cannot access local backup").
-Outcome<bool> has_overlapping_shifts(sqlite::Connection& db);
-
 }  // namespace qv

@@ -111,6 +111,19 @@ sqlite::DbResult<int64_t> count_invalid_shifts(sqlite::Connection& db) {
                                "break_minutes>=(end_utc-start_utc)/60");
 }
 
+sqlite::DbResult<bool> has_overlapping_shifts(sqlite::Connection& db) {
+  // Two shifts of one employee overlap exactly when, walking that employee's shifts by start, one
+  // starts before the latest end among those before it (shifts that only touch do not overlap). The
+  // employee index gives that order, so this is one pass instead of comparing every pair.
+  auto found = sqlite::query_integer(
+      db,
+      "SELECT EXISTS(SELECT 1 FROM (SELECT start_utc,max(end_utc) OVER (PARTITION BY employee_id ORDER BY "
+      "start_utc ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS latest_end FROM shifts) "
+      "WHERE latest_end>start_utc)");
+  if (!found) return std::unexpected(found.error());
+  return *found != 0;
+}
+
 sqlite::DbResult<int64_t> count_invalid_fields(sqlite::Connection& db) {
   return sqlite::query_integer(
       db,

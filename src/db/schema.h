@@ -38,6 +38,9 @@ sqlite::DbResult<std::string> read_profile_owner(sqlite::Connection& db);
 sqlite::DbResult<std::string> run_integrity_check(sqlite::Connection& db);
 // Shifts that end before they start or whose break is not shorter than the shift.
 sqlite::DbResult<int64_t> count_invalid_shifts(sqlite::Connection& db);
+// Whether two shifts of one employee overlap, in one pass over the shifts ordered by employee and
+// start; shifts that only touch do not. Exact only when every shift is longer than zero seconds.
+sqlite::DbResult<bool> has_overlapping_shifts(sqlite::Connection& db);
 // Employee and shift texts beyond the limits the operations enforce (length, blank name, NUL).
 sqlite::DbResult<int64_t> count_invalid_fields(sqlite::Connection& db);
 sqlite::DbResult<int64_t> count_employees(sqlite::Connection& db);

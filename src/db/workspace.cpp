@@ -44,6 +44,8 @@ Outcome<void> configure_connection(WorkspaceDb& db) {
   return {};
 }
 
+constexpr const char* kUnsupportedLegacyShifts = "Unsupported legacy shift data; preserve data and contact support";
+
 Outcome<void> check_owner(WorkspaceDb& db, const std::string& owner) {
   auto stored = read_profile_owner(db);
   if (!stored) return fail(kLocalDbError);
@@ -63,19 +65,24 @@ Outcome<void> check_legacy_structure(WorkspaceDb& db) {
   return {};
 }
 
-// The reads of a week's shifts look back by the longest a shift may last, and find shifts through
-// their employees: a file of an older version enters only when each of its shifts is a number of
-// seconds long within that limit and names an employee, as every write and every restore demands.
+// The reads of a week's shifts find shifts through their employees, and take of the shifts that
+// start before the week only each employee's last one, which alone can reach into it: a file of an
+// older version enters only when each of its shifts names an employee and is a whole number of
+// seconds long, at least one and at most the longest a shift may last, and no two shifts of one
+// employee overlap, as every write and every restore demands.
 Outcome<void> check_legacy_shifts(WorkspaceDb& db) {
   auto stmt = db.prepare(
       "SELECT EXISTS(SELECT 1 FROM shifts WHERE typeof(start_utc)<>'integer' OR typeof(end_utc)<>'integer' OR "
-      "end_utc-start_utc>? OR employee_id NOT IN (SELECT id FROM employees))");
+      "end_utc<=start_utc OR end_utc-start_utc>? OR employee_id NOT IN (SELECT id FROM employees))");
   if (!stmt || !stmt->bind(1, rules::kLongestShiftSeconds)) return fail(kLocalDbError);
   auto row = stmt->step();
   if (!row || !*row) return fail(kLocalDbError);
   auto found = stmt->integer(0);
   if (!found) return fail(kLocalDbError);
-  if (*found != 0) return fail("Unsupported legacy shift data; preserve data and contact support");
+  if (*found != 0) return fail(kUnsupportedLegacyShifts);
+  auto overlapping = has_overlapping_shifts(db);
+  if (!overlapping) return fail(kLocalDbError);
+  if (*overlapping) return fail(kUnsupportedLegacyShifts);
   return {};
 }
 

@@ -28,8 +28,9 @@ using BackupWriter = std::function<Outcome<std::filesystem::path>(
 // before each migration of an existing database, and checks the owner. Fails with "Cannot create
 // local data directory", "Local database operation failed", "Database is from a newer app
 // version", "Unsupported legacy database structure; preserve data and contact support", "Local
-// workspace ownership mismatch", or the backup writer's message unchanged; a failed script rolls
-// back when the connection drops.
+// workspace ownership mismatch", "Unsupported legacy shift data; preserve data and contact support"
+// (a file of an older version with shifts no write takes: see check_legacy_shifts), or the backup
+// writer's message unchanged; a failed script rolls back when the connection drops.
 Outcome<WorkspaceDb> open_workspace_database(const std::filesystem::path& path, const std::string& owner,
                                              const BackupWriter& write_backup);
 

@@ -7,18 +7,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <future>
-#include <limits>
 
 namespace qv {
 
 namespace {
-// Each employee's shifts starting from a bound before the window up to its end, through the index on
-// (employee_id, start_utc, end_utc): the employees come first, so that each is one range of the index.
-// Every shift names an employee (the foreign key; migrations and restores refuse one that does not).
+// Every shift that overlaps [?1, ?2), through the index on (employee_id, start_utc, end_utc): for each
+// employee one range, from the last shift starting before the window to the window's end. Shifts of
+// one employee never overlap (every write, restore and migration refuses it), so each ends by the
+// time the next begins and no earlier one can reach into the window. One more seek an employee
+// finds where the range begins: beside a range reaching back by the longest a shift may last (31
+// days), it read an L week's rows in 0.44x the time. The employees come first, so that each is one
+// range of the index; every shift names an employee (the foreign key).
 constexpr const char* kEmployeeRangesSql =
     "SELECT s.id,s.employee_id,s.start_utc,s.end_utc,s.timezone,s.start_local,s.end_local,s.break_minutes,s.role,"
     "s.notes,s.location,s.shift_name FROM employees e CROSS JOIN shifts s WHERE s.employee_id=e.id AND "
-    "s.start_utc>=?1 AND s.start_utc<?2 AND s.end_utc>?3";
+    "s.start_utc>=coalesce((SELECT p.start_utc FROM shifts p WHERE p.employee_id=e.id AND p.start_utc<?1 "
+    "ORDER BY p.start_utc DESC LIMIT 1),?1) AND s.start_utc<?2 AND s.end_utc>?1";
 constexpr const char* kEmployeeCountSql = "SELECT count(*) FROM employees";
 // A connection's first week fills its page cache from nothing, then the load writes the week out:
 // on a long history, a leaf page of the index or two and a page of the table an employee, the rows
@@ -145,12 +149,8 @@ Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Insta
     heap_ready = platform::fault_in_heap_ahead(static_cast<size_t>(std::max<int64_t>(*employees, 0)) *
                                                kFirstWeekHeapPerEmployee);
   }
-  // A shift overlaps when it starts before `to` and ends after `from`; lasting at most the longest
-  // shift, it then starts after from - kLongestShiftSeconds.
-  int64_t lowest = 0;
-  if (__builtin_sub_overflow(from, rules::kLongestShiftSeconds - 1, &lowest)) lowest = std::numeric_limits<int64_t>::min();
   auto stmt = db.cached(kEmployeeRangesSql);
-  if (!stmt || !stmt->bind_all(lowest, to, from)) return fail(kLocalDbError);
+  if (!stmt || !stmt->bind_all(from, to)) return fail(kLocalDbError);
   std::vector<Shift> shifts;
   shifts.reserve(memory.rows_last_read);
   if (auto read = read_rows(*stmt, shifts); !read) return std::unexpected(read.error());

@@ -23,9 +23,10 @@ Outcome<Json> shift_row_to_json(const sqlite::Statement& row);
 // shift ending exactly at `from` or starting exactly at `to` is not in it. Fails with "Local
 // database operation failed".
 //
-// Found through the index on (employee_id, start_utc, end_utc), one range of start instants per
-// employee, reaching back from `from` by the longest a shift may last (rules::kLongestShiftSeconds),
-// so the cost follows the window, not the table's whole history.
+// Found through the index on (employee_id, start_utc, end_utc): for each employee the range from its
+// last shift starting before the window to the window's end (shifts of one employee never overlap,
+// so no earlier one reaches into the window), so the cost follows the window, not the table's
+// whole history.
 Outcome<std::vector<Shift>> shifts_in_range(sqlite::Connection& db, rules::Instant from, rules::Instant to);
 
 // The shift with this id; no such row is a database failure like any other ("Local database

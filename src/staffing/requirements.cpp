@@ -3,6 +3,7 @@
 #include "db/errors.h"
 #include "records/catalog_rows.h"
 #include "records/company_settings.h"
+#include "records/shift_reads.h"
 #include "rules/time_model.h"
 
 #include <algorithm>
@@ -30,12 +31,6 @@ constexpr const char* kCoverageSql =
     "SELECT DISTINCT employee_id FROM shifts WHERE ((start_utc<=? AND end_utc>=?) OR (shift_name<>'' AND "
     "shift_name=? AND substr(start_local,1,10)=? AND start_utc<? AND end_utc>?)) AND (?='' OR role=? COLLATE "
     "NOCASE) AND location=? COLLATE NOCASE";
-
-// Every shift that can cover a requirement overlaps its interval, so one read of the shifts overlapping
-// the union of the intervals holds them all.
-constexpr const char* kOverlappingShiftsSql =
-    "SELECT employee_id,start_utc,end_utc,shift_name,start_local,role,location FROM shifts "
-    "WHERE start_utc<? AND end_utc>?";
 
 // What the interval and coverage rules read of one requirement, from a request's object or a stored
 // row; a text or a number absent from the object (or of another type) is nullopt.
@@ -209,23 +204,10 @@ struct WeekShift {
   std::string_view role;
 };
 
-// The texts of one row of kOverlappingShiftsSql, for a grouping made from rows read for it.
-struct OverlapRow {
-  std::string employee;
-  rules::Instant start = 0;
-  rules::Instant end = 0;
-  std::string shift_name;
-  std::string start_local;
-  std::string role;
-  std::string location;
-};
-
-// The shifts overlapping [from, to), grouped by ASCII-folded location and ordered by start. Nullopt when
-// a row holds a value of an unexpected type: SQL compares such values by its own type rules, so those
-// rows are left to the queries themselves.
+// The shifts overlapping [from, to), grouped by ASCII-folded location and ordered by start; the
+// views point into the shifts the caller keeps.
 struct ShiftsByLocation {
   std::unordered_map<std::string, std::vector<WeekShift>> shifts;
-  std::deque<OverlapRow> rows;  // what the views point into, unless the caller keeps the shifts
 };
 
 // Views rather than copies, and one folding per location rather than per shift: the load groups a
@@ -260,49 +242,47 @@ class ShiftGrouper {
   std::unordered_map<std::string_view, uint32_t> employees_;
 };
 
-Outcome<std::optional<ShiftsByLocation>> read_overlapping_shifts(sqlite::Connection& db, rules::Instant from,
-                                                                 rules::Instant to) {
-  auto stmt = db.cached(kOverlappingShiftsSql);
-  if (!stmt || !stmt->bind_all(to, from)) return fail(kLocalDbError);
-  std::deque<OverlapRow> rows;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(kLocalDbError);
-    if (!*row) break;
-    static constexpr int kTypes[] = {SQLITE_TEXT, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_TEXT,
-                                     SQLITE_TEXT, SQLITE_TEXT,    SQLITE_TEXT};
-    for (int column = 0; column < 7; ++column) {
-      if (stmt->column_type(column) != kTypes[column]) return std::optional<ShiftsByLocation>();
-    }
-    auto employee = stmt->text(0);
-    auto start = stmt->integer(1);
-    auto end = stmt->integer(2);
-    auto shift_name = stmt->text(3);
-    auto start_local = stmt->text(4);
-    auto role = stmt->text(5);
-    auto location = stmt->text(6);
-    if (!employee || !start || !end || !shift_name || !start_local || !role || !location) return fail(kLocalDbError);
-    rows.push_back(OverlapRow{std::move(*employee), *start, *end, std::move(*shift_name), std::move(*start_local),
-                              std::move(*role), std::move(*location)});
-  }
-  ShiftGrouper grouper;
-  for (const OverlapRow& row : rows) {
-    grouper.add(row.employee, row.start, row.end, row.shift_name, row.start_local, row.role, row.location);
-  }
-  ShiftsByLocation week = grouper.finish();
-  week.rows = std::move(rows);  // a deque's elements keep their place when it is moved
-  return std::optional<ShiftsByLocation>(std::move(week));
-}
-
-// The same grouping from shifts the caller already read for a window holding [from, to), and keeps
-// while the grouping is used.
-ShiftsByLocation group_known_shifts(const std::vector<Shift>& shifts, rules::Instant from, rules::Instant to) {
-  ShiftGrouper grouper;
+// Adds the shifts of `shifts` that overlap `window` and that `kept` accepts.
+template <class Keep>
+void add_overlapping(ShiftGrouper& grouper, const std::vector<Shift>& shifts, rules::Window window, Keep kept) {
   for (const Shift& shift : shifts) {
-    if (shift.start_utc < to && shift.end_utc > from) {
+    if (shift.start_utc < window.to && shift.end_utc > window.from && kept(shift)) {
       grouper.add(shift.employee_id(), shift.start_utc, shift.end_utc, shift.shift_name(), shift.start_local(),
                   shift.role(), shift.location());
     }
+  }
+}
+
+// The shifts overlapping `window`, grouped; `read` keeps the rows the grouping's views point into.
+// What `known` holds is taken from it, and only the parts of the window beyond its window are read:
+// a week whose last night's requirement ends after the week reads that night, not the week again.
+// A shift read there that also reaches into `known`'s window is in `known` already.
+Outcome<ShiftsByLocation> group_overlapping(sqlite::Connection& db, rules::Window window, const KnownShifts* known,
+                                            std::deque<std::vector<Shift>>& read) {
+  auto read_range = [&](rules::Instant from, rules::Instant to) -> Outcome<const std::vector<Shift>*> {
+    auto shifts = shifts_in_range(db, from, to);
+    if (!shifts) return fail(shifts.error());
+    return &read.emplace_back(std::move(*shifts));
+  };
+  auto any = [](const Shift&) { return true; };
+  ShiftGrouper grouper;
+  if (known == nullptr) {
+    auto shifts = read_range(window.from, window.to);
+    if (!shifts) return fail(shifts.error());
+    add_overlapping(grouper, **shifts, window, any);
+    return grouper.finish();
+  }
+  const rules::Window held = known->window;
+  add_overlapping(grouper, known->shifts, window, any);
+  if (window.from < held.from) {
+    auto before = read_range(window.from, std::min(window.to, held.from));
+    if (!before) return fail(before.error());
+    add_overlapping(grouper, **before, window, [&held](const Shift& shift) { return shift.end_utc <= held.from; });
+  }
+  if (held.to < window.to) {
+    auto after = read_range(std::max(window.from, held.to), window.to);
+    if (!after) return fail(after.error());
+    add_overlapping(grouper, **after, window, [&held](const Shift& shift) { return shift.start_utc >= held.to; });
   }
   return grouper.finish();
 }
@@ -326,7 +306,9 @@ uint64_t count_in_memory(const ShiftsByLocation& week, const CoverageQuery& quer
   return static_cast<uint64_t>(std::ranges::distance(hits.begin(), std::ranges::unique(hits).begin()));
 }
 
-// The counts of the requirements behind `queries`, in order, from one read of the shifts involved.
+// The counts of the requirements behind `queries`, in order, from one read of the shifts involved:
+// every shift that can cover a requirement overlaps its interval, so the shifts overlapping the union
+// of the intervals hold them all.
 Outcome<std::vector<uint64_t>> count_all(sqlite::Connection& db, const std::vector<CoverageQuery>& queries,
                                          const KnownShifts* known) {
   std::vector<uint64_t> counts;
@@ -334,23 +316,11 @@ Outcome<std::vector<uint64_t>> count_all(sqlite::Connection& db, const std::vect
   counts.reserve(queries.size());
   auto from = std::ranges::min(queries, {}, &CoverageQuery::start_utc).start_utc;
   auto to = std::ranges::max(queries, {}, &CoverageQuery::end_utc).end_utc;
-  Outcome<std::optional<ShiftsByLocation>> week = std::optional<ShiftsByLocation>();
-  if (known != nullptr && known->window.from <= from && to <= known->window.to) {
-    week = std::optional<ShiftsByLocation>(group_known_shifts(known->shifts, from, to));
-  } else {
-    week = read_overlapping_shifts(db, from, to);
-  }
+  std::deque<std::vector<Shift>> read;
+  auto week = group_overlapping(db, rules::Window{from, to}, known, read);
   if (!week) return fail(week.error());
-  if (!*week) {
-    for (const CoverageQuery& query : queries) {
-      auto count = count_with_sql(db, query);
-      if (!count) return fail(count.error());
-      counts.push_back(*count);
-    }
-    return counts;
-  }
   std::vector<uint32_t> hits;
-  for (const CoverageQuery& query : queries) counts.push_back(count_in_memory(**week, query, hits));
+  for (const CoverageQuery& query : queries) counts.push_back(count_in_memory(*week, query, hits));
   return counts;
 }
 

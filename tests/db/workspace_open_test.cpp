@@ -134,6 +134,27 @@ TEST(OpenWorkspace, CreatesAdoptsMigratesOrRefuses) {
        kLegacyShifts},
       {"version 1 with a shift of no employee", [](auto& db) { v1_with_shift(db, "gone", 0, 3600); }, "me", {},
        kLegacyShifts},
+      {"version 1 with a shift of no length",
+       [](auto& db) {
+         exec(db, "PRAGMA ignore_check_constraints=ON");  // as a hand edit can
+         v1_with_shift(db, "e1", 3600, 3600);
+       },
+       "me", {}, kLegacyShifts},
+      // A week's read takes only each employee's last shift starting before the week.
+      {"version 1 with overlapping shifts of one employee",
+       [](auto& db) {
+         v1_with_shift(db, "e1", 0, 7200);
+         exec(db, "INSERT INTO shifts SELECT 's2',employee_id,3600,10800,timezone,start_local,end_local,break_minutes,"
+                  "role,notes FROM shifts");
+       },
+       "me", {}, kLegacyShifts},
+      {"version 1 with touching shifts of one employee",
+       [](auto& db) {
+         v1_with_shift(db, "e1", 0, 3600);
+         exec(db, "INSERT INTO shifts SELECT 's2',employee_id,3600,7200,timezone,start_local,end_local,break_minutes,"
+                  "role,notes FROM shifts");
+       },
+       "me", {"pre-migration-v2"}, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,4 +1,5 @@
 #include "db/errors.h"
+#include "db/schema.h"
 #include "records/shift_json.h"
 #include "records/shift_reads.h"
 #include "records/shift_writes.h"
@@ -218,12 +219,23 @@ TEST(ShiftTextTest, KeyReadsBackAsItsOwnShiftOnly) {
 
 // The index ranges and a whole-table read answer the same rows in the same order, byte for byte,
 // for every window over a fixture of long, overnight and boundary shifts, ties and ids beyond ASCII;
-// also after writes of this connection and of another one.
+// also after writes of this connection and of another one. Shifts of one employee never overlap,
+// as every write refuses it, so several employees hold the fixture.
 class ShiftRangeReadTest : public ShiftsTest {
  protected:
   static constexpr int64_t kDay = 86400;
   static constexpr int64_t kStart = 1'740'000'000;
+  static constexpr const char* kCyId = "2b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60";
+  static constexpr const char* kDeeId = "3b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60";
+  static constexpr const char* kEveId = "4b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60";
+  static constexpr const char* kFayId = "5b8a6c1e-2f43-4d5a-9e61-7c2d3b4a5f60";
 
+  void SetUp() override {
+    ShiftsTest::SetUp();
+    for (const char* id : {kCyId, kDeeId, kEveId, kFayId}) {
+      exec("INSERT INTO employees VALUES('" + std::string(id) + "','E','','','',NULL,NULL,1)");
+    }
+  }
   // Every shift overlapping [from, to), read from the whole table.
   std::string scanned(int64_t from, int64_t to) {
     auto stmt = db_.prepare(
@@ -236,6 +248,7 @@ class ShiftRangeReadTest : public ShiftsTest {
   }
   void expect_same_answers(const char* stage) {
     SCOPED_TRACE(stage);
+    ASSERT_FALSE(has_overlapping_shifts(db_).value());
     for (int64_t from = kStart - 3 * kDay; from < kStart + 12 * kDay; from += kDay / 4 + 17) {
       for (int64_t length : {int64_t{1}, kDay, 7 * kDay}) {
         auto ranged = shifts_in_range(db_, from, from + length);
@@ -256,16 +269,17 @@ TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
   upsert(shift("whole-day", kStart + 6 * kDay + 1, kStart + 7 * kDay + 1, kBobId));
   expect_same_answers("shifts of a day at most");
 
-  upsert(shift("week-long", kStart - 2 * kDay, kStart + 5 * kDay));  // longer than a day
+  upsert(shift("week-long", kStart - 5 * kDay, kStart + 2 * kDay, kCyId));  // longer than a day
   upsert(shift("ends-at-a-window", kStart, kStart + kDay / 4 + 17, kBobId));
   upsert(shift("same-start-b", kStart + 3 * kDay, kStart + 3 * kDay + 3600, kBobId));
   upsert(shift("same-start-a", kStart + 3 * kDay, kStart + 3 * kDay + 7200));
-  upsert(shift("\xC3\xA9-after-ascii", kStart + 3 * kDay, kStart + 3 * kDay + 60));
-  upsert(shift("Z-before-lower-case", kStart + 3 * kDay, kStart + 3 * kDay + 60, kBobId));
+  upsert(shift("\xC3\xA9-after-ascii", kStart + 3 * kDay, kStart + 3 * kDay + 60, kDeeId));
+  upsert(shift("Z-before-lower-case", kStart + 3 * kDay, kStart + 3 * kDay + 60, kCyId));
+  // Many shifts of one employee before most windows: only the last of them can reach into one.
   for (int i = 0; i < 40; ++i) {
-    upsert(shift("short-" + std::to_string(i), kStart + i * 7000, kStart + i * 7000 + 3600, i % 2 ? kAnnId : kBobId));
+    upsert(shift("short-" + std::to_string(i), kStart + i * 7000, kStart + i * 7000 + 3600, i % 2 ? kEveId : kFayId));
   }
-  // As a hand edit left it: a shift of no length.
+  // As a hand edit left it: a shift of no length, the last before some windows.
   exec("PRAGMA ignore_check_constraints=ON");
   exec("INSERT INTO shifts VALUES('no-length','" + std::string(kAnnId) + "'," + std::to_string(kStart + 2 * kDay) + "," +
        std::to_string(kStart + 2 * kDay) + ",'UTC','x','y',0,'','','','')");
@@ -273,18 +287,19 @@ TEST_F(ShiftRangeReadTest, IndexRangesAnswerLikeTheWholeTable) {
   expect_same_answers("fixture");
 
   // Written through this connection after a read: a longer shift than any before.
-  upsert(shift("ten-days", kStart - 4 * kDay, kStart + 6 * kDay, kBobId));
+  upsert(shift("ten-days", kStart + 4 * kDay, kStart + 14 * kDay, kEveId));
   expect_same_answers("after a longer shift of this connection");
 
-  // Written by another connection: as long as a shift may be, starting 31 days before a window.
-  exec_elsewhere("INSERT INTO shifts VALUES('other-connection','" + std::string(kAnnId) + "'," +
+  // Written by another connection: as long as a shift may be, ending in a window.
+  exec_elsewhere("INSERT INTO shifts VALUES('other-connection','" + std::string(kDeeId) + "'," +
                  std::to_string(kStart + kDay - 31 * kDay) + "," + std::to_string(kStart + kDay) +
                  ",'UTC','x','y',0,'','','','')");
   expect_same_answers("after a write of another connection");
   EXPECT_EQ(ids_in(kStart + kDay - 1, kStart + kDay).front(), "other-connection");
 }
 
-// A week-long shift of the first, a middle or the last of many employees is found.
+// A week-long shift of the first, a middle or the last of many employees is found, in place of
+// that employee's daily shifts.
 TEST_F(ShiftRangeReadTest, ALongShiftOfAnyEmployeeIsFound) {
   auto employee = [](int index) { return "employee-" + std::to_string(index); };
   std::string employees;
@@ -301,7 +316,8 @@ TEST_F(ShiftRangeReadTest, ALongShiftOfAnyEmployeeIsFound) {
   exec_elsewhere("INSERT INTO employees VALUES" + employees + "; INSERT INTO shifts VALUES" + rows);
   expect_same_answers("shifts of a day at most");
   auto planted = [&](const std::string& owner, int64_t start, int64_t end) {
-    exec_elsewhere("DELETE FROM shifts WHERE id='planted'");
+    exec_elsewhere("DELETE FROM shifts WHERE id='planted' OR (employee_id='" + owner + "' AND start_utc<" +
+                   std::to_string(end) + " AND end_utc>" + std::to_string(start) + ")");
     exec_elsewhere("INSERT INTO shifts VALUES('planted','" + owner + "'," + std::to_string(start) + "," +
                    std::to_string(end) + ",'UTC','x','y',0,'','','','')");
   };

@@ -1,6 +1,7 @@
 #include "staffing/requirements.h"
 
 #include "records/company_settings.h"
+#include "records/shift_reads.h"
 #include "requirement_fixture.h"
 
 #include <gtest/gtest.h>
@@ -306,8 +307,14 @@ TEST_F(WeekRequirementsTest, WeekCountsEqualTheSingleRequirementQuery) {
     if (!start) continue;  // a skipped local time
     std::string stored_local = local;
     if (pick(10) == 0) stored_local = "2024-10-2\xC3\xA9" + stored_local.substr(10);  // a non-ASCII date text
-    add_shift_at("e" + std::to_string(pick(25)), *start, *start + length * 60, stored_local, roles[pick(5)],
-                 locations[pick(4)], names[pick(6)]);
+    // Shifts of one employee never overlap: every write refuses it.
+    const std::string employee = "e" + std::to_string(pick(25));
+    const int64_t end = *start + length * 60;
+    if (count("SELECT count(*) FROM shifts WHERE employee_id='" + employee + "' AND start_utc<" + std::to_string(end) +
+              " AND end_utc>" + std::to_string(*start)) > 0) {
+      continue;
+    }
+    add_shift_at(employee, *start, end, stored_local, roles[pick(5)], locations[pick(4)], names[pick(6)]);
   }
   exec("COMMIT");
 
@@ -328,11 +335,28 @@ TEST_F(WeekRequirementsTest, WeekCountsEqualTheSingleRequirementQuery) {
   };
   ASSERT_GT(rows, 60);
   compare();
-  // A value of an unexpected type in a shift row leaves the comparisons to SQL's own type rules.
+  // Shifts the caller already holds for a window count as read, whichever part of the requirements'
+  // span the window leaves out: the week itself (its last night reaches beyond it), a part inside it,
+  // one at either end and one beside it.
+  auto at = [](const char* local) { return rules::local_to_utc(local, kZone, "earliest").value(); };
+  const auto expected = week_requirements_with_fill(db_, week).value();
+  const rules::Window windows[] = {{at("2024-10-21T00:00"), at("2024-10-28T00:00")},
+                                   {at("2024-10-23T09:00"), at("2024-10-25T17:00")},
+                                   {at("2024-10-19T00:00"), at("2024-10-22T07:00")},
+                                   {at("2024-10-26T10:00"), at("2024-10-30T00:00")},
+                                   {at("2024-11-02T00:00"), at("2024-11-03T00:00")}};
+  for (const rules::Window& window : windows) {
+    SCOPED_TRACE(window.from);
+    auto held = shifts_in_range(db_, window.from, window.to);
+    ASSERT_TRUE(held.has_value());
+    const KnownShifts known{*held, window};
+    EXPECT_EQ(week_requirements_with_fill(db_, week, &known).value(), expected);
+  }
+  // An instant no write stores fails the counts, as it fails the week's own read.
   add_shift("odd", "2024-10-22T05:00", "2024-10-22T20:00", "Cook", "North");
   exec("UPDATE shifts SET start_utc=start_utc+0.5 WHERE employee_id='odd'");
   ASSERT_EQ(count("SELECT count(*) FROM shifts WHERE typeof(start_utc)='real'"), 1);
-  compare();
+  EXPECT_EQ(week_requirements_with_fill(db_, week).error(), "Local database operation failed");
 }
 
 }  // namespace
