@@ -27,10 +27,6 @@ struct AppState {
   // Set when a failed restore could not put the original database back: the data then sit in the
   // rollback file, and opening the path again would create an empty workspace over them.
   bool workspace_locked = false;
-  // This process holds the data folder's instance lock, which keeps every other process out of the
-  // folder: a choice made in it needs no lock of its own (a second lock on the folder would wait
-  // for this process's own for ever).
-  bool data_folder_held = false;
 };
 
 }  // namespace qv

@@ -63,13 +63,6 @@ Outcome<std::string> local_profile_id(const AppState& state) {
   if (!platform::create_private_folders(state.data_folder)) {
     return std::unexpected(std::string("Cannot create local data directory"));
   }
-  // Chosen once under a lock on the data folder: two processes starting together on an empty
-  // folder would otherwise each choose an id and work in workspaces of their own.
-  std::optional<platform::FolderLock> choosing;
-  if (!state.data_folder_held && !choosing.emplace(state.data_folder).held()) {
-    return std::unexpected(std::string("Cannot create local data directory"));
-  }
-  if (auto kept = read_kept_id(id_file)) return *kept;
   // A choice that was ended before it took its name left its pending file; no other is under way.
   constexpr platform::WorkingFilePattern kPending[] = {{"", ".pending", {}}};
   platform::remove_working_files(state.data_folder, kPending);
@@ -91,7 +84,6 @@ SharedState::SharedState(std::filesystem::path data_folder, FileDialogs& dialogs
 void SharedState::guard_with(const platform::InstanceLock& lock) {
   std::lock_guard hold(mutex_);
   guard_ = &lock;
-  state_.data_folder_held = true;
 }
 
 void SharedState::close() {

@@ -26,8 +26,9 @@ std::filesystem::path workspace_database_path(const AppState& state, const std::
 Outcome<void> open_profile_workspace(AppState& state, const std::string& profile_id);
 
 // The id of the one local workspace profile: made once and kept in the data folder (a lost id file
-// adopts an existing profile folder). Fails with "Cannot create local data directory" when a new
-// id cannot be kept.
+// adopts an existing profile folder). Only for a data folder no other process works in (the caller
+// holds its instance lock, or works alone): two processes choosing at once would each keep an id of
+// their own. Fails with "Cannot create local data directory" when a new id cannot be kept.
 Outcome<std::string> local_profile_id(const AppState& state);
 
 // The mutex around the one AppState, with the poison flag an abnormal end sets.

@@ -3,7 +3,6 @@
 #include "base/text.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,21 +133,6 @@ size_t remove_working_files(const std::filesystem::path& folder, std::span<const
     if (::unlink(path.c_str()) == 0) ++removed;
   }
   return removed;
-}
-
-FolderLock::FolderLock(const std::filesystem::path& folder) {
-  fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return;
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    ::close(fd_);
-    fd_ = -1;
-    return;
-  }
-}
-
-FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace qv::platform

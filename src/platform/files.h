@@ -86,18 +86,4 @@ std::vector<std::filesystem::path> working_files_in(const std::filesystem::path&
 // that stays is tried again next time. Answers how many files were removed.
 size_t remove_working_files(const std::filesystem::path& folder, std::span<const WorkingFilePattern> patterns);
 
-// An exclusive lock on a folder (on the folder itself, so no file is made for it), held while the
-// object lives. Waits for another holder, in this process or any other.
-class FolderLock {
- public:
-  explicit FolderLock(const std::filesystem::path& folder);
-  ~FolderLock();
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
 }  // namespace qv::platform

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <thread>
 
 namespace qv {
 namespace {
@@ -30,7 +31,14 @@ TEST(ProfileId, ProcessesStartingTogetherChooseOne) {
     // A choice that was killed before it took its name leaves its pending file.
     fs::create_directories(data);
     std::ofstream(data / "6e1c7f0a-2b3d-4c5e-8f90-a1b2c3d4e5f6.pending") << "local-lost\n";
+    // Each chooses once it holds the folder, as the program and the driver do before any operation.
     auto ids = test::race_in_processes(3, [&](int) {
+      auto lock = platform::InstanceLock::take(data, "test");
+      while (!lock.held()) {
+        if (lock.state() == platform::InstanceLock::State::unavailable) return "error: " + lock.unavailable_message();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.try_again();
+      }
       AppState state;
       state.data_folder = data;
       auto id = local_profile_id(state);
@@ -38,7 +46,7 @@ TEST(ProfileId, ProcessesStartingTogetherChooseOne) {
     });
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 1u) << ids[0] << " " << ids[1] << " " << ids[2];
     EXPECT_EQ(ids[0].rfind("local-", 0), 0u) << ids[0];
-    EXPECT_EQ(names_in(data), std::set<std::string>{"profile-id"});
+    EXPECT_EQ(names_in(data), (std::set<std::string>{"instance.lock", "profile-id"}));
   }
 }
 
