@@ -26,8 +26,8 @@ struct Window {
 };
 
 // The longest a shift may last, 31 days. Every write refuses a longer shift, and so do a restore and
-// the migration of an older file, so the reads of the shifts reaching into a window look back no
-// further than this.
+// the migration of an older file, so a search for the shifts that reach an instant (a new shift's
+// overlap check) looks back no further than this.
 inline constexpr Instant kLongestShiftSeconds = 2'678'400;
 
 inline constexpr const char* kSkippedTimeError = "This local time does not exist during daylight saving transition";

@@ -112,7 +112,8 @@ TEST(OpenWorkspace, CreatesAdoptsMigratesOrRefuses) {
        "Local database operation failed"},
       {"newer version", [](auto& db) { exec(db, "PRAGMA user_version=4"); }, "me", {},
        "Database is from a newer app version"},
-      // The reads of a week look back 31 days and find shifts through their employees.
+      // A write's overlap check looks back 31 days; a week's read finds shifts through their employees
+      // and takes only each one's last shift before the week.
       {"version 1 with a shift of 31 days", [](auto& db) { v1_with_shift(db, "e1", 0, 2'678'400); }, "me",
        {"pre-migration-v2"}, nullptr},
       {"version 1 with a longer shift", [](auto& db) { v1_with_shift(db, "e1", 0, 2'678'401); }, "me", {},
