@@ -529,7 +529,9 @@ describe("saves with warnings", () => {
     expect(errorBanner()).toBe(text);
     expect(noticeBanner()).toBeNull();
     expect(complete).not.toHaveBeenCalled();
-    expect(screen.getByRole("dialog", { name: "Review scheduling warnings" })).toBeTruthy();
+    // Said in the dialog too, whose backdrop covers the banner.
+    const dialog = screen.getByRole("dialog", { name: "Review scheduling warnings" });
+    expect(within(dialog).getByText(text).closest("[role=alert]")).not.toBeNull();
   });
 
   it("ignores Escape and × while the override runs, and drops the warnings with them otherwise", async () => {

@@ -16,6 +16,7 @@ import {
   giveFocusToScreen,
   type FocusKeeper,
 } from "../shared/focusReturn";
+import { NO_PAGE_ERROR, PageErrorContext, type PageError } from "../shared/pageError";
 import { TimeFormatContext } from "../shared/timeFields";
 import { WeekStartContext } from "../shared/CalendarPicker";
 import { WeekPicker } from "../shared/WeekPicker";
@@ -66,7 +67,10 @@ interface FocusBack {
 export function AppFrame() {
   const [tab, setTab] = useState<Tab>("Schedule");
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
+  // Handed to the dialogs too: an open one covers the banner.
+  const [pageError, setPageError] = useState<PageError>(NO_PAGE_ERROR);
+  const setError = useCallback((text: string) => setPageError({ text }), []);
+  const error = pageError.text;
   const [notice, setNotice] = useState("");
   const [pending, setPending] = useState<PendingWarnings | null>(null);
   // Counts finished actions, so that the focus is put back once the controls they disabled are enabled.
@@ -214,15 +218,20 @@ export function AppFrame() {
           <Banner kind="error" text={error} onDismiss={() => dismiss(setError)} />
           <Banner kind="success" text={notice} onDismiss={() => dismiss(setNotice)} />
         </div>
-        {/* Dialogs of the screens give the focus back through the frame once an action ends. */}
-        <FocusKeeperContext.Provider value={keeper}>{body}</FocusKeeperContext.Provider>
+        {/* Dialogs of the screens give the focus back through the frame once an action ends, and show
+            the error of an action that failed while they were open. */}
+        <FocusKeeperContext.Provider value={keeper}>
+          <PageErrorContext.Provider value={pageError}>{body}</PageErrorContext.Provider>
+        </FocusKeeperContext.Provider>
         <div className="saving" role="status">
           {busy ? "Working…" : ""}
         </div>
       </main>
       {pending && (
         <FocusKeeperContext.Provider value={keeper}>
-          <WarningsDialog pending={pending} busy={busy} run={runAction} onDrop={() => setPending(null)} />
+          <PageErrorContext.Provider value={pageError}>
+            <WarningsDialog pending={pending} busy={busy} run={runAction} onDrop={() => setPending(null)} />
+          </PageErrorContext.Provider>
         </FocusKeeperContext.Provider>
       )}
     </div>

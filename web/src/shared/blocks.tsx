@@ -2,6 +2,7 @@
 
 import { useCallback, useContext, useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { DialogReturnContext, FocusKeeperContext, focusedControl, giveFocusNear } from "./focusReturn";
+import { PageErrorContext } from "./pageError";
 import logoUrl from "../assets/quorvale-logo.jpg";
 
 // The control sits inside the label, so clicking the label focuses it. A control that has a hint
@@ -46,6 +47,9 @@ export function Modal({
   // save's warnings), it came from where that action started.
   const [opener] = useState(() => focusedControl() ?? keeper.actionOrigin());
   const returnTo = useCallback(() => (opener?.isConnected ? opener : underneath()), [opener, underneath]);
+  // An error the page showed before the dialog opened is about something else: the banner keeps it.
+  const pageError = useContext(PageErrorContext);
+  const [openedOver] = useState(pageError);
 
   useLayoutEffect(() => {
     const element = dialog.current!;
@@ -94,7 +98,25 @@ export function Modal({
         </button>
       </header>
       <DialogReturnContext.Provider value={returnTo}>{children}</DialogReturnContext.Provider>
+      <DialogError text={pageError === openedOver ? "" : pageError.text} />
     </dialog>
+  );
+}
+
+// The page's error banner lies under an open dialog and its backdrop, out of sight, and out of reach
+// of screen readers too, as everything outside a modal dialog is inert: the error is shown here as
+// well, and only this copy is announced. As the banner's, its region stays in the dialog while it is
+// empty. It comes last, so that it pushes nothing under the pointer: the dialog grows downwards, and
+// only a dialog taller than the window scrolls to bring it into view.
+function DialogError({ text }: { text: string }) {
+  const region = useRef<HTMLParagraphElement>(null);
+  useEffect(() => {
+    if (text !== "") region.current?.scrollIntoView?.({ block: "nearest" });
+  }, [text]);
+  return (
+    <p ref={region} className="dialog-error" role="alert">
+      {text}
+    </p>
   );
 }
 

@@ -139,7 +139,9 @@ describe("the employee dialog", () => {
     submit("Save employee");
 
     expect(shell.of("employee_save")[0].payload).toEqual({ ...bare, roles: [], role: "", locations: ["Harbour"], active: false });
-    expect((await screen.findByText("Employee name is required")).closest("[role=alert]")).not.toBeNull();
+    // Said in the dialog too: the banner lies under its backdrop.
+    const said = await within(dialogNamed("Edit employee")).findByText("Employee name is required");
+    expect(said.closest("[role=alert]")).not.toBeNull();
     expect(errorBanner()).toBe("Employee name is required");
     expect(within(dialogNamed("Edit employee")).getByText("Harbour", { selector: ".role-chip" })).toBeTruthy();
     submit("Cancel");

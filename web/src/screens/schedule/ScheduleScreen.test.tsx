@@ -63,6 +63,12 @@ const button = (name: string | RegExp, within_: HTMLElement = document.body) =>
 const dialog = (name: string) => screen.getByRole("dialog", { name });
 const notice = () => document.querySelector(".banner.success span")?.textContent ?? null;
 const errorBanner = () => document.querySelector(".banner.error span")?.textContent ?? null;
+// What a dialog's alerts say now; the region for a failed action's error stays in it while empty.
+const alertsIn = (element: HTMLElement) =>
+  within(element)
+    .getAllByRole("alert")
+    .map((alert) => alert.textContent)
+    .filter((text) => text !== "");
 const loads = () => shell.of("load").length;
 const cell = (name: string) => screen.getByRole("group", { name });
 const settle = () => act(async () => {});
@@ -125,9 +131,9 @@ describe("the shift editor", () => {
       "Ben Kim · Recommended",
       "Ana Ortiz · Not available: Shift is outside weekly availability",
     ]);
-    expect(within(editor).getByRole("alert").textContent).toBe(
+    expect(alertsIn(editor)).toEqual([
       "Shift is outside weekly availability. You may select this employee; saving requires an explicit manager override.",
-    );
+    ]);
     expect(employeeSelect.disabled).toBe(false);
   });
 
@@ -216,7 +222,7 @@ describe("the shift editor", () => {
     });
     const editor = await openStoredShift();
     await settle();
-    expect(within(editor).getByRole("alert").textContent).toBe("Recommendations unavailable: Complete company setup first");
+    expect(alertsIn(editor)).toEqual(["Recommendations unavailable: Complete company setup first"]);
     expect((within(editor).getByRole("combobox", { name: "Employee" }) as HTMLSelectElement).disabled).toBe(true);
     expect((button("Save shift", editor) as HTMLButtonElement).disabled).toBe(true);
     expect((button("Duplicate original shift", editor) as HTMLButtonElement).disabled).toBe(false);
@@ -311,6 +317,33 @@ describe("the shift editor", () => {
     expect(shell.of("shift_delete")[0].payload).toEqual({ id: "s-ana" });
     expect(notice()).toBe("Shift deleted.");
     expect(screen.queryByRole("dialog", { name: "Edit shift" })).toBeNull();
+  });
+
+  it("says in the editor why an action failed, keeps its values, and drops the text when the next action starts", async () => {
+    const overlap = "Shift overlaps another shift for this employee";
+    shell.answer("shift_duplicate", () => {
+      throw overlap;
+    });
+    const editor = await openStoredShift();
+    await settle();
+    const notes = within(editor).getByRole("textbox", { name: "Local notes" }) as HTMLTextAreaElement;
+    fireEvent.change(notes, { target: { value: "keys" } });
+    fireEvent.click(button("Duplicate original shift", editor));
+    await settle();
+    expect([errorBanner(), alertsIn(editor), dialog("Edit shift") === editor, notes.value]).toEqual([overlap, [overlap], true, "keys"]);
+
+    shell.answer("shift_save", null);
+    await answered(editor);
+    fireEvent.click(button("Save shift", editor));
+    await settle();
+    expect([errorBanner(), alertsIn(editor)]).toEqual([null, []]);
+    await shell.held("shift_save")[0].reject(overlap); // the same text once more is said once more
+    expect([errorBanner(), alertsIn(editor)]).toEqual([overlap, [overlap]]);
+
+    // Opened again over the banner's error: that error was about an earlier try.
+    fireEvent.click(button("Cancel", editor));
+    fireEvent.click(within(cell("Night on Jun 11")).getByRole("button", { name: /Ana Ortiz/ }));
+    expect([errorBanner(), alertsIn(dialog("Edit shift"))]).toEqual([overlap, []]);
   });
 
   it("opens a new shift from the grid at 09:00 to 17:00 with the employee's first role, offering shift types", async () => {
@@ -745,7 +778,7 @@ describe("the week's actions", () => {
     expect(preview.disabled).toBe(true);
     fireEvent.blur(target);
     expect(target.value).toBe("6/20/2024x");
-    expect(within(copy).getByRole("alert").textContent).toBe("Enter a date such as 2026-12-15 or 12/15/2026.");
+    expect(alertsIn(copy)).toEqual(["Enter a date such as 2026-12-15 or 12/15/2026."]);
   });
 
   it("prints the chosen layout; a cancelled save dialog keeps the print dialog open", async () => {
