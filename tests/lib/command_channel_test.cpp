@@ -80,7 +80,9 @@ TEST(JsonTextAsIs, AgreesWithDumpForEveryByteAtEveryPlace) {
         const std::string dumped = dump_json(Json(text));
         const bool printable = byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
         EXPECT_EQ(json_text_as_is(text), printable) << length << " " << place << " " << byte;
-        if (printable) EXPECT_EQ(dumped, "\"" + text + "\"") << length << " " << place << " " << byte;
+        if (printable) {
+          EXPECT_EQ(dumped, "\"" + text + "\"") << length << " " << place << " " << byte;
+        }
         std::string appended;
         append_json_text(text, appended);
         EXPECT_EQ(appended, dumped) << length << " " << place << " " << byte;

@@ -360,7 +360,9 @@ TEST_F(ExportCrashTest, TheFolderIsAsItWasOrHoldsTheWholeNewFile) {
         if (point.named) {
           expected.insert(destination.filename().string());
           EXPECT_TRUE(whole_export(read_bytes(destination), format));
-          if (replacing) EXPECT_EQ(fs::status(destination).permissions(), kOldPermissions);
+          if (replacing) {
+            EXPECT_EQ(fs::status(destination).permissions(), kOldPermissions);
+          }
         } else if (replacing) {
           EXPECT_EQ(read_bytes(destination), old_content);
         }

@@ -200,7 +200,9 @@ TEST(ShiftTextTest, KeyReadsBackAsItsOwnShiftOnly) {
     auto read_back = shift_from_equality_key(equality_key(stored));
     EXPECT_NE(read_back, shift) << c.key << " " << c.value.dump();
     // A key that some row has reads back as that row.
-    if (read_back) EXPECT_EQ(equality_key(shift_to_json(*read_back)), equality_key(stored)) << c.key;
+    if (read_back) {
+      EXPECT_EQ(equality_key(shift_to_json(*read_back)), equality_key(stored)) << c.key;
+    }
   }
   // Numbers written otherwise than a row's key writes them are no row's key.
   const std::string key = equality_key(tree);
