@@ -13,6 +13,9 @@ export default defineConfig({
   server: { port: 1420, strictPort: true },
   build: {
     outDir: "dist",
+    // The language level the page is written for, left as it is: nothing is rewritten for browsers
+    // older than the web views of 2023.
+    target: ["chrome111", "edge111", "firefox114", "safari16.4", "ios16.4"],
     emptyOutDir: true,
     // Anything inlined as a data: URL would be a script or font that the page's policy refuses.
     assetsInlineLimit: 0,
