@@ -3,6 +3,8 @@ import react from "@vitejs/plugin-react";
 import { fileURLToPath } from "node:url";
 
 const fontFolder = fileURLToPath(new URL("./node_modules/@expo-google-fonts/noto-sans/400Regular", import.meta.url));
+// The contract test reads the native side's sources as text; the test run alone may reach them.
+const testedFolders = [fileURLToPath(new URL(".", import.meta.url)), fileURLToPath(new URL("../src", import.meta.url))];
 
 export default defineConfig({
   plugins: [react()],
@@ -10,7 +12,7 @@ export default defineConfig({
     // The stylesheet names the font through this alias, so Vite copies it into the build with a content hash.
     alias: { "@noto-sans": fontFolder },
   },
-  server: { port: 1420, strictPort: true },
+  server: { port: 1420, strictPort: true, fs: process.env.VITEST ? { allow: testedFolders } : {} },
   build: {
     outDir: "dist",
     // The language level the page is written for, left as it is: nothing is rewritten for browsers

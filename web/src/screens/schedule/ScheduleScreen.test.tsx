@@ -76,7 +76,13 @@ const settle = () => act(async () => {});
 const answered = (editor: HTMLElement) =>
   waitFor(() => expect((button("Save shift", editor) as HTMLButtonElement).disabled).toBe(false));
 // The page's own timers from here on run on the test's clock, which `pause` moves on.
-const takeTheClock = () => vi.useFakeTimers({ toFake: ["Date", "setTimeout", "clearTimeout"], now: Date.now() });
+// The clock that fakes Date alone is put back first: a second useFakeTimers over it would leave the
+// timers real.
+const takeTheClock = () => {
+  const now = Date.now();
+  vi.useRealTimers();
+  vi.useFakeTimers({ toFake: ["Date", "setTimeout", "clearTimeout"], now });
+};
 const pause = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 // A date-and-time field's two parts as one local date-time text.
 const shownLocal = (container: HTMLElement, name: string) => {
