@@ -1,8 +1,10 @@
 // Writes the package's copyright file in Debian's machine-readable format (copyright-format 1.0):
-// the program, every npm package bundled into the page (the runtime dependencies in the page's lock
-// file, not its build and test tools), each with the licence file it was installed with, and the
-// fonts the program embeds, each with its font licence.
+// the program, the header-only libraries compiled into it with the notices of the Debian packages
+// they were installed from, every npm package bundled into the page (the runtime dependencies in
+// the page's lock file, not its build and test tools), each with the licence file it was installed
+// with, and the fonts the program embeds, each with its font licence.
 // usage: node package/copyright.mjs <repository> <output file> <font file>...
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
@@ -93,6 +95,59 @@ function fontPackage(file) {
   return { name: installed.name, version: installed.version, text };
 }
 
+// Code from headers that the compiler puts into the program itself: nlohmann/json whole (its
+// parser, serializer and number tables), and Abseil's time functions that are inlined (the rest of
+// Abseil is its shared libraries, a dependency of the package with a copyright file of its own).
+const headerLibraries = [
+  { name: "nlohmann/json", debianPackage: "nlohmann-json3-dev", files: "usr/include/nlohmann/*" },
+  { name: "Abseil", debianPackage: "libabsl-dev", files: "usr/include/absl/*" },
+];
+
+// A Debian copyright file's paragraphs as maps of field to value (continuation lines kept).
+function debianParagraphs(text) {
+  return text
+    .replace(/\r\n?/g, "\n")
+    .split(/\n[ \t]*\n/)
+    .map((block) => {
+      const fields = new Map();
+      let current = null;
+      for (const line of block.split("\n")) {
+        const field = line.match(/^([A-Za-z-]+):[ \t]?(.*)$/);
+        if (field) {
+          current = field[1];
+          fields.set(current, field[2]);
+        } else if (current !== null && /^[ \t]/.test(line)) {
+          fields.set(current, `${fields.get(current)}\n${line.slice(1)}`);
+        }
+      }
+      return fields;
+    })
+    .filter((fields) => fields.size > 0);
+}
+
+// The notices of a header-only library, from the copyright file of the Debian package it was
+// installed with: the paragraphs about its own files (not Debian's packaging, tests or tools),
+// their copyright lines, and the one licence they share with its text.
+function headerLibrary({ name, debianPackage, files }) {
+  const copyrightFile = `/usr/share/doc/${debianPackage}/copyright`;
+  if (!existsSync(copyrightFile)) fail(`no ${copyrightFile} (scripts/setup installs ${debianPackage})`);
+  const all = debianParagraphs(readFileSync(copyrightFile, "utf8"));
+  const own = all.filter((fields) => fields.has("Files") && !/^(debian|tests?|tools)\//.test(fields.get("Files")));
+  if (own.length === 0) fail(`${copyrightFile} has no paragraph about ${name}'s files`);
+  const licences = new Set(own.map((fields) => fields.get("License").split("\n")[0].trim()));
+  if (licences.size !== 1) fail(`${name}'s files are under more than one licence: ${[...licences].join(", ")}`);
+  const [licence] = licences;
+  const licenceText = (fields) => {
+    const [short, ...text] = (fields.get("License") ?? "").split("\n");
+    return short.trim() === licence ? text.join("\n") : "";
+  };
+  const text = [...own, ...all].map(licenceText).find((candidate) => candidate.trim() !== "");
+  if (!text) fail(`${copyrightFile} gives no text of the ${licence} licence`);
+  const copyright = own.flatMap((fields) => fields.get("Copyright").split("\n")).map((line) => line.trim()).filter(Boolean);
+  const version = execFileSync("dpkg-query", ["-W", "-f=${Version}", debianPackage], { encoding: "utf8" });
+  return { name, debianPackage, files, licence, text, copyright, version: version.replace(/^\d+:/, "").replace(/-[^-]*$/, "") };
+}
+
 const paragraphs = [
   [
     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
@@ -100,7 +155,8 @@ const paragraphs = [
     "Upstream-Contact: Quorvale <support@quorvale.com>",
     "Comment: The program embeds the page it shows, built from web/ with the npm",
     " packages listed below, and two fonts: Noto Sans Regular (also shown by the",
-    " page) and Noto Sans SC Thin, which PDF exports embed in part.",
+    " page) and Noto Sans SC Thin, which PDF exports embed in part. It is compiled",
+    " with code from the headers of two C++ libraries, also listed below.",
   ].join("\n"),
   [
     "Files: *",
@@ -113,6 +169,20 @@ const paragraphs = [
     ),
   ].join("\n"),
 ];
+
+for (const library of headerLibraries.map(headerLibrary)) {
+  paragraphs.push(
+    [
+      `Files: ${library.files}`,
+      `Copyright: ${library.copyright.join("\n ")}`,
+      `License: ${library.licence}`,
+      // Debian's licence text is in the format already, " ." for an empty line included.
+      library.text.split("\n").map((line) => ` ${line}`).join("\n"),
+      `Comment: ${library.name} ${library.version}: code of its headers, compiled into the program;`,
+      ` the notices are those of Debian's ${library.debianPackage}.`,
+    ].join("\n"),
+  );
+}
 
 for (const bundled of pagePackages()) {
   paragraphs.push(

@@ -76,8 +76,8 @@ constexpr std::string_view kUsage =
     "Plans the shifts of a company's staff in a desktop window. All data stay in one workspace in\n"
     "your data folder; quorvale-schedule(1) says where (FILES, ENVIRONMENT).\n"
     "\n"
-    "  --help     show this help and end\n"
-    "  --version  show the version and end\n";
+    "  -h, --help  show this help and end\n"
+    "  --version   show the version and end\n";
 
 // --help and --version are answered before anything else happens: no display, no data folder. Any
 // other argument goes to the hand-over, as before. The first of the two wins; nullopt for neither.

@@ -10,12 +10,13 @@
 #   - unpacked with dpkg -x into a scratch root: the program is stripped, carries no .comment
 #     section, no build path and no test probe, and is hardened as Debian builds programs
 #     (hardening-check: PIE, stack protector, fortify, RELRO, bind now); --version and --help
-#     answer without a display or a data folder; the copyright file gives React's licence (MIT) and
-#     the fonts' (OFL 1.1); the desktop entry passes desktop-file-validate and starts a program the
-#     package installs, the metainfo passes appstreamcli (and finds its desktop entry in the tree);
+#     answer without a display or a data folder, and -h as --help; the copyright file gives the
+#     licences of React (MIT), nlohmann/json (Expat), Abseil (Apache-2.0) and the fonts (OFL 1.1);
+#     the desktop entry passes desktop-file-validate and starts a program the package installs,
+#     the metainfo passes appstreamcli (and finds its desktop entry in the tree);
 #   - the unpacked program shows its data under Xvfb and Ctrl+Q ends it (start-unpacked.sh);
-#   - its files are dated SOURCE_DATE_EPOCH (the last commit's time), and built a second time the
-#     package is the same, byte for byte.
+#   - its files are dated SOURCE_DATE_EPOCH (the last commit's time) and have the usual modes, and
+#     built again, under umask 0022 and 0002, the package is the same, byte for byte.
 # usage: check-package.sh <output folder> <quorvale-dispatch>
 set -euo pipefail
 
@@ -62,6 +63,9 @@ files=$(grep -c '^-' "$out/contents.txt")
 epoch=$(git -C "$repo" log -1 --format=%ct 2>/dev/null ||
   dpkg-parsechangelog --file "$repo/package/changelog" --show-field Timestamp)
 dated=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')
+# Folders and programs rwxr-xr-x, other files rw-r--r--, whatever the builder's umask.
+other_modes=$(awk '$1 !~ /^(drwxr-xr-x|-rwxr-xr-x|-rw-r--r--)$/' "$out/contents.txt")
+[ -z "$other_modes" ] || fail "files of the package have other modes: $(head -n 3 <<<"$other_modes")"
 other_dates=$(TZ=UTC dpkg-deb --contents "$deb" | awk '{print $4 " " $5}' | grep -vxF "$dated" || true)
 [ -z "$other_dates" ] || fail "files of the package are not dated $dated: $(sort -u <<<"$other_dates" | head -n 3)"
 
@@ -108,17 +112,26 @@ version=$(env -i HOME="$scratch" "$program" --version) || fail "--version failed
 [ "$version" = "quorvale-schedule 2.0.0" ] || fail "--version printed: $version"
 usage=$(env -i HOME="$scratch" "$program" --help) || fail "--help failed"
 [[ "$usage" == "Usage: quorvale-schedule [--help | --version]"* ]] || fail "--help printed: $usage"
+short_usage=$(env -i HOME="$scratch" "$program" -h) || fail "-h failed"
+[ "$short_usage" = "$usage" ] || fail "-h printed other than --help: $short_usage"
+grep -q '^  -h, --help ' <<<"$usage" || fail "--help does not list -h: $usage"
 [ -z "$(ls -A "$scratch")" ] || fail "--version or --help wrote into HOME: $(ls -A "$scratch")"
 echo "check-package: --version: $version; --help: $(head -n 1 <<<"$usage")"
 
 copyright=$root/usr/share/doc/quorvale-schedule/copyright
 paragraph() { awk -v RS= -v ORS='\n\n' -v files="$1" 'index($0, "Files: " files) == 1' "$copyright"; }
-paragraph "web/node_modules/react/*" | grep -q "^License: MIT$" || fail "the copyright file gives React no MIT licence"
-paragraph "web/node_modules/react/*" | grep -q "^ Permission is hereby granted" || fail "the copyright file lacks React's licence text"
+# What the program holds from others: files, licence, the licence text's first words.
+for notice in "web/node_modules/react/*|MIT|Permission is hereby granted" \
+  "usr/include/nlohmann/*|Expat|Permission is hereby granted" \
+  "usr/include/absl/*|Apache-2.0|Licensed under the Apache License, Version 2.0"; do
+  IFS='|' read -r files licence text <<<"$notice"
+  paragraph "$files" | grep -qxF "License: $licence" || fail "the copyright file gives $files no $licence licence"
+  paragraph "$files" | grep -qF " $text" || fail "the copyright file lacks the licence text of $files"
+done
 fonts=$(grep -c "^License: OFL-1.1$" "$copyright")
 [ "$fonts" -eq 2 ] || fail "the copyright file gives $fonts fonts the OFL, not 2"
 grep -q "^ SIL OPEN FONT LICENSE Version 1.1" "$copyright" || fail "the copyright file lacks the OFL's text"
-echo "check-package: copyright: $(grep -c '^Files:' "$copyright") paragraphs, React under MIT, two fonts under the OFL 1.1"
+echo "check-package: copyright: $(grep -c '^Files:' "$copyright") paragraphs: React (MIT), nlohmann/json (Expat), Abseil (Apache-2.0), two fonts (OFL 1.1)"
 
 for size in "${icon_sizes[@]}"; do
   icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/com.quorvale.Schedule.png
@@ -136,11 +149,15 @@ appstreamcli validate-tree --no-net "$root/usr" || fail "appstreamcli refused th
 
 "$here/start-unpacked.sh" "$program" "$dispatch" "$out/window" || fail "the unpacked program did not run as it should"
 
-# The second build reuses the first one's compiled program (a build in a fresh folder gave the same
-# bytes when measured, and took minutes): the package is made again, from a fresh staging folder.
-again=$out/again
-"$repo/scripts/package" "$again" >"$out/package-again.log" 2>&1 ||
-  { tail -n 40 "$out/package-again.log" >&2; fail "scripts/package failed the second time"; }
-difference=$(cmp "$deb" "$again/$(basename "$deb")" 2>&1) || fail "built twice, the package differs: $difference"
-echo "check-package: built twice, the package is the same, byte for byte"
+# The later builds reuse the first one's compiled program (a build in a fresh folder gave the same
+# bytes when measured, and took minutes): the package is made again, from a fresh staging folder,
+# under the usual umask and under one that lets the group write.
+for mask in 0022 0002; do
+  again=$out/again-$mask
+  (umask "$mask" && "$repo/scripts/package" "$again") >"$out/package-again-$mask.log" 2>&1 ||
+    { tail -n 40 "$out/package-again-$mask.log" >&2; fail "scripts/package failed under umask $mask"; }
+  difference=$(cmp "$deb" "$again/$(basename "$deb")" 2>&1) ||
+    fail "built again under umask $mask, the package differs: $difference"
+done
+echo "check-package: built again under umask 0022 and 0002, the package is the same, byte for byte"
 echo "check-package: passed in $((SECONDS - started)) s"
