@@ -41,7 +41,7 @@ elseif(EXISTS ${QV_WEB_DIST}/index.html)
     DEPENDS ${QV_WEB_DIST}/index.html
     VERBATIM)
 else()
-  message(WARNING "npm not found and no web/dist: quorvale-schedule is not built (scripts/setup installs Node.js packages)")
+  message(WARNING "npm not found and no web/dist: quorvale-schedule is not built (scripts/setup installs Node.js and npm)")
   return()
 endif()
 
@@ -144,6 +144,13 @@ if(QV_WINDOW_PROBE)
             python3 ${CMAKE_SOURCE_DIR}/tests/e2e/window-typing.py $<TARGET_FILE:quorvale-schedule>
             $<TARGET_FILE:quorvale-dispatch> ${CMAKE_CURRENT_BINARY_DIR}/e2e-window-typing)
   set_tests_properties(e2e_window_typing PROPERTIES TIMEOUT 300 COST 40 RUN_SERIAL TRUE)
+endif()
+# The page built and tested once more with the Node.js that scripts/setup installs on a fresh
+# Debian 12, so that a newer Node.js on this machine cannot hide a page tool that needs more.
+if(QV_NPM)
+  add_test(NAME web_debian_node COMMAND ${CMAKE_SOURCE_DIR}/tests/web/with-debian-node.sh ${QV_WEB_DIR}
+    ${CMAKE_CURRENT_BINARY_DIR}/web-debian-node)
+  set_tests_properties(web_debian_node PROPERTIES TIMEOUT 900 COST 55)
 endif()
 if(QV_NODE)
   add_test(NAME e2e_browser COMMAND ${QV_NODE} --test ${CMAKE_SOURCE_DIR}/tests/e2e/browser.test.mjs
