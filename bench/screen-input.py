@@ -2,7 +2,8 @@
 # Drives the X screen (DISPLAY) as a person would, through the XTEST extension, and times what the
 # screen shows in answer by polling frames; prints one JSON object.
 #   click X Y [QUIET]     clicks at X,Y and polls the whole screen until it has not changed for QUIET
-#                         ms (1000): {"clickMs", "settledMs", "changes"}; settledMs is the last change.
+#                         ms (1000) after a change: {"clickMs", "settledMs", "changes"}; settledMs is
+#                         the last change; changes is 0 when nothing changed within 20 s.
 #   type X Y TEXT PACE    clicks the field at X,Y, then types TEXT (lower-case letters, digits and
 #                         spaces) one key each PACE ms while polling the 600x48 pixels around X,Y:
 #                         {"firstKeyMs", "lastKeyMs", "shownMs"}; lastKeyMs is when the last key was
@@ -57,7 +58,9 @@ def press(character):
 
 
 def last_change(top, height, since, quiet_ms, limit_ms, before=None):
-    """Polls the band until it has been unchanged for quiet_ms; returns the last change and the count."""
+    """Polls the band until it has been unchanged for quiet_ms after a change; returns the last change
+    and the count (0 when nothing changed within limit_ms). The quiet time counts only once something
+    has changed: on a loaded machine the first change can come later than quiet_ms after the click."""
     last = frame(top, height) if before is None else before
     changed_at, changes = since, 0
     while True:
@@ -65,7 +68,7 @@ def last_change(top, height, since, quiet_ms, limit_ms, before=None):
         at = now_ms()
         if current != last:
             last, changed_at, changes = current, at, changes + 1
-        elif at - changed_at >= quiet_ms or at - since >= limit_ms:
+        elif (changes > 0 and at - changed_at >= quiet_ms) or at - since >= limit_ms:
             return changed_at, changes
         time.sleep(0.002)
 

@@ -1,6 +1,7 @@
 // Reads the figures window-input.sh kept for one program ("<name> <value>" a line, in the order
 // measured) and prints each figure's median, minimum and maximum, the typing fields' ratios to the
-// plain page of the same round and load, M's week switch beside its floor, and the lines about saves under load as they stand.
+// plain page of the same round and load, M's week switch beside its floor (idle and loaded), and
+// the lines about saves under load as they stand.
 import { readFileSync } from "node:fs";
 
 const lines = readFileSync(process.argv[2], "utf8").trim().split("\n");
@@ -33,8 +34,11 @@ for (const load of ["", "-loaded"]) {
     if (ratios.length > 0) console.log(row(`${field}${load} / plain${load}`, ratios, 2));
   }
 }
-const switches = figures.get("switch-M") ?? [];
-const floor = figures.get("switch-M-floor") ?? [];
-if (switches.length > 0 && floor.length > 0) {
-  console.log(`  switch-M / switch-M-floor    ${(median(switches) / median(floor)).toFixed(2)} (medians)`);
+for (const load of ["", "-loaded"]) {
+  const switches = figures.get(`switch-M${load}`) ?? [];
+  const floor = figures.get(`switch-M-floor${load}`) ?? [];
+  if (switches.length > 0 && floor.length > 0) {
+    const name = `switch-M${load} / switch-M-floor${load}`;
+    console.log(`  ${name.padEnd(44)} ${(median(switches) / median(floor)).toFixed(2)} (medians)`);
+  }
 }

@@ -8,10 +8,13 @@
 #     milliseconds from the last key until the last letter was shown (the lag a typist feels), and
 #     each field's ratio to the plain page of the same round and load;
 #   - week switch: on M and on S, the milliseconds from a click on "Next week" until the screen has
-#     not changed for a second (the settled screen), ten times, and the program's RSS after them;
+#     not changed for a second (the settled screen), ten times on an idle machine and ten times on
+#     the same weeks under a busy loop on every core ("-loaded"), and the program's RSS after them;
 #     and the floor of M's switch: the same clicks in quorvale-week-floor (beside the program) on
 #     the program's own markup of the first two of those weeks (capture-weeks.mjs saves it once,
-#     with the built page in Chromium), swapped with the "Loading workspace…" note between;
+#     with the built page in Chromium), swapped with the "Loading workspace…" note between. The
+#     week buttons are where the page says (a launch with the window test's probe, so the program
+#     must be built with it); a click that changes nothing on the screen stops the run;
 #   - with --save-under-load N: a busy loop on every core while a role name is typed and "Add role"
 #     clicked at once, N times; the names stored (read with quorvale-dispatch after the window
 #     closed) must be the names typed.
@@ -56,7 +59,9 @@ input() { python3 "$here/screen-input.py" "$@"; }
 # Where things are in the 1440x900 window at the screen's top left corner.
 schedule_tab=(69 198); employees_tab=(74 243); settings_tab=(66 378)
 role_field=(517 206); add_role=(291 263); employee_search=(320 89)
-first_card=(443 600); notes=(719 603); previous_week=(250 94); next_week=(424 94); dismiss_banner=(1391 91)
+first_card=(443 600); notes=(719 603); dismiss_banner=(1391 91)
+# "Previous week" and "Next week": asked of the page (find_week_buttons) before the weeks are timed.
+previous_week=(); next_week=()
 plain_field=(500 221)
 letters=abcdefghijklmnopqrstuvwxyz
 
@@ -103,12 +108,73 @@ typed_both() {
   echo "$name-loaded $(typed "$@")" >>"$out"
   busy_stop
 }
-settle_ms() { input click "$@" | node -e 'const d = JSON.parse(require("fs").readFileSync(0)); console.log(Math.round(d.settledMs - d.clickMs))'; }
 rss_mib() { awk '$1 == "VmRSS:" { print int($2 / 1024) }' "/proc/$1/status"; }
+
+# The run's own output, for a failure found inside $(…).
+exec 3>&1
+
+# Where the week buttons are, from the page itself: a launch with the window test's probe
+# (QV_TEST_REPORT_FILE), asked once for its controls, their centres in the view added to the view's
+# place on the screen. The timed launches run without the probe.
+find_week_buttons() {
+  local root=$1 program=$2 report=$1/find/report.json
+  prepare "$root/find" M
+  QV_TEST_REPORT_FILE=$report launch "$root/find" "$program"
+  for _ in $(seq 1 600); do [ -f "$report" ] && break; sleep 0.1; done
+  [ -f "$report" ] || week_failed "no report from $program: is it built with the window probe (QV_WINDOW_PROBE)?"
+  touch "$report.ask"
+  for _ in $(seq 1 600); do [ -f "$report.controls" ] && break; sleep 0.1; done
+  local window_x window_y found
+  eval "$(xdotool search --name '^Quorvale Schedule$' getwindowgeometry --shell | grep -E '^[XY]=' | sed 's/^/window_/')"
+  found=$(node -e '
+    const { viewOrigin, page } = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+    const at = (name) => page.controls.find((control) => control.name === name && !control.disabled);
+    const [previous, next] = [at("Previous week"), at("Next week")];
+    if (previous && next) {
+      const x = (control) => Math.round(Number(process.argv[2]) + viewOrigin.x + control.x);
+      const y = (control) => Math.round(Number(process.argv[3]) + viewOrigin.y + control.y);
+      console.log(x(previous), y(previous), x(next), y(next));
+    }' "$report.controls" "${window_X:-0}" "${window_Y:-0}" 2>/dev/null || true)
+  stop
+  [ -n "$found" ] || week_failed "the page shows no \"Previous week\" and \"Next week\" buttons"
+  read -r -a previous_week <<<"${found% * *}"
+  read -r -a next_week <<<"${found#* * }"
+}
+
+# Stops the run: a week figure that timed a miss would be worse than none.
+week_failed() {
+  echo "window-input: FAILED: $*" >&3
+  busy_stop
+  stop
+  exit 1
+}
+
+# Clicks a week button and prints the milliseconds until the screen has not changed for `quiet`
+# ms; a click that changed nothing on the screen missed the button, and the run stops there.
+week_click_ms() {
+  local name=$1 quiet=$2 figure=$3
+  shift 3
+  local answer
+  answer=$(input click "$@" "$quiet")
+  node -e 'const d = JSON.parse(process.argv[1]); if (d.changes > 0) console.log(Math.round(d.settledMs - d.clickMs))' \
+    "$answer" | grep . || week_failed "a click on \"$name\" at $* changed nothing on the screen ($figure)"
+}
+switch_ms() { week_click_ms "Next week" 1000 "$1" "${next_week[@]}"; }
 
 # Goes back `count` weeks, each click waiting for the week to be shown.
 weeks_back() {
-  for _ in $(seq 1 "$1"); do input click "${previous_week[@]}" 300 >/dev/null; done
+  for _ in $(seq 1 "$1"); do week_click_ms "Previous week" 300 "going back" "${previous_week[@]}" >/dev/null; done
+}
+
+# Ten switches named `name`, on a calm machine; then, back where they began, ten more under a
+# busy loop on every core (`name`-loaded).
+switches_calm_and_loaded() {
+  local name=$1 out=$2 back=$3 ms
+  for _ in $(seq 1 10); do ms=$(switch_ms "$name") || exit 1; echo "$name $ms" >>"$out"; done
+  weeks_back "$back"
+  busy_start
+  for _ in $(seq 1 10); do ms=$(switch_ms "$name-loaded") || exit 1; echo "$name-loaded $ms" >>"$out"; done
+  busy_stop
 }
 
 measure_typing() {
@@ -141,17 +207,19 @@ measure_floor() {
   pid=$!
   python3 "$here/screen-watch.py" 100 60 >/dev/null
   sleep 1.5
-  for _ in $(seq 1 10); do echo "switch-M-floor $(settle_ms "${next_week[@]}")" >>"$out"; done
+  # Its "Next week" swaps two weeks: nothing to go back to.
+  switches_calm_and_loaded switch-M-floor "$out" 0
   stop
 }
 
-# Ten clicks on "Next week" from `back` weeks before the start-up week, inside the generated weeks.
+# Ten clicks on "Next week" from `back` weeks before the start-up week, inside the generated weeks,
+# on a calm machine and again on the same weeks under load.
 measure_weeks() {
   local root=$1 program=$2 size=$3 back=$4 out=$5
   prepare "$root/weeks-$size" "$size"
   launch "$root/weeks-$size" "$program"
   weeks_back "$back"
-  for _ in $(seq 1 10); do echo "switch-$size $(settle_ms "${next_week[@]}")" >>"$out"; done
+  switches_calm_and_loaded "switch-$size" "$out" 10
   # What the program keeps: it gives freed memory back once it has been idle for four seconds.
   sleep 5
   echo "rss-after-switches-$size $(rss_mib "$pid")" >>"$out"
@@ -198,6 +266,7 @@ for round in $(seq 1 "$rounds"); do
     mkdir -p "$root"
     if [ "$weeks_only" -le 0 ]; then measure_typing "$root" "$program" "$work/program$index/figures"; fi
     if [ "$weeks_only" -ge 0 ]; then
+      find_week_buttons "$root" "$program"
       measure_floor "$root" "$program" "$work/program$index/figures"
       measure_weeks "$root" "$program" M 12 "$work/program$index/figures"
       measure_weeks "$root" "$program" S 62 "$work/program$index/figures"
