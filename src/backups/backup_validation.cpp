@@ -96,12 +96,24 @@ Outcome<void> check_structure(sqlite::Connection& db, int64_t schema_version) {
   if (schema_version < 0) return fail("Unsupported schema version");
   auto expected = reference_structure(static_cast<uint32_t>(std::min<int64_t>(schema_version, 4)));
   if (!expected) return std::unexpected(expected.error());
+  constexpr const char* kUnsupported = "Backup database structure is unsupported or unsafe";
   auto found = [&] {
     GuardedSchemaLoad guard(db);
     return dump_schema_structure(db);
   }();
   if (!found) return std::unexpected(found.error());
-  if (!same_schema_structure(*found, *expected)) return fail("Backup database structure is unsupported or unsafe");
+  if (!same_schema_structure(*found, *expected)) return fail(kUnsupported);
+  // Statistics are read at every start of the restored workspace: only what ANALYZE writes passes.
+  // Under the same guard, a value too long for it, or rows too many to read in time, stop the read.
+  auto foreign = [&] {
+    GuardedSchemaLoad guard(db);
+    return holds_foreign_statistics(db);
+  }();
+  if (!foreign) {
+    const int code = foreign.error().code & 0xFF;
+    return fail(code == SQLITE_TOOBIG || code == SQLITE_INTERRUPT ? kUnsupported : kLocalDbError);
+  }
+  if (*foreign) return fail(kUnsupported);
   return {};
 }
 

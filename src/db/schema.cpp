@@ -124,6 +124,22 @@ sqlite::DbResult<bool> has_overlapping_shifts(sqlite::Connection& db) {
   return *found != 0;
 }
 
+sqlite::DbResult<bool> holds_foreign_statistics(sqlite::Connection& db) {
+  auto present = sqlite::query_integer(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='sqlite_stat1'");
+  if (!present) return std::unexpected(present.error());
+  if (*present == 0) return false;
+  // The widest index of the schema has five columns: six numbers of at most 19 digits each. The
+  // length comes first, so that no long value is matched against the patterns.
+  auto found = sqlite::query_integer(
+      db,
+      "SELECT EXISTS(SELECT 1 FROM sqlite_stat1 WHERE NOT(typeof(stat)='text' AND length(stat) BETWEEN 1 AND 120 "
+      "AND stat NOT GLOB '*[^0-9 ]*' AND stat NOT GLOB ' *' AND stat NOT GLOB '* ' AND stat NOT GLOB '*  *' "
+      "AND tbl IN (SELECT name FROM sqlite_master WHERE type='table' AND name<>'sqlite_stat1') "
+      "AND (idx IS NULL OR idx IN (SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=sqlite_stat1.tbl))))");
+  if (!found) return std::unexpected(found.error());
+  return *found != 0;
+}
+
 sqlite::DbResult<int64_t> count_invalid_fields(sqlite::Connection& db) {
   return sqlite::query_integer(
       db,

@@ -95,6 +95,19 @@ TEST(OpenWorkspace, CreatesAdoptsMigratesOrRefuses) {
          exec(db, "CREATE INDEX extra ON employees(name); PRAGMA user_version=0");
        },
        "me", {}, "Unsupported legacy database structure; preserve data and contact support"},
+      {"legacy with ANALYZE's statistics",
+       [](auto& db) {
+         v1_with_owner(db, "me");
+         exec(db, "ANALYZE; PRAGMA user_version=0");
+       },
+       "me", {"pre-migration"}, nullptr},
+      {"legacy with a long statistics value",
+       [](auto& db) {
+         v1_with_owner(db, "me");
+         exec(db, "ANALYZE; INSERT INTO sqlite_stat1 VALUES('employees',NULL,printf('%.*c',100000,'1')); "
+                  "PRAGMA user_version=0");
+       },
+       "me", {}, "Unsupported legacy database structure; preserve data and contact support"},
       {"legacy of a foreign owner",
        [](auto& db) {
          v1_with_owner(db, "someone else");
@@ -173,7 +186,7 @@ TEST(OpenWorkspace, CreatesAdoptsMigratesOrRefuses) {
     ASSERT_TRUE(db.has_value()) << db.error();
     EXPECT_EQ(user_version(*db), 3);
     EXPECT_EQ(read_profile_owner(*db).value(), "me");
-    EXPECT_TRUE(same_schema_structure(dump_schema_structure(*db).value(), reference_dump(3)));
+    EXPECT_TRUE(same_schema_structure(dump_schema_structure(*db).value(), reference_structure(3).value()));
     EXPECT_EQ(sqlite::query_integer(*db, "SELECT count(*) FROM schema_migrations").value(), 3);
   }
 }
