@@ -8,6 +8,7 @@
 #include "db/json_args.h"
 #include "db/sqlite.h"
 #include "lib/router.h"
+#include "lib/shared_state.h"
 #include "platform/crash_points.h"
 #include "platform/data_folder.h"
 #include "platform/instance_lock.h"
@@ -71,6 +72,10 @@ int main() {
   auto data_folder = qv::platform::app_data_folder();
   if (!data_folder) {
     std::cerr << data_folder.error() << "\n";
+    return 101;
+  }
+  if (auto secured = qv::secure_data_folder(*data_folder); !secured) {
+    std::cerr << secured.error() << "\n";
     return 101;
   }
   std::ios::sync_with_stdio(false);
