@@ -114,7 +114,7 @@ Result SharedState::run_locked(const std::function<Result(AppState&, FileDialogs
   // Checked under the state lock, so that no operation begins once another process may work in
   // the folder at the data folder's path.
   if (guard_ != nullptr && !guard_->still_holds()) {
-    return std::unexpected(platform::open_elsewhere_message(guard_->holder()));
+    return std::unexpected(guard_->lost_folder_message());
   }
   try {
     return operation(state_, dialogs_);

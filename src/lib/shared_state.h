@@ -51,7 +51,7 @@ class SharedState {
   bool poisoned() const { return poisoned_; }
 
   // From now on every operation first checks that `lock` (which must outlive this object, or its
-  // close) still holds the data folder, and answers open_elsewhere_message when it does not.
+  // close) still holds the data folder, and answers its lost_folder_message when it does not.
   void guard_with(const platform::InstanceLock& lock);
 
   // The program's end, once the last operation has finished: closes the workspace, so that SQLite
