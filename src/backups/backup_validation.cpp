@@ -176,21 +176,13 @@ Outcome<bool> yields_row(sqlite::Connection& db, std::string_view sql) {
 // The tables whose stored classes the field check answers for.
 constexpr std::string_view kFieldTables[] = {"employees", "shifts"};
 
-// Shift names beyond what a save takes: every copy of such a shift would be refused for good.
-constexpr const char* kInvalidShiftNamesV3Sql =
-    "SELECT count(*) FROM shifts WHERE length(shift_name)>100 OR instr(shift_name,char(0))>0";
-
 Outcome<void> check_counts(sqlite::Connection& db, int64_t schema_version) {
   auto invalid_shifts = count_invalid_shifts(db);
   if (!invalid_shifts) return fail(kLocalDbError);
   if (*invalid_shifts > 0) return fail("Backup contains invalid shifts");
   constexpr const char* kUnsupportedFields = "Backup contains unsupported employee or shift fields";
-  auto invalid_fields = count_invalid_fields(db);
+  auto invalid_fields = count_invalid_fields(db, schema_version);
   if (!invalid_fields) return fail(kLocalDbError);
-  if (*invalid_fields == 0 && schema_version > 2) {
-    invalid_fields = sqlite::query_integer(db, kInvalidShiftNamesV3Sql);
-    if (!invalid_fields) return fail(kLocalDbError);
-  }
   if (*invalid_fields > 0) return fail(kUnsupportedFields);
   for (std::string_view table : kFieldTables) {
     auto foreign = holds_foreign_storage_class(db, table);

@@ -140,13 +140,19 @@ sqlite::DbResult<bool> holds_foreign_statistics(sqlite::Connection& db) {
   return *found != 0;
 }
 
-sqlite::DbResult<int64_t> count_invalid_fields(sqlite::Connection& db) {
-  return sqlite::query_integer(
-      db,
-      "SELECT (SELECT count(*) FROM employees WHERE length(trim(name))=0 OR length(name)>200 OR length(role)>100 OR "
-      "length(email)>320 OR length(phone)>80 OR target_minutes>10080 OR max_minutes>10080 OR instr(name,char(0))>0 OR "
-      "instr(role,char(0))>0)+(SELECT count(*) FROM shifts WHERE length(role)>100 OR length(notes)>2000 OR "
-      "length(start_local)<>16 OR length(end_local)<>16 OR instr(role,char(0))>0 OR instr(notes,char(0))>0)");
+sqlite::DbResult<int64_t> count_invalid_fields(sqlite::Connection& db, int64_t schema_version) {
+  // The shift names of version 3 (beyond what a save takes, every copy of such a shift would be
+  // refused for good) are checked in the same pass over the shifts.
+#define QV_INVALID_FIELDS_SQL(shift_names)                                                                         \
+  "SELECT (SELECT count(*) FROM employees WHERE length(trim(name))=0 OR length(name)>200 OR length(role)>100 OR "  \
+  "length(email)>320 OR length(phone)>80 OR target_minutes>10080 OR max_minutes>10080 OR instr(name,char(0))>0 OR " \
+  "instr(role,char(0))>0)+(SELECT count(*) FROM shifts WHERE length(role)>100 OR length(notes)>2000 OR "            \
+  "length(start_local)<>16 OR length(end_local)<>16 OR instr(role,char(0))>0 OR instr(notes,char(0))>0" shift_names ")"
+  constexpr const char* kBeforeNames = QV_INVALID_FIELDS_SQL("");
+  constexpr const char* kWithNames =
+      QV_INVALID_FIELDS_SQL(" OR length(shift_name)>100 OR instr(shift_name,char(0))>0");
+#undef QV_INVALID_FIELDS_SQL
+  return sqlite::query_integer(db, schema_version > 2 ? kWithNames : kBeforeNames);
 }
 
 sqlite::DbResult<int64_t> count_employees(sqlite::Connection& db) {

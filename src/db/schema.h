@@ -47,8 +47,9 @@ sqlite::DbResult<bool> has_overlapping_shifts(sqlite::Connection& db);
 // longer than any index of this schema gives. Only for a file whose structure has been compared:
 // false without the table.
 sqlite::DbResult<bool> holds_foreign_statistics(sqlite::Connection& db);
-// Employee and shift texts beyond the limits the operations enforce (length, blank name, NUL).
-sqlite::DbResult<int64_t> count_invalid_fields(sqlite::Connection& db);
+// Employee and shift texts beyond the limits the operations enforce (length, blank name, NUL); from
+// schema version 3 on also shift names.
+sqlite::DbResult<int64_t> count_invalid_fields(sqlite::Connection& db, int64_t schema_version);
 sqlite::DbResult<int64_t> count_employees(sqlite::Connection& db);
 sqlite::DbResult<int64_t> count_shifts(sqlite::Connection& db);
 

@@ -361,11 +361,16 @@ TEST(StoredDataChecks, CountInvalidShiftsAndFields) {
        "INSERT INTO shifts(id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes)"
        " VALUES('s2','e2',7200,7200,'UTC','1970-01-01T02:00','1970-01-01T02:00',0,'','');"
        "INSERT INTO shifts(id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes)"
-       " VALUES('s3','e2',9000,12600,'UTC','1970-01-01T02:30','1970-01-01T03:30:00',0,'','');");
+       " VALUES('s3','e2',9000,12600,'UTC','1970-01-01T02:30','1970-01-01T03:30:00',0,'','');"
+       "INSERT INTO shifts(id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,"
+       "shift_name) VALUES('s4','e2',14400,18000,'UTC','1970-01-01T04:00','1970-01-01T05:00',0,'','','" +
+       std::string(101, 'x') + "');");
   EXPECT_EQ(count_invalid_shifts(db).value(), 2);  // s1 break = length, s2 no length
-  EXPECT_EQ(count_invalid_fields(db).value(), 3);  // e1 blank name, e3 target, s3 end_local length
+  // e1 blank name, e3 target, s3 end_local length, and from version 3 on s4's name
+  EXPECT_EQ(count_invalid_fields(db, 2).value(), 3);
+  EXPECT_EQ(count_invalid_fields(db, 3).value(), 4);
   EXPECT_EQ(count_employees(db).value(), 3);
-  EXPECT_EQ(count_shifts(db).value(), 3);
+  EXPECT_EQ(count_shifts(db).value(), 4);
   EXPECT_EQ(run_integrity_check(db).value(), "ok");
 }
 
