@@ -254,6 +254,10 @@ TEST_F(RestorePreviewTest, RefusesBackupsHoldingWhatTheProgramNeverWrites) {
       {"statistics stored as bytes", "ANALYZE; INSERT INTO sqlite_stat1 VALUES('shifts',NULL,x'3130')", kStructure},
       {"statistics of a table the schema lacks", "ANALYZE; INSERT INTO sqlite_stat1 VALUES('elsewhere',NULL,'10')",
        kStructure},
+      {"more statistics rows than ANALYZE writes",
+       "ANALYZE; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100) "
+       "INSERT INTO sqlite_stat1 SELECT 'shifts',NULL,'1' FROM n",
+       kStructure},
       {"statistics of another table's index",
        "ANALYZE; INSERT INTO sqlite_stat1 VALUES('employees','shifts_employee_time','10 1 1 1')", kStructure},
       {"sequence table that no table of the schema has",
