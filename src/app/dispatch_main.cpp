@@ -8,19 +8,25 @@
 #include "db/json_args.h"
 #include "db/sqlite.h"
 #include "lib/router.h"
+#include "lib/shared_state.h"
 #include "platform/crash_points.h"
 #include "platform/data_folder.h"
 #include "platform/instance_lock.h"
 #include "platform/process_memory.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 // Crash tests name a point of a backup or a restore in QV_CRASH_AT ("name", or "name@N" for its
@@ -63,6 +69,80 @@ void install_crash_hook() {
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(watch_statements));
   }
 }
+// The input's lines, one at a time, until the input ends or the driver is asked to end (SIGTERM,
+// SIGINT, SIGHUP). Those signals are taken as input rather than left to end the process where it
+// stands: the request under way finishes, and the end is the same orderly one as at the end of the
+// input, which closes the workspace (no log left beside it) and then gives up the data folder.
+class InputLines {
+ public:
+  InputLines() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal_number);
+    // Blocked before any thread starts, so that every thread leaves them to the descriptor.
+    if (::sigprocmask(SIG_BLOCK, &ending, nullptr) == 0) signals_ = ::signalfd(-1, &ending, SFD_CLOEXEC);
+  }
+  ~InputLines() {
+    if (signals_ >= 0) ::close(signals_);
+  }
+  InputLines(const InputLines&) = delete;
+  InputLines& operator=(const InputLines&) = delete;
+
+  // The next line without its line feed; nullopt at the end. A last line without a line feed counts.
+  std::optional<std::string> next() {
+    // Lines already read wait: the signal came after them, but the driver is to end now.
+    if (signalled()) return std::nullopt;
+    for (;;) {
+      // Only what came since the last look is searched: a long line arrives in many reads.
+      if (size_t end = buffered_.find('\n', searched_); end != std::string::npos) {
+        std::string line = buffered_.substr(0, end);
+        buffered_.erase(0, end + 1);
+        searched_ = 0;
+        return line;
+      }
+      searched_ = buffered_.size();
+      if (ended_) return last_line();
+      if (!fill()) ended_ = true;
+    }
+  }
+
+ private:
+  std::optional<std::string> last_line() {
+    searched_ = 0;
+    if (buffered_.empty()) return std::nullopt;
+    return std::exchange(buffered_, std::string());
+  }
+
+  // Whether an ending signal has come.
+  bool signalled() const {
+    if (signals_ < 0) return false;
+    pollfd watched{signals_, POLLIN, 0};
+    return ::poll(&watched, 1, 0) > 0;
+  }
+
+  // Reads what the input holds; false once it has ended, failed, or an ending signal came.
+  bool fill() {
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_, POLLIN, 0}};
+    const nfds_t count = signals_ >= 0 ? 2 : 1;
+    if (::poll(watched, count, -1) < 0) return errno == EINTR;
+    if (count == 2 && (watched[1].revents & POLLIN) != 0) {
+      buffered_.clear();  // a line cut off by the signal is no request
+      searched_ = 0;
+      return false;
+    }
+    char chunk[65536];
+    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return false;
+    buffered_.append(chunk, static_cast<size_t>(n));
+    return true;
+  }
+
+  int signals_ = -1;
+  std::string buffered_;
+  size_t searched_ = 0;
+  bool ended_ = false;
+};
 }  // namespace
 
 int main() {
@@ -73,14 +153,19 @@ int main() {
     std::cerr << data_folder.error() << "\n";
     return 101;
   }
+  if (auto secured = qv::secure_data_folder(*data_folder); !secured) {
+    std::cerr << secured.error() << "\n";
+    return 101;
+  }
   std::ios::sync_with_stdio(false);
+  InputLines input_lines;
   auto lock = qv::platform::InstanceLock::take(*data_folder, qv::platform::kDispatchProgram);
   install_crash_hook();
   qv::ScriptedFileDialogs dialogs;
   qv::SharedState shared(*data_folder, dialogs);
   shared.guard_with(lock);
-  std::string line;
-  while (std::getline(std::cin, line)) {
+  while (std::optional<std::string> next_line = input_lines.next()) {
+    const std::string& line = *next_line;
     ++input_line;
     auto error = [](const std::string& text) { return qv::dump_json(qv::Json{{"error", text}}); };
     std::string answer;

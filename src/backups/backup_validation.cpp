@@ -96,12 +96,24 @@ Outcome<void> check_structure(sqlite::Connection& db, int64_t schema_version) {
   if (schema_version < 0) return fail("Unsupported schema version");
   auto expected = reference_structure(static_cast<uint32_t>(std::min<int64_t>(schema_version, 4)));
   if (!expected) return std::unexpected(expected.error());
+  constexpr const char* kUnsupported = "Backup database structure is unsupported or unsafe";
   auto found = [&] {
     GuardedSchemaLoad guard(db);
     return dump_schema_structure(db);
   }();
   if (!found) return std::unexpected(found.error());
-  if (!same_schema_structure(*found, *expected)) return fail("Backup database structure is unsupported or unsafe");
+  if (!same_schema_structure(*found, *expected)) return fail(kUnsupported);
+  // Statistics are read at every start of the restored workspace: only what ANALYZE writes passes.
+  // Under the same guard, a value too long for it, or rows too many to read in time, stop the read.
+  auto foreign = [&] {
+    GuardedSchemaLoad guard(db);
+    return holds_foreign_statistics(db);
+  }();
+  if (!foreign) {
+    const int code = foreign.error().code & 0xFF;
+    return fail(code == SQLITE_TOOBIG || code == SQLITE_INTERRUPT ? kUnsupported : kLocalDbError);
+  }
+  if (*foreign) return fail(kUnsupported);
   return {};
 }
 
@@ -164,21 +176,13 @@ Outcome<bool> yields_row(sqlite::Connection& db, std::string_view sql) {
 // The tables whose stored classes the field check answers for.
 constexpr std::string_view kFieldTables[] = {"employees", "shifts"};
 
-// Shift names beyond what a save takes: every copy of such a shift would be refused for good.
-constexpr const char* kInvalidShiftNamesV3Sql =
-    "SELECT count(*) FROM shifts WHERE length(shift_name)>100 OR instr(shift_name,char(0))>0";
-
 Outcome<void> check_counts(sqlite::Connection& db, int64_t schema_version) {
   auto invalid_shifts = count_invalid_shifts(db);
   if (!invalid_shifts) return fail(kLocalDbError);
   if (*invalid_shifts > 0) return fail("Backup contains invalid shifts");
   constexpr const char* kUnsupportedFields = "Backup contains unsupported employee or shift fields";
-  auto invalid_fields = count_invalid_fields(db);
+  auto invalid_fields = count_invalid_fields(db, schema_version);
   if (!invalid_fields) return fail(kLocalDbError);
-  if (*invalid_fields == 0 && schema_version > 2) {
-    invalid_fields = sqlite::query_integer(db, kInvalidShiftNamesV3Sql);
-    if (!invalid_fields) return fail(kLocalDbError);
-  }
   if (*invalid_fields > 0) return fail(kUnsupportedFields);
   for (std::string_view table : kFieldTables) {
     auto foreign = holds_foreign_storage_class(db, table);

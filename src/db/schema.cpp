@@ -2,6 +2,7 @@
 
 #include "db/errors.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qv {
@@ -114,23 +115,69 @@ sqlite::DbResult<int64_t> count_invalid_shifts(sqlite::Connection& db) {
 sqlite::DbResult<bool> has_overlapping_shifts(sqlite::Connection& db) {
   // Two shifts of one employee overlap exactly when, walking that employee's shifts by start, one
   // starts before the latest end among those before it (shifts that only touch do not overlap). The
-  // employee index gives that order, so this is one pass instead of comparing every pair.
+  // employee index holds all three columns in that order, so this is one pass over it instead of
+  // comparing every pair; walked here, it costs a fraction of what a window function over the same
+  // rows costs.
+  auto stmt = db.prepare("SELECT employee_id,start_utc,end_utc FROM shifts ORDER BY employee_id,start_utc");
+  if (!stmt) return std::unexpected(stmt.error());
+  std::string employee;
+  int64_t latest_end = 0;
+  bool first = true;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return false;
+    auto id = stmt->text_view(0);
+    auto start = stmt->integer(1);
+    auto end = stmt->integer(2);
+    if (!id) return std::unexpected(id.error());
+    if (!start) return std::unexpected(start.error());
+    if (!end) return std::unexpected(end.error());
+    if (!first && *id == employee) {
+      if (*start < latest_end) return true;
+      latest_end = std::max(latest_end, *end);
+    } else {
+      employee.assign(*id);
+      latest_end = *end;
+      first = false;
+    }
+  }
+}
+
+sqlite::DbResult<bool> holds_foreign_statistics(sqlite::Connection& db) {
+  auto present = sqlite::query_integer(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='sqlite_stat1'");
+  if (!present) return std::unexpected(present.error());
+  if (*present == 0) return false;
+  // ANALYZE writes at most one row for each table and index: more rows are refused by their count
+  // alone, before any of them is read. The widest index of the schema has five columns: six numbers
+  // of at most 19 digits each. The length comes first, so that no long value is matched against the
+  // patterns.
   auto found = sqlite::query_integer(
       db,
-      "SELECT EXISTS(SELECT 1 FROM (SELECT start_utc,max(end_utc) OVER (PARTITION BY employee_id ORDER BY "
-      "start_utc ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS latest_end FROM shifts) "
-      "WHERE latest_end>start_utc)");
+      "SELECT CASE WHEN (SELECT count(*) FROM sqlite_stat1)>(SELECT count(*) FROM sqlite_master WHERE type IN "
+      "('table','index')) THEN 1 ELSE "
+      "EXISTS(SELECT 1 FROM sqlite_stat1 WHERE NOT(typeof(stat)='text' AND length(stat) BETWEEN 1 AND 120 "
+      "AND stat NOT GLOB '*[^0-9 ]*' AND stat NOT GLOB ' *' AND stat NOT GLOB '* ' AND stat NOT GLOB '*  *' "
+      "AND tbl IN (SELECT name FROM sqlite_master WHERE type='table' AND name<>'sqlite_stat1') "
+      "AND (idx IS NULL OR idx IN (SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=sqlite_stat1.tbl)))) "
+      "END");
   if (!found) return std::unexpected(found.error());
   return *found != 0;
 }
 
-sqlite::DbResult<int64_t> count_invalid_fields(sqlite::Connection& db) {
-  return sqlite::query_integer(
-      db,
-      "SELECT (SELECT count(*) FROM employees WHERE length(trim(name))=0 OR length(name)>200 OR length(role)>100 OR "
-      "length(email)>320 OR length(phone)>80 OR target_minutes>10080 OR max_minutes>10080 OR instr(name,char(0))>0 OR "
-      "instr(role,char(0))>0)+(SELECT count(*) FROM shifts WHERE length(role)>100 OR length(notes)>2000 OR "
-      "length(start_local)<>16 OR length(end_local)<>16 OR instr(role,char(0))>0 OR instr(notes,char(0))>0)");
+sqlite::DbResult<int64_t> count_invalid_fields(sqlite::Connection& db, int64_t schema_version) {
+  // The shift names of version 3 (beyond what a save takes, every copy of such a shift would be
+  // refused for good) are checked in the same pass over the shifts.
+#define QV_INVALID_FIELDS_SQL(shift_names)                                                                         \
+  "SELECT (SELECT count(*) FROM employees WHERE length(trim(name))=0 OR length(name)>200 OR length(role)>100 OR "  \
+  "length(email)>320 OR length(phone)>80 OR target_minutes>10080 OR max_minutes>10080 OR instr(name,char(0))>0 OR " \
+  "instr(role,char(0))>0)+(SELECT count(*) FROM shifts WHERE length(role)>100 OR length(notes)>2000 OR "            \
+  "length(start_local)<>16 OR length(end_local)<>16 OR instr(role,char(0))>0 OR instr(notes,char(0))>0" shift_names ")"
+  constexpr const char* kBeforeNames = QV_INVALID_FIELDS_SQL("");
+  constexpr const char* kWithNames =
+      QV_INVALID_FIELDS_SQL(" OR length(shift_name)>100 OR instr(shift_name,char(0))>0");
+#undef QV_INVALID_FIELDS_SQL
+  return sqlite::query_integer(db, schema_version > 2 ? kWithNames : kBeforeNames);
 }
 
 sqlite::DbResult<int64_t> count_employees(sqlite::Connection& db) {

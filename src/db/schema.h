@@ -41,8 +41,15 @@ sqlite::DbResult<int64_t> count_invalid_shifts(sqlite::Connection& db);
 // Whether two shifts of one employee overlap, in one pass over the shifts ordered by employee and
 // start; shifts that only touch do not. Exact only when every shift is longer than zero seconds.
 sqlite::DbResult<bool> has_overlapping_shifts(sqlite::Connection& db);
-// Employee and shift texts beyond the limits the operations enforce (length, blank name, NUL).
-sqlite::DbResult<int64_t> count_invalid_fields(sqlite::Connection& db);
+// Whether SQLite's statistics table holds what ANALYZE would not write for this schema: more rows
+// than the schema has tables and indexes, or a row naming no table of it, or an index that is not its table's, or whose stat is anything but a few
+// numbers separated by single spaces (one for the table, one more for each indexed column), or
+// longer than any index of this schema gives. Only for a file whose structure has been compared:
+// false without the table.
+sqlite::DbResult<bool> holds_foreign_statistics(sqlite::Connection& db);
+// Employee and shift texts beyond the limits the operations enforce (length, blank name, NUL); from
+// schema version 3 on also shift names.
+sqlite::DbResult<int64_t> count_invalid_fields(sqlite::Connection& db, int64_t schema_version);
 sqlite::DbResult<int64_t> count_employees(sqlite::Connection& db);
 sqlite::DbResult<int64_t> count_shifts(sqlite::Connection& db);
 

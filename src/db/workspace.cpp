@@ -59,9 +59,12 @@ Outcome<void> check_legacy_structure(WorkspaceDb& db) {
   if (!expected) return std::unexpected(expected.error());
   auto found = dump_schema_structure(db);
   if (!found) return fail(kLocalDbError);
-  if (!same_schema_structure(*found, *expected)) {
-    return fail("Unsupported legacy database structure; preserve data and contact support");
-  }
+  constexpr const char* kUnsupported = "Unsupported legacy database structure; preserve data and contact support";
+  if (!same_schema_structure(*found, *expected)) return fail(kUnsupported);
+  // Read at every start: only what ANALYZE writes may stay.
+  auto foreign_statistics = holds_foreign_statistics(db);
+  if (!foreign_statistics) return fail(kLocalDbError);
+  if (*foreign_statistics) return fail(kUnsupported);
   return {};
 }
 

@@ -92,7 +92,11 @@ Result export_(OperationContext& context) {
                                                FileFilter{"Schedule", {std::string(extension)}});
   if (!destination) return Json{{"saved", false}};
 
-  const char* save_error = *format == exports::ExportFormat::pdf ? exports::kPdfSaveError : exports::kWorkbookSaveError;
+  const bool pdf = *format == exports::ExportFormat::pdf;
+  const char* save_error = pdf ? exports::kPdfSaveError : exports::kWorkbookSaveError;
+  // The program's own files are never a destination: written over, the workspace, a backup or the
+  // lock would be lost, whatever the path that named them.
+  if (platform::folder_lies_within(destination->parent_path(), context.state.data_folder)) return fail(save_error);
   // Written without a name: an export that is ended halfway leaves nothing in the user's folder.
   auto file = platform::UnnamedFile::create(destination->parent_path());
   if (!file) return fail(save_error);
@@ -101,7 +105,14 @@ Result export_(OperationContext& context) {
                                      exports::optional_text(payload, "employeeId"), file->path());
   if (!written) return fail(written.error());
   platform::crash_point("export:written");
-  if (!file->publish(*destination)) return fail(save_error);
+  switch (file->publish(*destination)) {
+    case platform::UnnamedFile::Publication::published:
+      break;
+    case platform::UnnamedFile::Publication::not_regular_file:
+      return fail(pdf ? exports::kPdfNotRegularFile : exports::kWorkbookNotRegularFile);
+    case platform::UnnamedFile::Publication::failed:
+      return fail(save_error);
+  }
   platform::crash_point("export:published");
   return Json{{"path", platform::path_text(*destination)}, {"saved", true}};
 }

@@ -13,6 +13,8 @@ namespace qv::exports {
 
 inline constexpr const char* kWorkbookSaveError =
     "Could not save workbook. Check the destination and close any existing workbook.";
+// A folder, a pipe, a socket, a device or a link to none of them has the destination's name.
+inline constexpr const char* kWorkbookNotRegularFile = "Could not save workbook. The destination is not a regular file.";
 
 // Builds the workbook in memory and saves it to `path` once, not flushed to disk (the caller
 // flushes the file as it publishes it). Fails with the writer's own text for a refused cell (such

@@ -30,6 +30,8 @@ Outcome<void> open_profile_workspace(AppState& state, const std::string& profile
 }
 
 namespace {
+constexpr const char* kProfileIdFile = "profile-id";
+
 bool is_profile_id(const std::string& text) {
   if (text.empty() || text.size() > 64) return false;
   for (char c : text) {
@@ -57,8 +59,21 @@ std::optional<std::string> existing_profile_folder(const std::filesystem::path& 
 }
 }  // namespace
 
+Outcome<void> secure_data_folder(const std::filesystem::path& data_folder) {
+  const auto profiles = data_folder / "profiles";
+  for (const auto& folder : {data_folder, profiles}) {
+    if (auto kept = platform::keep_folder_private(folder); !kept) return kept;
+  }
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(profiles, error)) {
+    if (!entry.is_directory(error)) continue;
+    if (auto kept = platform::keep_folder_private(entry.path()); !kept) return kept;
+  }
+  return platform::check_trusted_file(data_folder / kProfileIdFile);
+}
+
 Outcome<std::string> local_profile_id(const AppState& state) {
-  const auto id_file = state.data_folder / "profile-id";
+  const auto id_file = state.data_folder / kProfileIdFile;
   if (auto kept = read_kept_id(id_file)) return *kept;
   if (!platform::create_private_folders(state.data_folder)) {
     return std::unexpected(std::string("Cannot create local data directory"));
@@ -99,7 +114,7 @@ Result SharedState::run_locked(const std::function<Result(AppState&, FileDialogs
   // Checked under the state lock, so that no operation begins once another process may work in
   // the folder at the data folder's path.
   if (guard_ != nullptr && !guard_->still_holds()) {
-    return std::unexpected(platform::open_elsewhere_message(guard_->holder()));
+    return std::unexpected(guard_->lost_folder_message());
   }
   try {
     return operation(state_, dialogs_);

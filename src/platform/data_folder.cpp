@@ -1,9 +1,13 @@
 #include "platform/data_folder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
 
 namespace qv::platform {
 
@@ -28,6 +32,42 @@ std::expected<std::filesystem::path, std::string> app_data_folder() {
   }
   if (!base) return std::unexpected(std::string(kNoDataFolder));
   return *base / "Quorvale/Schedule";
+}
+
+namespace {
+std::string cannot_check(const std::filesystem::path& path) {
+  return path_text(path) + " cannot be checked (" + std::strerror(errno) + ")";
+}
+}  // namespace
+
+std::expected<void, std::string> keep_folder_private(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    if (errno == ENOENT) return {};
+    return std::unexpected(cannot_check(folder));
+  }
+  if (info.st_uid != ::geteuid()) {
+    return std::unexpected(path_text(folder) +
+                           " belongs to another user: the program keeps its data only in folders of its own user");
+  }
+  if (S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+    return std::unexpected(path_text(folder) + " is open to other users and cannot be made private (" +
+                           std::strerror(errno) + ")");
+  }
+  return {};
+}
+
+std::expected<void, std::string> check_trusted_file(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    if (errno == ENOENT) return {};
+    return std::unexpected(cannot_check(file));
+  }
+  if (info.st_uid != ::geteuid() || (info.st_mode & 022) != 0) {
+    return std::unexpected(path_text(file) +
+                           " belongs to another user or others may change it: the program does not trust it");
+  }
+  return {};
 }
 
 bool create_private_folders(const std::filesystem::path& folder) {

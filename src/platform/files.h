@@ -34,6 +34,12 @@ bool write_file_synced(const std::filesystem::path& path, std::span<const std::s
 bool is_own_regular_file(const std::filesystem::path& path);
 bool is_own_folder(const std::filesystem::path& path);
 
+// Whether `folder` (the current folder when empty) is `ancestor` or lies anywhere below it, decided
+// on the folders themselves (device and inode) by walking up from `folder` through its real
+// parents: no spelling of either path ("..", links, a second mount of the same folder) hides one in
+// the other. False when either cannot be opened.
+bool folder_lies_within(const std::filesystem::path& folder, const std::filesystem::path& ancestor);
+
 // Removes a file, ignoring every failure.
 void remove_quietly(const std::filesystem::path& path);
 

@@ -1,6 +1,7 @@
 #include "platform/instance_lock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -209,6 +210,15 @@ std::optional<LockHolder> InstanceLock::holder() const {
   auto holder = read_holder(fd);
   ::close(fd);
   return holder;
+}
+
+std::string InstanceLock::lost_folder_message() const {
+  auto named = holder();
+  // The note outlives its writer: only a process that still runs holds the folder.
+  if (named && named->pid != ::getpid() && (::kill(static_cast<pid_t>(named->pid), 0) == 0 || errno == EPERM)) {
+    return open_elsewhere_message(named);
+  }
+  return kDataFolderMoved;
 }
 
 std::string InstanceLock::unavailable_message() const {

@@ -60,6 +60,11 @@ class InstanceLock {
   // (nothing while it is still writing, or when the file says something else or is gone).
   std::optional<LockHolder> holder() const;
 
+  // Held, but the path no longer names the locked folder: what every operation is answered from
+  // then on. A running process that holds the folder now at the path is named
+  // (open_elsewhere_message); with none, the folder was moved or removed (kDataFolderMoved).
+  std::string lost_folder_message() const;
+
   // Unavailable: why, naming the lock file or the folder, for a refusal to start.
   std::string unavailable_message() const;
 
@@ -83,6 +88,9 @@ class InstanceLock {
   bool failed_locking_ = false;
   State state_ = State::unavailable;
 };
+
+inline constexpr const char* kDataFolderMoved =
+    "The data folder was moved or removed while the program ran; start it again";
 
 // What a request is answered while another process holds the lock.
 std::string open_elsewhere_message(const std::optional<LockHolder>& holder);

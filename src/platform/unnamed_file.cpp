@@ -46,13 +46,15 @@ void remove_leftovers(const std::filesystem::path& folder) {
 // to a regular file is replaced itself (the file it names is left alone), as a file would be; a
 // folder, a device, a pipe, a socket, or a link to one of them or to nothing stays as it is.
 // `mode` is then who may read the file that is replaced.
-bool may_replace(const std::filesystem::path& destination, std::optional<mode_t>& mode) {
+UnnamedFile::Publication may_replace(const std::filesystem::path& destination, std::optional<mode_t>& mode) {
+  using enum UnnamedFile::Publication;
   struct stat named {};
-  if (::lstat(destination.c_str(), &named) != 0) return errno == ENOENT;
+  if (::lstat(destination.c_str(), &named) != 0) return errno == ENOENT ? published : failed;
   struct stat shown {};
-  if (::stat(destination.c_str(), &shown) != 0 || !S_ISREG(shown.st_mode)) return false;
+  if (::stat(destination.c_str(), &shown) != 0) return errno == ENOENT ? not_regular_file : failed;
+  if (!S_ISREG(shown.st_mode)) return not_regular_file;
   mode = shown.st_mode & 07777;
-  return true;
+  return published;
 }
 }  // namespace
 
@@ -85,32 +87,33 @@ UnnamedFile::UnnamedFile(UnnamedFile&& other) noexcept
       path_(std::move(other.path_)),
       working_name_(std::exchange(other.working_name_, false)) {}
 
-bool UnnamedFile::publish(const std::filesystem::path& destination) {
-  if (::fsync(fd_) != 0) return false;
+UnnamedFile::Publication UnnamedFile::publish(const std::filesystem::path& destination) {
+  using enum Publication;
+  if (::fsync(fd_) != 0) return failed;
   const std::filesystem::path folder = destination.parent_path();
   if (!working_name_) {
     // Without anything of that name, the link itself gives the file its name in one step.
     if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      return flush_folder(folder);
+      return flush_folder(folder) ? published : failed;
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) return failed;
   }
   std::optional<mode_t> replaced_mode;
-  if (!may_replace(destination, replaced_mode)) return false;
+  if (Publication replaceable = may_replace(destination, replaced_mode); replaceable != published) return replaceable;
   // A file the user replaces keeps who may read it.
-  if (replaced_mode && ::fchmod(fd_, *replaced_mode) != 0) return false;
+  if (replaced_mode && ::fchmod(fd_, *replaced_mode) != 0) return failed;
   if (!working_name_) {
     // A name is needed to replace a file in one step: it stands in the folder only between the
     // next two calls (and a kill between them leaves it to the next export into this folder).
     std::filesystem::path named = working_name_in(folder);
-    if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+    if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0) return failed;
     path_ = std::move(named);
     working_name_ = true;
     crash_point("export:linked");
   }
-  if (std::rename(path_.c_str(), destination.c_str()) != 0) return false;
+  if (std::rename(path_.c_str(), destination.c_str()) != 0) return failed;
   working_name_ = false;
-  return flush_folder(folder);
+  return flush_folder(folder) ? published : failed;
 }
 
 }  // namespace qv::platform

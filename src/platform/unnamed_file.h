@@ -24,13 +24,19 @@ class UnnamedFile {
   // A path through which a writer that insists on a path opens this file (truncating it is fine).
   const std::filesystem::path& path() const { return path_; }
 
+  enum class Publication {
+    published,
+    failed,
+    not_regular_file,  // the name shows something else than a regular file, which stays
+  };
+
   // Flushes the file to disk, gives it the name `destination` (in the folder it was made in),
   // replacing a regular file of that name (or a link to one) and taking over that file's
   // permissions, and flushes the folder. Anything else of that name (a folder, a device, a pipe, a
-  // socket, a link to none of these or to nothing) is never replaced. False when it cannot: the
-  // folder then holds what it held before, unless only the last flush of the folder failed (the
-  // file has its name then).
-  bool publish(const std::filesystem::path& destination);
+  // socket, a link to none of these or to nothing) is never replaced. When it cannot publish, the
+  // folder holds what it held before, unless only the last flush of the folder failed (the file
+  // has its name then).
+  Publication publish(const std::filesystem::path& destination);
 
  private:
   UnnamedFile(int fd, std::filesystem::path path, bool working_name)

@@ -107,6 +107,10 @@ int run(int argc, char** argv) {
     std::cerr << data_folder.error() << "\n";
     return kStartupFailed;
   }
+  if (auto secured = secure_data_folder(*data_folder); !secured) {
+    std::cerr << "Unable to run " << kProductName << ": " << secured.error() << '\n';
+    return kStartupFailed;
+  }
 
   HandOver this_launch;
   for (int i = 1; i < argc; ++i) this_launch.arguments.emplace_back(argv[i]);

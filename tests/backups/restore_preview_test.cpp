@@ -245,6 +245,21 @@ TEST_F(RestorePreviewTest, RefusesBackupsHoldingWhatTheProgramNeverWrites) {
        "sql='CREATE TABLE sqlite_stat1(tbl,idx,st,stat AS (hex(zeroblob(10000000))))' WHERE name='x'; "
        "PRAGMA writable_schema=RESET",
        kStructure},
+      // Statistics are read at every start: only rows as ANALYZE writes them for this schema pass.
+      {"statistics value of a megabyte",
+       "ANALYZE; INSERT INTO sqlite_stat1 VALUES('shifts',NULL,printf('%.*c',1000000,'1'))", kStructure},
+      {"statistics value longer than any index gives",
+       "ANALYZE; INSERT INTO sqlite_stat1 VALUES('shifts',NULL,printf('%.*c',200,'1'))", kStructure},
+      {"statistics of words", "ANALYZE; INSERT INTO sqlite_stat1 VALUES('shifts',NULL,'10 unordered')", kStructure},
+      {"statistics stored as bytes", "ANALYZE; INSERT INTO sqlite_stat1 VALUES('shifts',NULL,x'3130')", kStructure},
+      {"statistics of a table the schema lacks", "ANALYZE; INSERT INTO sqlite_stat1 VALUES('elsewhere',NULL,'10')",
+       kStructure},
+      {"more statistics rows than ANALYZE writes",
+       "ANALYZE; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100) "
+       "INSERT INTO sqlite_stat1 SELECT 'shifts',NULL,'1' FROM n",
+       kStructure},
+      {"statistics of another table's index",
+       "ANALYZE; INSERT INTO sqlite_stat1 VALUES('employees','shifts_employee_time','10 1 1 1')", kStructure},
       {"sequence table that no table of the schema has",
        "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES('table','sqlite_sequence','sqlite_sequence',0,"
        "'CREATE TABLE sqlite_sequence(name,seq)'); PRAGMA writable_schema=RESET",

@@ -95,6 +95,19 @@ TEST(OpenWorkspace, CreatesAdoptsMigratesOrRefuses) {
          exec(db, "CREATE INDEX extra ON employees(name); PRAGMA user_version=0");
        },
        "me", {}, "Unsupported legacy database structure; preserve data and contact support"},
+      {"legacy with ANALYZE's statistics",
+       [](auto& db) {
+         v1_with_owner(db, "me");
+         exec(db, "ANALYZE; PRAGMA user_version=0");
+       },
+       "me", {"pre-migration"}, nullptr},
+      {"legacy with a long statistics value",
+       [](auto& db) {
+         v1_with_owner(db, "me");
+         exec(db, "ANALYZE; INSERT INTO sqlite_stat1 VALUES('employees',NULL,printf('%.*c',100000,'1')); "
+                  "PRAGMA user_version=0");
+       },
+       "me", {}, "Unsupported legacy database structure; preserve data and contact support"},
       {"legacy of a foreign owner",
        [](auto& db) {
          v1_with_owner(db, "someone else");
@@ -173,7 +186,7 @@ TEST(OpenWorkspace, CreatesAdoptsMigratesOrRefuses) {
     ASSERT_TRUE(db.has_value()) << db.error();
     EXPECT_EQ(user_version(*db), 3);
     EXPECT_EQ(read_profile_owner(*db).value(), "me");
-    EXPECT_TRUE(same_schema_structure(dump_schema_structure(*db).value(), reference_dump(3)));
+    EXPECT_TRUE(same_schema_structure(dump_schema_structure(*db).value(), reference_structure(3).value()));
     EXPECT_EQ(sqlite::query_integer(*db, "SELECT count(*) FROM schema_migrations").value(), 3);
   }
 }
@@ -348,11 +361,16 @@ TEST(StoredDataChecks, CountInvalidShiftsAndFields) {
        "INSERT INTO shifts(id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes)"
        " VALUES('s2','e2',7200,7200,'UTC','1970-01-01T02:00','1970-01-01T02:00',0,'','');"
        "INSERT INTO shifts(id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes)"
-       " VALUES('s3','e2',9000,12600,'UTC','1970-01-01T02:30','1970-01-01T03:30:00',0,'','');");
+       " VALUES('s3','e2',9000,12600,'UTC','1970-01-01T02:30','1970-01-01T03:30:00',0,'','');"
+       "INSERT INTO shifts(id,employee_id,start_utc,end_utc,timezone,start_local,end_local,break_minutes,role,notes,"
+       "shift_name) VALUES('s4','e2',14400,18000,'UTC','1970-01-01T04:00','1970-01-01T05:00',0,'','','" +
+       std::string(101, 'x') + "');");
   EXPECT_EQ(count_invalid_shifts(db).value(), 2);  // s1 break = length, s2 no length
-  EXPECT_EQ(count_invalid_fields(db).value(), 3);  // e1 blank name, e3 target, s3 end_local length
+  // e1 blank name, e3 target, s3 end_local length, and from version 3 on s4's name
+  EXPECT_EQ(count_invalid_fields(db, 2).value(), 3);
+  EXPECT_EQ(count_invalid_fields(db, 3).value(), 4);
   EXPECT_EQ(count_employees(db).value(), 3);
-  EXPECT_EQ(count_shifts(db).value(), 3);
+  EXPECT_EQ(count_shifts(db).value(), 4);
   EXPECT_EQ(run_integrity_check(db).value(), "ok");
 }
 

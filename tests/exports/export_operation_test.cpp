@@ -3,6 +3,8 @@
 
 #include "exports/export_data.h"
 #include "exports/export_fixture.h"
+#include "exports/export_operation.h"
+#include "exports/schedule_workbook.h"
 
 #include <gtest/gtest.h>
 
@@ -99,9 +101,16 @@ TEST_F(ExportTest, AFailedExportLeavesTheDestinationAsItWas) {
 
 TEST_F(ExportTest, ADestinationThatCannotBeWrittenAnswersTheFormatsMessage) {
   set_up_company();
-  const std::pair<const char*, const char*> formats[] = {
-      {"pdf", "Could not save PDF; close the destination file and try again."},
-      {"xlsx", "Could not save workbook. Check the destination and close any existing workbook."},
+  struct Messages {
+    const char* format;
+    const char* cannot_save;
+    const char* not_regular_file;
+  };
+  const Messages formats[] = {
+      {"pdf", "Could not save PDF; close the destination file and try again.",
+       "Could not save PDF; the destination is not a regular file."},
+      {"xlsx", "Could not save workbook. Check the destination and close any existing workbook.",
+       "Could not save workbook. The destination is not a regular file."},
   };
   // Only a regular file gives way to the new one; whatever else has the name stays as it was.
   namespace fs = std::filesystem;
@@ -114,24 +123,79 @@ TEST_F(ExportTest, ADestinationThatCannotBeWrittenAnswersTheFormatsMessage) {
   ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ::close(listening);
   fs::create_symlink(out("nowhere"), out("link to nothing"));
+  fs::create_symlink("/dev/null", out("link to a device"));
   const std::pair<const char*, fs::file_type> kept[] = {{"taken", fs::file_type::directory},
                                                         {"pipe", fs::file_type::fifo},
                                                         {"socket", fs::file_type::socket},
-                                                        {"link to nothing", fs::file_type::symlink}};
-  for (const auto& [format, message] : formats) {
+                                                        {"link to nothing", fs::file_type::symlink},
+                                                        {"link to a device", fs::file_type::symlink}};
+  for (const Messages& messages : formats) {
     for (const auto& [name, type] : kept) {
-      auto refused = export_to(Json{{"week", kWeek}, {"format", format}}, out(name));
+      auto refused = export_to(Json{{"week", kWeek}, {"format", messages.format}}, out(name));
       ASSERT_FALSE(refused.has_value()) << name;
-      EXPECT_EQ(refused.error(), message) << name;
+      EXPECT_EQ(refused.error(), messages.not_regular_file) << name;
       EXPECT_EQ(fs::symlink_status(out(name)).type(), type) << name;
     }
     // A folder that does not exist: the writer itself fails.
-    auto missing = export_to(Json{{"week", kWeek}, {"format", format}}, out("missing") / "week.out");
+    auto missing = export_to(Json{{"week", kWeek}, {"format", messages.format}}, out("missing") / "week.out");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error(), message);
+    EXPECT_EQ(missing.error(), messages.cannot_save);
   }
-  EXPECT_EQ(files_in_output(), (std::set<std::string>{"taken", "pipe", "socket", "link to nothing"}));
+  EXPECT_EQ(files_in_output(),
+            (std::set<std::string>{"taken", "pipe", "socket", "link to nothing", "link to a device"}));
   EXPECT_TRUE(fs::exists(out("taken") / "inside"));
+}
+
+// The program's own files are no destination, however the path names them: written over, the
+// workspace became the document and every later start failed, and a save after it went into the
+// replaced file and was lost.
+class ExportIntoDataFolderTest : public test::DispatchTest {
+ public:
+  std::filesystem::path data() const { return folder_.path() / "Quorvale/Schedule"; }
+  static std::string bytes_of(const std::filesystem::path& path) { return ExportTest::read_file(path); }
+  int64_t employees_in_file(const std::filesystem::path& database) {
+    auto db = sqlite::Connection::open(database.string(), SQLITE_OPEN_READONLY);
+    if (!db) return -1;
+    return sqlite::query_integer(*db, "SELECT count(*) FROM employees").value_or(-1);
+  }
+};
+
+TEST_F(ExportIntoDataFolderTest, ExportsOntoTheProgramsOwnFilesAreRefused) {
+  ok("settings_save", Json{{"name", "Acme"}, {"timezone", "Europe/Berlin"}, {"weekStart", 0}, {"timeFormat", "24h"}});
+  ok("employee_save", Json{{"name", "Before"}, {"roles", Json::array()}, {"active", true}});
+  const std::filesystem::path archive = ok("backup", Json::object()).at("path").get<std::string>();
+  const std::string profile = *test::names_in(data() / "profiles").begin();
+  const std::filesystem::path workspace = data() / "profiles" / profile / "workspace.sqlite";
+  const std::filesystem::path destinations[] = {
+      workspace,
+      data() / "profiles" / profile / ".." / profile / "workspace.sqlite",
+      archive,
+      data() / "instance.lock",
+      data() / "profiles" / profile / "new.pdf",
+  };
+  const std::string workspace_before = bytes_of(workspace);
+  const std::string archive_before = bytes_of(archive);
+  const std::set<std::string> profile_before = test::names_in(workspace.parent_path());
+  for (const auto& destination : destinations) {
+    for (const char* format : {"pdf", "xlsx"}) {
+      SCOPED_TRACE(destination.string() + " " + format);
+      dialogs_.set_answer(destination);
+      EXPECT_EQ(error("export", Json{{"week", kWeek}, {"format", format}}),
+                std::string(format) == "pdf" ? exports::kPdfSaveError : exports::kWorkbookSaveError);
+    }
+  }
+  // A link elsewhere that names the workspace is replaced itself, as any link to a file is.
+  const std::filesystem::path link = folder_.path() / "link.pdf";
+  std::filesystem::create_symlink(workspace, link);
+  dialogs_.set_answer(link);
+  ok("export", Json{{"week", kWeek}, {"format", "pdf"}});
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(bytes_of(workspace), workspace_before);
+  EXPECT_EQ(bytes_of(archive), archive_before);
+  EXPECT_EQ(test::names_in(workspace.parent_path()), profile_before);
+  // A save after the refusals lands in the workspace file itself.
+  ok("employee_save", Json{{"name", "After"}, {"roles", Json::array()}, {"active", true}});
+  EXPECT_EQ(employees_in_file(workspace), 2);
 }
 
 TEST_F(ExportTest, ASuccessfulExportReplacesTheDestinationWhole) {

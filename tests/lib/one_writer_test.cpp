@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -138,6 +139,52 @@ TEST(InstanceLock, NothingRemovedOrMovedLetsTwoProcessesWrite) {
     }
     EXPECT_EQ(working, 1) << answers[0] << " " << answers[1];
     EXPECT_EQ(answers[1].starts_with("{\"ok\""), c.holder_works) << answers[1];
+  }
+}
+
+// With no other process working at the data folder's path, the holder says what happened to its
+// folder instead of naming a process that does not exist.
+TEST(InstanceLock, AMovedOrRemovedDataFolderIsSaidSo) {
+  const std::pair<const char*, std::function<void(const fs::path& home, const fs::path& data)>> cases[] = {
+      {"moved away", [](const fs::path&, const fs::path& data) { fs::rename(data, data.parent_path() / "Moved"); }},
+      {"removed", [](const fs::path&, const fs::path& data) { fs::remove_all(data); }},
+      {"moved away, and a new one used by a process that has ended",
+       [](const fs::path& home, const fs::path& data) {
+         fs::rename(data, data.parent_path() / "Moved");
+         test::DriverProcess later(home);
+         EXPECT_NE(later.call("load").find("\"ok\""), std::string::npos);
+         EXPECT_EQ(later.finish(), 0);
+       }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    test::TempFolder folder;
+    test::DriverProcess holder(folder.path());
+    ASSERT_NE(holder.call("employee_save", employee_payload("Before")).find("\"ok\""), std::string::npos);
+    change(folder.path(), folder.path() / "Quorvale/Schedule");
+    EXPECT_EQ(holder.call("load"), std::string(R"({"error":")") + platform::kDataFolderMoved + "\"}");
+  }
+}
+
+// An orderly end closes the workspace, so that its file alone holds every change, also after
+// another process was refused meanwhile.
+TEST(InstanceLock, EveryOrderlyEndOfTheDriverClosesTheWorkspace) {
+  const std::pair<const char*, int> ends[] = {{"end of input", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT},
+                                              {"SIGHUP", SIGHUP}};
+  for (const auto& [name, signal_number] : ends) {
+    SCOPED_TRACE(name);
+    test::TempFolder folder;
+    const fs::path profiles = folder.path() / "Quorvale/Schedule/profiles";
+    test::DriverProcess holder(folder.path());
+    ASSERT_NE(holder.call("employee_save", employee_payload("Kept")).find("\"ok\""), std::string::npos);
+    test::DriverProcess second(folder.path());
+    EXPECT_EQ(second.call("load").rfind(R"({"error":"Workspace is open in another process)", 0), 0u);
+    const fs::path profile = profiles / *names_in(profiles).begin();
+    ASSERT_TRUE(names_in(profile).contains("workspace.sqlite-wal"));
+    EXPECT_EQ(signal_number == 0 ? holder.finish() : holder.end_with(signal_number), 0);
+    EXPECT_EQ(names_in(profile), std::set<std::string>{"workspace.sqlite"});
+    // The one that was refused works on once the holder has ended.
+    EXPECT_NE(second.call("load").find("\"Kept\""), std::string::npos);
   }
 }
 

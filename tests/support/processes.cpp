@@ -114,6 +114,17 @@ std::string DriverProcess::call(const std::string& op, const std::string& payloa
   return send(R"({"request":{"op":")" + op + R"(","payload":)" + payload_json + "}}");
 }
 
+int DriverProcess::end_with(int signal_number) {
+  if (pid_ < 0) return -1;
+  ::kill(pid_, signal_number);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  ::close(to_driver_);
+  ::close(from_driver_);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int DriverProcess::finish() {
   if (pid_ < 0) return -1;
   ::close(to_driver_);

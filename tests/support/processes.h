@@ -30,6 +30,9 @@ class DriverProcess {
   std::string call(const std::string& op, const std::string& payload_json = "{}");
   // Closes the input and waits for the driver to end; its exit status.
   int finish();
+  // Sends the driver `signal_number` and waits for it to end, the input still open; its exit
+  // status (-1 when the signal ended it).
+  int end_with(int signal_number);
 
  private:
   pid_t pid_ = -1;

@@ -20,6 +20,8 @@ namespace qv::exports {
 enum class PdfKind { weekly, employee, report };
 
 inline constexpr const char* kPdfSaveError = "Could not save PDF; close the destination file and try again.";
+// A folder, a pipe, a socket, a device or a link to none of them has the destination's name.
+inline constexpr const char* kPdfNotRegularFile = "Could not save PDF; the destination is not a regular file.";
 
 // Builds the whole document in memory and writes it to `path` (created or truncated, then flushed to
 // disk). Fails with "Invalid week" (grids), the font and glyph errors, or the save message; nothing
