@@ -1,4 +1,4 @@
-#include "db/data_helpers.h"
+#include "db/transact.h"
 
 #include "db/errors.h"
 #include "platform/clock.h"
