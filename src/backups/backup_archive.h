@@ -3,7 +3,6 @@
 // are archive_format.h's.
 
 #include "db/json_args.h"
-#include "db/operation_context.h"
 #include "db/workspace.h"
 
 #include <cstdint>
@@ -36,10 +35,6 @@ Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep);
 // The entries of `folder` with the archive extension, files and folders alike, in the order the
 // listing gives them; nullopt when the folder cannot be listed.
 std::optional<std::vector<std::filesystem::path>> archive_entries(const std::filesystem::path& folder);
-
-// Operation `backup`: an archive labelled "manual" of the open workspace in the folder `backups`
-// beside the database file, answered as {path, saved: true}; fails with `create_backup`'s message.
-Result backup(OperationContext& context);
 
 // The archives of `folder` as [{createdAt, name}], newest first; [] when it cannot be read.
 Json list_backups(const std::filesystem::path& folder);

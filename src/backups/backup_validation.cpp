@@ -364,6 +364,7 @@ Outcome<void> check_locations_in_use(sqlite::Connection& db) {
 Outcome<void> check_requirements(sqlite::Connection& db) {
   constexpr std::string_view kRows =
       "SELECT id,date,start,end,break_minutes,role,location,start_fold,end_fold FROM staffing_requirements";
+  CompanyZoneOnce zone(db);
   return for_each_row(db, kRows, [&](sqlite::Statement& row) -> Outcome<void> {
     auto date = row.text(1);
     auto start = row.text(2);
@@ -372,16 +373,11 @@ Outcome<void> check_requirements(sqlite::Connection& db) {
     auto start_fold = row.optional_text(7);
     auto end_fold = row.optional_text(8);
     if (!date || !start || !end || !break_minutes || !start_fold || !end_fold) return fail(kLocalDbError);
-    Json requirement{{"date", *date},
-                     {"start", *start},
-                     {"end", *end},
-                     {"breakMinutes", *break_minutes},
-                     {"startFold", *start_fold ? Json(**start_fold) : Json(nullptr)},
-                     {"endFold", *end_fold ? Json(**end_fold) : Json(nullptr)}};
+    const RequirementTimes times{*date, *start, *end, *start_fold, *end_fold, *break_minutes};
     auto id = row.text(0);
     if (!id) return fail(kLocalDbError);
     if (!platform::is_uuid_text(*id)) return fail("Invalid staffing ID in backup");
-    auto interval = requirement_interval(db, requirement);
+    auto interval = requirement_interval(times, zone);
     if (!interval) return fail(interval.error());
     auto role = row.text(5);
     if (!role) return fail(kLocalDbError);

@@ -200,10 +200,4 @@ Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep) {
   return {};
 }
 
-Result backup(OperationContext& context) {
-  auto archive = create_backup(context.db, context.database_path.parent_path() / "backups", context.owner, "manual");
-  if (!archive) return std::unexpected(archive.error());
-  return Json{{"path", platform::path_text(*archive)}, {"saved", true}};
-}
-
 }  // namespace qv

@@ -114,7 +114,7 @@ Result load(OperationContext& context) {
   answer["locations"] = std::move(*locations);
   if (data) {
     KnownShifts known{data->shifts, data->window};
-    auto requirements = week_requirements_with_fill(db, data->week, &known);
+    auto requirements = week_requirements_with_fill(db, **settings, data->week, &known);
     if (!requirements) return requirements;
     data->requirements = std::move(*requirements);
     data->roles = answer["roles"];

@@ -1,6 +1,6 @@
 #include "lib/operation_table.h"
 
-#include "backups/backup_archive.h"
+#include "backups/backup.h"
 #include "backups/restore.h"
 #include "exports/export_operation.h"
 #include "lib/load.h"
@@ -26,33 +26,33 @@ namespace qv {
 namespace {
 // Kept in byte order of the names for the lookup.
 constexpr std::array kOperations = std::to_array<Operation>({
-    {"assignment_candidates", assignment_candidates, WriteKind::read},
-    {"availability_get", availability_get, WriteKind::read},
-    {"backup", backup, WriteKind::none},
-    {"copy_preview", copy_preview, WriteKind::trial},
-    {"copy_week", copy_week, WriteKind::bulk},
-    {"employee_availability", employee_availability, WriteKind::write, "availability_save"},
-    {"employee_save", employee_save, WriteKind::write, "employee_save"},
-    {"export", export_, WriteKind::read},
-    {"load", load, WriteKind::read},
-    {"location_save", location_save, WriteKind::write, "locations"},
-    {"publish", publish, WriteKind::write, "publish"},
-    {"requirement_delete", requirement_delete, WriteKind::write, "staffing_requirement_delete"},
-    {"requirement_group_delete", requirement_group_delete, WriteKind::write, "staffing_requirement_group_delete"},
-    {"requirement_group_save", requirement_group_save, WriteKind::write, "staffing_requirement_group"},
-    {"requirement_range_save", requirement_range_save, WriteKind::write, "staffing_requirement_range"},
-    {"requirement_save", requirement_save, WriteKind::write, "staffing_requirement"},
-    {"restore", restore, WriteKind::none},
-    {"restore_preview", restore_preview, WriteKind::none},
-    {"role_save", role_save, WriteKind::write, "roles"},
-    {"settings_save", settings_save, WriteKind::write, "company_settings"},
-    {"shift_delete", shift_delete, WriteKind::write, "shift_delete"},
-    {"shift_duplicate", shift_duplicate, WriteKind::write, "shift_save"},
-    {"shift_save", shift_save, WriteKind::write, "shift_save"},
-    {"staffing_apply", staffing_apply, WriteKind::bulk},
-    {"staffing_preview", staffing_preview, WriteKind::trial},
-    {"template_delete", template_delete, WriteKind::none},
-    {"template_save", template_save, WriteKind::none},
+    {"assignment_candidates", assignment_candidates, RouterTransaction::none},
+    {"availability_get", availability_get, RouterTransaction::none},
+    {"backup", backup, RouterTransaction::none},
+    {"copy_preview", copy_preview, RouterTransaction::tried},
+    {"copy_week", copy_week, RouterTransaction::none},
+    {"employee_availability", employee_availability, RouterTransaction::recorded, "availability_save"},
+    {"employee_save", employee_save, RouterTransaction::recorded, "employee_save"},
+    {"export", export_, RouterTransaction::none},
+    {"load", load, RouterTransaction::none},
+    {"location_save", location_save, RouterTransaction::recorded, "locations"},
+    {"publish", publish, RouterTransaction::recorded, "publish"},
+    {"requirement_delete", requirement_delete, RouterTransaction::recorded, "staffing_requirement_delete"},
+    {"requirement_group_delete", requirement_group_delete, RouterTransaction::recorded, "staffing_requirement_group_delete"},
+    {"requirement_group_save", requirement_group_save, RouterTransaction::recorded, "staffing_requirement_group"},
+    {"requirement_range_save", requirement_range_save, RouterTransaction::recorded, "staffing_requirement_range"},
+    {"requirement_save", requirement_save, RouterTransaction::recorded, "staffing_requirement"},
+    {"restore", restore, RouterTransaction::none},
+    {"restore_preview", restore_preview, RouterTransaction::none},
+    {"role_save", role_save, RouterTransaction::recorded, "roles"},
+    {"settings_save", settings_save, RouterTransaction::recorded, "company_settings"},
+    {"shift_delete", shift_delete, RouterTransaction::recorded, "shift_delete"},
+    {"shift_duplicate", shift_duplicate, RouterTransaction::recorded, "shift_save"},
+    {"shift_save", shift_save, RouterTransaction::recorded, "shift_save"},
+    {"staffing_apply", staffing_apply, RouterTransaction::none},
+    {"staffing_preview", staffing_preview, RouterTransaction::tried},
+    {"template_delete", template_delete, RouterTransaction::none},
+    {"template_save", template_save, RouterTransaction::none},
 });
 
 static_assert(std::ranges::is_sorted(kOperations, {}, &Operation::name));

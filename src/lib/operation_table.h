@@ -1,9 +1,9 @@
 #pragma once
 // The names of the operations, the handler each one reaches and what kind of write it is.
 
-#include "db/data_helpers.h"
 #include "db/json_args.h"
 #include "db/operation_context.h"
+#include "db/transact.h"
 
 #include <cstddef>
 #include <string_view>
@@ -35,22 +35,20 @@ class OperationHandler {
   WithContext with_context_ = nullptr;
 };
 
-// What an operation does to the workspace, which decides the transaction the router runs it in.
-enum class WriteKind {
-  none,   // no transaction of the router's: it works on files (backups, restore) or writes rows that
-          // are no schedule change (shift types), each statement on its own
-  read,   // reads only
-  write,  // one change: the router runs it inside `transact`, recording the operation's event
-  bulk,   // idempotent under its request id: the handler calls `transact_bulk` after its own checks,
-          // so that a bad week or a bad proposal is told before a bad request id
-  trial,  // writes that are never kept: the router runs it inside `transact` with Writes::tried
+// The transaction the router runs an operation's handler in.
+enum class RouterTransaction {
+  recorded,  // `transact` with Writes::kept: the handler's writes are kept under the operation's event
+  tried,     // `transact` with Writes::tried: whatever the handler writes is rolled back
+  none,      // none of the router's: the handler reads only, or begins what it writes itself
+             // (`transact_bulk` under a request id; files for backups and restore; shift types,
+             // which are no schedule change, each statement on its own)
 };
 
 struct Operation {
   std::string_view name;
   OperationHandler handler;
-  WriteKind kind;
-  std::string_view event = {};  // a write's change record
+  RouterTransaction transaction;
+  std::string_view event = {};  // the change record of a recorded one
 };
 
 // The operation named `op` (matched byte for byte), or nullptr for an unknown name.

@@ -51,14 +51,12 @@ Result run_operation(std::string_view op, OperationContext& context) {
   const Operation* operation = find_operation(op);
   if (operation == nullptr) return std::unexpected(std::string("Unknown native operation"));
   auto run = [&] { return operation->handler(context); };
-  switch (operation->kind) {
-    case WriteKind::write:
+  switch (operation->transaction) {
+    case RouterTransaction::recorded:
       return transact(context.db, Writes::kept, operation->event, run);
-    case WriteKind::trial:
+    case RouterTransaction::tried:
       return transact(context.db, Writes::tried, operation->event, run);
-    case WriteKind::none:
-    case WriteKind::read:
-    case WriteKind::bulk:
+    case RouterTransaction::none:
       break;
   }
   auto answer = run();

@@ -31,7 +31,7 @@ Result dispatch_native_op(AppState& state, FileDialogs& dialogs, Request request
                           std::string* answer_text = nullptr);
 
 // The operation `op` on the context's workspace, inside the transaction its kind asks for
-// (WriteKind); "Unknown native operation" when there is none of that name.
+// (RouterTransaction); "Unknown native operation" when there is none of that name.
 Result run_operation(std::string_view op, OperationContext& context);
 
 // Runs the request under the state lock; a poisoned lock or an exception answers as

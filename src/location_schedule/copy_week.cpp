@@ -1,7 +1,7 @@
 #include "location_schedule/copy_week.h"
 
-#include "db/data_helpers.h"
 #include "db/errors.h"
+#include "db/transact.h"
 #include "location_schedule/week_document.h"
 #include "records/catalog_rows.h"
 #include "records/company_settings.h"
@@ -44,7 +44,7 @@ std::string join(const std::vector<std::string>& texts, std::string_view separat
 namespace {
 // What the copy is planned from, once the request has passed its checks.
 struct CopyPlan {
-  Json sources;  // the source week's shifts (of the location), as Shift objects
+  std::vector<Shift> sources;  // the source week's shifts (of the location)
   int64_t offset = 0;  // days from the source week to the target week
   std::string_view target_week;
 };
@@ -72,9 +72,9 @@ Outcome<CopyPlan> plan_copy(sqlite::Connection& db, const Json& payload) {
   }
   auto shifts = shifts_in_range(db, source->from, source->to);
   if (!shifts) return fail(shifts.error());
-  Json sources = shifts_to_json(*shifts);
-  if (location) keep_entries_at_location(sources, *location);
-  return CopyPlan{std::move(sources), *target_day - *source_day, *target_week};
+  // The location is compared byte for byte: the catalogue check above accepts any case.
+  if (location) std::erase_if(*shifts, [&](const Shift& shift) { return shift.location() != *location; });
+  return CopyPlan{std::move(*shifts), *target_day - *source_day, *target_week};
 }
 
 struct CopyRun {
@@ -90,16 +90,18 @@ struct CopyOutcome {
   Json copy;
 };
 
-Outcome<CopyOutcome> write_copy(sqlite::Connection& db, Json& copy, int64_t offset, Writes writes,
+Outcome<CopyOutcome> write_copy(sqlite::Connection& db, const Shift& source, int64_t offset, Writes writes,
                                 ValidationCache& facts) {
-  copy["id"] = new_record_id();
-  auto start_local = moved_local(text_key(copy, "startLocal").value_or(""), offset);
-  auto end_local = moved_local(text_key(copy, "endLocal").value_or(""), offset);
+  const std::string id = new_record_id();
+  auto start_local = moved_local(source.start_local(), offset);
+  auto end_local = moved_local(source.end_local(), offset);
   if (!start_local || !end_local) return CopyOutcome{"Use a valid date and time", {}, {}};
-  copy["startLocal"] = std::move(*start_local);
-  copy["endLocal"] = std::move(*end_local);
-  copy["startFold"] = "earliest";
-  copy["endFold"] = "earliest";
+  ShiftFields copy = shift_fields(source);
+  copy.id = id;
+  copy.start_local = *start_local;
+  copy.end_local = *end_local;
+  copy.start_fold = "earliest";
+  copy.end_fold = "earliest";
   auto validation = validate_shift(db, read_shift_request(copy), facts);
   if (!validation) return CopyOutcome{std::move(validation.error()), {}, {}};
   auto written = writes == Writes::kept ? upsert_shift(db, validation->shift) : write_shift_row(db, validation->shift);
@@ -113,11 +115,11 @@ Outcome<CopyOutcome> write_copy(sqlite::Connection& db, Json& copy, int64_t offs
 // changes no answer: each employee's part of the index is then read once, not once per copy, and
 // on a long history those parts together outgrow the page cache. The answer keeps the week's order.
 // Kept writes record one change a copy; tried ones none.
-Outcome<CopyRun> write_copies(sqlite::Connection& db, CopyPlan& plan, Writes writes) {
-  Json& sources = plan.sources;
+Outcome<CopyRun> write_copies(sqlite::Connection& db, const CopyPlan& plan, Writes writes) {
+  const std::vector<Shift>& sources = plan.sources;
   std::vector<size_t> order(sources.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::ranges::stable_sort(order, std::less<>(), [&](size_t at) { return text_key(sources[at], "employeeId").value_or(""); });
+  std::ranges::stable_sort(order, std::less<>(), [&](size_t at) { return sources[at].employee_id(); });
 
   std::vector<CopyOutcome> outcomes(sources.size());
   ValidationCache facts(db);

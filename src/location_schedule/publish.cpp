@@ -1,7 +1,7 @@
 #include "location_schedule/publish.h"
 
-#include "db/data_helpers.h"
 #include "db/errors.h"
+#include "db/transact.h"
 #include "location_schedule/week_document.h"
 #include "platform/clock.h"
 #include "records/catalog_rows.h"

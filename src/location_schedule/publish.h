@@ -1,9 +1,9 @@
 #pragma once
 // Publishing a week: its document is stored as a snapshot.
 
-#include "db/data_helpers.h"
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "db/transact.h"
 
 namespace qv {
 

@@ -27,7 +27,7 @@ Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) 
   if (!shifts) return std::unexpected(shifts.error());
   data.shifts = std::move(*shifts);
   KnownShifts known{data.shifts, *window};
-  if (!(step = read(data.requirements, week_requirements_with_fill(db, week, &known)))) {
+  if (!(step = read(data.requirements, week_requirements_with_fill(db, settings, week, &known)))) {
     return std::unexpected(step.error());
   }
   auto employees = read_employee_records(db);

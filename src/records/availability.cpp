@@ -1,7 +1,7 @@
 #include "records/availability.h"
 
-#include "db/data_helpers.h"
 #include "db/errors.h"
+#include "db/transact.h"
 #include "records/company_settings.h"
 #include "rules/time_model.h"
 

@@ -1,7 +1,7 @@
 #include "records/company_settings.h"
 
-#include "db/data_helpers.h"
 #include "db/errors.h"
+#include "db/transact.h"
 #include "rules/timezones.h"
 #include "rules/week_window.h"
 

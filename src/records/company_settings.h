@@ -36,17 +36,19 @@ Json company_settings_json(const std::optional<CompanySettings>& settings);
 // A failed read answers the same failure at every use.
 class CompanyZoneOnce {
  public:
-  explicit CompanyZoneOnce(sqlite::Connection& db) : db_(db) {}
+  explicit CompanyZoneOnce(sqlite::Connection& db) : db_(&db) {}
+  // The zone of settings the operation has read already.
+  explicit CompanyZoneOnce(const CompanySettings& settings) : zone_(settings.timezone) {}
   const Outcome<std::string>& get() {
     if (!zone_) {
-      auto settings = require_company_settings(db_);
+      auto settings = require_company_settings(*db_);
       zone_ = settings ? Outcome<std::string>(std::move(settings->timezone)) : fail(settings.error());
     }
     return *zone_;
   }
 
  private:
-  sqlite::Connection& db_;
+  sqlite::Connection* db_ = nullptr;
   std::optional<Outcome<std::string>> zone_;
 };
 

@@ -1,7 +1,7 @@
 #include "records/employees.h"
 
-#include "db/data_helpers.h"
 #include "db/errors.h"
+#include "db/transact.h"
 #include "platform/uuid.h"
 #include "records/catalog_rows.h"
 

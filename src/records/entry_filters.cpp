@@ -18,15 +18,4 @@ void keep_entries_at_location(Json& list, std::string_view location) {
   keep_entries(list, [location](const Json& entry) { return text_key(entry, "location").value_or("") == location; });
 }
 
-void keep_entries_on_date(Json& list, std::string_view date) {
-  keep_entries(list, [date](const Json& entry) { return text_key(entry, "date") == date; });
-}
-
-void keep_active_entries(Json& list) {
-  keep_entries(list, [](const Json& entry) {
-    const Json* active = find_key(entry, "active");
-    return active != nullptr && *active == true;
-  });
-}
-
 }  // namespace qv

@@ -1,9 +1,9 @@
 #pragma once
 // The shift editor's operations: save, duplicate, delete.
 
-#include "db/data_helpers.h"
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "db/transact.h"
 
 namespace qv {
 

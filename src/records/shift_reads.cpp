@@ -97,10 +97,9 @@ uint64_t id_bytes_at(std::string_view id, size_t at) {
 }
 
 // Puts the rows in the order of the whole-table read: start instant, then id as SQLite compares
-// text (bytes). Small keys are sorted, then every row is moved once, within the vector, to its
-// place: a sorted copy would touch a second block of rows as large as the first, and fresh memory
-// is what a large week spends most of its time on. Many shifts start together, so ids decide often:
-// each key holds eight bytes of its id from where the week's ids begin to differ, and whole ids are
+// text (bytes). Small keys are sorted and the rows moved into a sorted copy (moving them in place,
+// cycle by cycle, took longer). Many shifts start together, so ids decide often: each key
+// holds eight bytes of its id from where the week's ids begin to differ, and whole ids are
 // compared only when those agree.
 void order_by_start_and_id(std::vector<Shift>& shifts) {
   struct Key {
@@ -122,21 +121,10 @@ void order_by_start_and_id(std::vector<Shift>& shifts) {
     if (a.id_bytes != b.id_bytes) return a.id_bytes < b.id_bytes;
     return shifts[a.row].id() < shifts[b.row].id();
   });
-  // Row keys[k].row belongs at k. Each cycle of that permutation is followed once, holding one row
-  // aside; a place already filled is marked by pointing at itself.
-  for (uint32_t start = 0; start < keys.size(); ++start) {
-    if (keys[start].row == start) continue;
-    Shift held = std::move(shifts[start]);
-    uint32_t at = start;
-    while (keys[at].row != start) {
-      const uint32_t from = keys[at].row;
-      shifts[at] = std::move(shifts[from]);
-      keys[at].row = at;
-      at = from;
-    }
-    shifts[at] = std::move(held);
-    keys[at].row = at;
-  }
+  std::vector<Shift> sorted;
+  sorted.reserve(shifts.size());
+  for (const Key& key : keys) sorted.push_back(std::move(shifts[key.row]));
+  shifts = std::move(sorted);
 }
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "records/shift_templates.h"
 
-#include "db/data_helpers.h"
 #include "db/errors.h"
+#include "db/transact.h"
 #include "platform/uuid.h"
 #include "records/catalog_rows.h"
 #include "records/employees.h"

@@ -1,7 +1,7 @@
 #include "records/shift_validation.h"
 
-#include "db/data_helpers.h"
 #include "db/errors.h"
+#include "db/transact.h"
 #include "platform/uuid.h"
 #include "records/availability.h"
 #include "records/catalog_rows.h"
@@ -223,22 +223,35 @@ Outcome<bool> employee_works_at(sqlite::Connection& db, std::string_view employe
   return works_at(&*locations, location);
 }
 
-ShiftRequest read_shift_request(const Json& request) {
-  return ShiftRequest{read_text_arg(request, "employeeId", 36),
-                      text_key(request, "id"),
-                      read_text_arg(request, "startLocal", 16),
-                      read_text_arg(request, "endLocal", 16),
-                      text_key(request, "startFold"),
-                      text_key(request, "endFold"),
-                      integer_key(request, "breakMinutes"),
-                      read_text_arg(request, "role", 100),
-                      read_text_arg(request, "notes", 2000),
-                      text_key(request, "location").value_or(""),
+ShiftRequest read_shift_request(const ShiftFields& fields) {
+  return ShiftRequest{check_text_arg(fields.employee_id, "employeeId", 36),
+                      fields.id,
+                      check_text_arg(fields.start_local, "startLocal", 16),
+                      check_text_arg(fields.end_local, "endLocal", 16),
+                      fields.start_fold,
+                      fields.end_fold,
+                      fields.break_minutes,
+                      check_text_arg(fields.role, "role", 100),
+                      check_text_arg(fields.notes, "notes", 2000),
+                      fields.location.value_or(""),
                       [&]() -> Outcome<std::string_view> {
-                        std::string_view name = text_key(request, "shiftName").value_or("");
+                        std::string_view name = fields.shift_name.value_or("");
                         if (!text_within(name, 100)) return fail("Invalid name");
                         return name;
                       }()};
+}
+
+ShiftRequest read_shift_request(const Json& request) {
+  auto text = [&request](std::string_view key) { return text_key(request, key); };
+  return read_shift_request(ShiftFields{text("employeeId"), text("id"), text("startLocal"), text("endLocal"),
+                                        text("startFold"), text("endFold"), integer_key(request, "breakMinutes"),
+                                        text("role"), text("notes"), text("location"), text("shiftName")});
+}
+
+ShiftFields shift_fields(const Shift& shift) {
+  return ShiftFields{shift.employee_id(), shift.id(),    shift.start_local(), shift.end_local(),
+                     std::nullopt,       std::nullopt,  shift.break_minutes, shift.role(),
+                     shift.notes(),      shift.location(), shift.shift_name()};
 }
 
 Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const ShiftRequest& request, ValidationCache& facts) {

@@ -37,7 +37,20 @@ struct ShiftRequest {
   Outcome<std::string_view> shift_name;        // at most 100 characters; empty when absent or not a text
 };
 
+// A shift's fields before they are checked, taken from a request or built by an operation from
+// records it holds: nullopt is absent (or, in a request, of another type). The views must outlive
+// the ShiftRequest made of them.
+struct ShiftFields {
+  std::optional<std::string_view> employee_id, id, start_local, end_local, start_fold, end_fold;
+  std::optional<int64_t> break_minutes;
+  std::optional<std::string_view> role, notes, location, shift_name;
+};
+
+// The fields read with the checks a request's arguments get.
+ShiftRequest read_shift_request(const ShiftFields& fields);
 ShiftRequest read_shift_request(const Json& request);
+// The fields of a shift as it stands, for an operation that saves a changed copy of it.
+ShiftFields shift_fields(const Shift& shift);
 
 struct ShiftValidation {
   Shift shift;                        // the normalised shift

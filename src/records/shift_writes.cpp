@@ -1,7 +1,7 @@
 #include "records/shift_writes.h"
 
-#include "db/data_helpers.h"
 #include "db/errors.h"
+#include "db/transact.h"
 
 namespace qv {
 

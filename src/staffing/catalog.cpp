@@ -1,7 +1,7 @@
 #include "staffing/catalog.h"
 
-#include "db/data_helpers.h"
 #include "db/errors.h"
+#include "db/transact.h"
 
 namespace qv {
 

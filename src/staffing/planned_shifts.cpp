@@ -46,20 +46,21 @@ int64_t PlannedShifts::week_minutes(std::string_view employee_id) const {
   return found == by_employee_.end() ? 0 : found->second.week_minutes;
 }
 
-Outcome<uint64_t> PlannedShifts::coverage(sqlite::Connection& db, const Json& requirement) const {
+Outcome<uint64_t> PlannedShifts::coverage(sqlite::Connection& db, const RequirementRow& requirement,
+                                          CompanyZoneOnce& zone) const {
   KnownShifts known{shifts_, span_};
-  auto counts = requirements_coverage(db, Json::array({requirement}), &known);
+  auto counts = requirements_coverage(db, std::span(&requirement, 1), zone, &known);
   if (!counts) return fail(counts.error());
   return counts->front();
 }
 
-Outcome<uint64_t> PlannedWeek::coverage(const Json& requirement) {
+Outcome<uint64_t> PlannedWeek::coverage(const RequirementRow& requirement) {
   if (!planned_) {
     auto planned = PlannedShifts::read(db_, rules::Window{week_.from, week_.to + kSpanBeyondWeek}, week_);
     if (!planned) return fail(planned.error());
     planned_.emplace(std::move(*planned));
   }
-  return planned_->coverage(db_, requirement);
+  return planned_->coverage(db_, requirement, zone_);
 }
 
 }  // namespace qv

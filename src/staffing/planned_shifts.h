@@ -5,7 +5,9 @@
 
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "records/company_settings.h"
 #include "records/shift_record.h"
+#include "staffing/requirements.h"
 #include "rules/time_model.h"
 
 #include <cstdint>
@@ -35,8 +37,8 @@ class PlannedShifts {
   bool overlaps(std::string_view employee_id, rules::Instant start, rules::Instant end) const;
   // Net minutes of the employee's shifts inside the week.
   int64_t week_minutes(std::string_view employee_id) const;
-  // `requirement_coverage`, counted from these shifts.
-  Outcome<uint64_t> coverage(sqlite::Connection& db, const Json& requirement) const;
+  // `requirement_coverage` of the row, counted from these shifts.
+  Outcome<uint64_t> coverage(sqlite::Connection& db, const RequirementRow& requirement, CompanyZoneOnce& zone) const;
 
  private:
   struct EmployeePlan {
@@ -55,10 +57,10 @@ class PlannedShifts {
 // that fails before it counts anything reads no shifts): the week and kSpanBeyondWeek past it.
 class PlannedWeek {
  public:
-  PlannedWeek(sqlite::Connection& db, rules::Window week) : db_(db), week_(week) {}
+  PlannedWeek(sqlite::Connection& db, rules::Window week) : db_(db), week_(week), zone_(db) {}
 
   // `PlannedShifts::coverage`, the shifts read first when none are kept.
-  Outcome<uint64_t> coverage(const Json& requirement);
+  Outcome<uint64_t> coverage(const RequirementRow& requirement);
   // The kept shifts; only once a coverage count has succeeded.
   PlannedShifts* operator->() { return &*planned_; }
   const PlannedShifts* operator->() const { return &*planned_; }
@@ -66,6 +68,7 @@ class PlannedWeek {
  private:
   sqlite::Connection& db_;
   rules::Window week_;
+  CompanyZoneOnce zone_;
   std::optional<PlannedShifts> planned_;
 };
 

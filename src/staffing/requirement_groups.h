@@ -5,9 +5,9 @@
 // A group has no stored identity. The form sends back the rows it loaded (`originals`); they, and the
 // set of rows on their shift, must be unchanged for a save or delete to go ahead.
 
-#include "db/data_helpers.h"
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "db/transact.h"
 
 #include <cstdint>
 #include <optional>

@@ -32,40 +32,39 @@ constexpr const char* kCoverageSql =
     "shift_name=? AND substr(start_local,1,10)=? AND start_utc<? AND end_utc>?)) AND (?='' OR role=? COLLATE "
     "NOCASE) AND location=? COLLATE NOCASE";
 
-// What the interval and coverage rules read of one requirement, from a request's object or a stored
-// row; a text or a number absent from the object (or of another type) is nullopt.
+// What the coverage rules read of one requirement besides its period, from a request's object or a
+// stored row; a text absent from the object (or of another type) is nullopt.
 struct RequirementFields {
-  std::optional<std::string_view> date, start, end;
-  std::optional<std::string_view> start_fold, end_fold;
-  std::optional<int64_t> break_minutes;
+  RequirementTimes times;
   std::optional<std::string_view> role, location, shift_name;
 };
 
 RequirementFields fields_of(const Json& requirement) {
-  auto text = [&requirement](std::string_view key) { return text_key(requirement, key); };
-  return RequirementFields{text("date"),     text("start"),    text("end"),
-                           text("startFold"), text("endFold"),  integer_key(requirement, "breakMinutes"),
-                           text("role"),     text("location"), text("shiftName")};
+  return RequirementFields{requirement_times(requirement), text_key(requirement, "role"),
+                           text_key(requirement, "location"), text_key(requirement, "shiftName")};
 }
 
 RequirementFields fields_of(const RequirementRow& row) {
-  auto fold = [](const std::optional<std::string>& text) {
-    return text ? std::optional<std::string_view>(*text) : std::nullopt;
-  };
-  return RequirementFields{row.date,          row.start,         row.end,      fold(row.start_fold),
-                           fold(row.end_fold), row.break_minutes, row.role,     row.location,
-                           row.shift_name};
+  return RequirementFields{requirement_times(row), row.role, row.location, row.shift_name};
 }
 
-struct Interval {
-  std::string start_local;
-  std::string end_local;
-  rules::Instant start_utc = 0;
-  rules::Instant end_utc = 0;
-  int64_t break_minutes = 0;
-};
+std::optional<std::string_view> optional_view(const std::optional<std::string>& text) {
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+}  // namespace
 
-Outcome<Interval> resolve_interval(const RequirementFields& requirement, CompanyZoneOnce& zone_source) {
+RequirementTimes requirement_times(const RequirementRow& row) {
+  return RequirementTimes{row.date, row.start, row.end, optional_view(row.start_fold), optional_view(row.end_fold),
+                          row.break_minutes};
+}
+
+RequirementTimes requirement_times(const Json& requirement) {
+  auto text = [&requirement](std::string_view key) { return text_key(requirement, key); };
+  return RequirementTimes{text("date"),     text("start"),   text("end"),
+                          text("startFold"), text("endFold"), integer_key(requirement, "breakMinutes")};
+}
+
+Outcome<RequirementInterval> requirement_interval(const RequirementTimes& requirement, CompanyZoneOnce& zone_source) {
   auto date = check_text_arg(requirement.date, "date", 10);
   if (!date) return fail(date.error());
   auto day = rules::parse_date(*date);
@@ -87,7 +86,7 @@ Outcome<Interval> resolve_interval(const RequirementFields& requirement, Company
 
   const auto& zone = zone_source.get();
   if (!zone) return fail(zone.error());
-  Interval interval;
+  RequirementInterval interval;
   interval.start_local = std::string(*date) + "T" + std::string(*start);
   interval.end_local = *end_date + "T" + std::string(*end);
   auto start_utc = rules::local_to_utc(interval.start_local, *zone, requirement.start_fold);
@@ -104,6 +103,8 @@ Outcome<Interval> resolve_interval(const RequirementFields& requirement, Company
   interval.break_minutes = *break_minutes;
   return interval;
 }
+
+namespace {
 
 // Any failure of the lookup, like finding nothing, leaves the requirement without a name.
 std::string shift_type_name(sqlite::Connection& db, std::string_view start, std::string_view end,
@@ -131,21 +132,21 @@ using NameCache = std::map<std::tuple<std::string, std::string, std::optional<st
 
 Outcome<CoverageQuery> coverage_query(sqlite::Connection& db, const RequirementFields& requirement,
                                       CompanyZoneOnce& zone, NameCache* names) {
-  auto interval = resolve_interval(requirement, zone);
+  auto interval = requirement_interval(requirement.times, zone);
   if (!interval) return fail(interval.error());
   CoverageQuery query;
   query.start_utc = interval->start_utc;
   query.end_utc = interval->end_utc;
   // The interval has read these as texts already.
-  query.date = std::string(*requirement.date);
+  query.date = std::string(*requirement.times.date);
   query.role = optional_string(requirement.role);
   query.location = optional_string(requirement.location);
   if (requirement.shift_name && !requirement.shift_name->empty()) {
     query.shift_name = std::string(*requirement.shift_name);
     return query;
   }
-  std::string start(*requirement.start);
-  std::string end(*requirement.end);
+  std::string start(*requirement.times.start);
+  std::string end(*requirement.times.end);
   if (names == nullptr) {
     query.shift_name = shift_type_name(db, start, end, query.location);
     return query;
@@ -327,9 +328,9 @@ Outcome<std::vector<uint64_t>> count_all(sqlite::Connection& db, const std::vect
 // `count_all` of the requirements of `list` (objects or rows), their intervals resolved in list order;
 // the first failure is the answer.
 template <class List>
-Outcome<std::vector<uint64_t>> coverage_of(sqlite::Connection& db, const List& list, const KnownShifts* known) {
+Outcome<std::vector<uint64_t>> coverage_of(sqlite::Connection& db, const List& list, CompanyZoneOnce& zone,
+                                           const KnownShifts* known) {
   std::vector<CoverageQuery> queries;
-  CompanyZoneOnce zone(db);
   NameCache names;
   queries.reserve(list.size());
   for (const auto& requirement : list) {
@@ -340,7 +341,18 @@ Outcome<std::vector<uint64_t>> coverage_of(sqlite::Connection& db, const List& l
   return count_all(db, queries, known);
 }
 
-// The StaffingRequirement object of a row; NULL folds become JSON null.
+}  // namespace
+
+Outcome<RequirementRow> read_requirement_row(const sqlite::Statement& row) {
+  auto columns = row.columns<std::string, std::string, std::string, std::string, int64_t, std::string, std::string,
+                             int64_t, std::optional<std::string>, std::optional<std::string>, std::string>();
+  if (!columns) return fail(kLocalDbError);
+  auto& [id, date, start, end, break_minutes, role, location, headcount, start_fold, end_fold, shift_name] = *columns;
+  return RequirementRow{std::move(id),       std::move(date),     std::move(start),      std::move(end),
+                        break_minutes,       std::move(role),     std::move(location),   headcount,
+                        std::move(start_fold), std::move(end_fold), std::move(shift_name)};
+}
+
 Json requirement_json(RequirementRow row) {
   auto fold = [](std::optional<std::string>& text) { return text ? Json(std::move(*text)) : Json(); };
   return Json{{"breakMinutes", row.break_minutes},
@@ -356,9 +368,10 @@ Json requirement_json(RequirementRow row) {
               {"startFold", fold(row.start_fold)}};
 }
 
-// The rows of `requirements_in_week`.
-Outcome<std::vector<RequirementRow>> requirement_rows_in_week(sqlite::Connection& db, std::string_view week) {
-  if (auto window = read_week_window(db, week); !window) return fail(window.error());
+Outcome<std::vector<RequirementRow>> requirement_rows_in_week(sqlite::Connection& db,
+                                                              const Outcome<CompanySettings>& settings,
+                                                              std::string_view week) {
+  if (auto window = company_week_window(settings, week); !window) return fail(window.error());
   // The week window has accepted the text, so the date and the one a week later both exist.
   auto next = rules::add_days(*rules::parse_date(week), 7);
   auto next_text = next ? rules::format_date(*next) : std::nullopt;
@@ -376,37 +389,22 @@ Outcome<std::vector<RequirementRow>> requirement_rows_in_week(sqlite::Connection
   }
 }
 
-}  // namespace
-
-Outcome<RequirementRow> read_requirement_row(const sqlite::Statement& row) {
-  auto columns = row.columns<std::string, std::string, std::string, std::string, int64_t, std::string, std::string,
-                             int64_t, std::optional<std::string>, std::optional<std::string>, std::string>();
-  if (!columns) return fail(kLocalDbError);
-  auto& [id, date, start, end, break_minutes, role, location, headcount, start_fold, end_fold, shift_name] = *columns;
-  return RequirementRow{std::move(id),       std::move(date),     std::move(start),      std::move(end),
-                        break_minutes,       std::move(role),     std::move(location),   headcount,
-                        std::move(start_fold), std::move(end_fold), std::move(shift_name)};
-}
-
-Result requirements_in_week(sqlite::Connection& db, std::string_view week) {
-  auto rows = requirement_rows_in_week(db, week);
-  if (!rows) return fail(rows.error());
-  Json list = Json::array();
-  for (RequirementRow& row : *rows) list.push_back(requirement_json(std::move(row)));
-  return list;
+Json requirement_interval_json(const RequirementInterval& interval, Json start_fold, Json end_fold) {
+  return Json{{"breakMinutes", interval.break_minutes},
+              {"endFold", std::move(end_fold)},
+              {"endLocal", interval.end_local},
+              {"endUtc", interval.end_utc},
+              {"startFold", std::move(start_fold)},
+              {"startLocal", interval.start_local},
+              {"startUtc", interval.start_utc}};
 }
 
 Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requirement) {
   CompanyZoneOnce zone(db);
-  auto interval = resolve_interval(fields_of(requirement), zone);
+  auto interval = requirement_interval(requirement_times(requirement), zone);
   if (!interval) return fail(interval.error());
-  return Json{{"breakMinutes", interval->break_minutes},
-              {"endFold", value_or_null(requirement, "endFold")},
-              {"endLocal", std::move(interval->end_local)},
-              {"endUtc", interval->end_utc},
-              {"startFold", value_or_null(requirement, "startFold")},
-              {"startLocal", std::move(interval->start_local)},
-              {"startUtc", interval->start_utc}};
+  return requirement_interval_json(*interval, value_or_null(requirement, "startFold"),
+                                   value_or_null(requirement, "endFold"));
 }
 
 Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requirement) {
@@ -419,13 +417,22 @@ Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requi
 Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements,
                                                      const KnownShifts* known) {
   if (!requirements.is_array()) return std::vector<uint64_t>();
-  return coverage_of(db, requirements, known);
+  CompanyZoneOnce zone(db);
+  return coverage_of(db, requirements, zone, known);
 }
 
-Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week, const KnownShifts* known) {
-  auto rows = requirement_rows_in_week(db, week);
+Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, std::span<const RequirementRow> rows,
+                                                     CompanyZoneOnce& zone, const KnownShifts* known) {
+  return coverage_of(db, rows, zone, known);
+}
+
+Result week_requirements_with_fill(sqlite::Connection& db, const Outcome<CompanySettings>& settings,
+                                   std::string_view week, const KnownShifts* known) {
+  auto rows = requirement_rows_in_week(db, settings, week);
   if (!rows) return fail(rows.error());
-  auto counts = coverage_of(db, *rows, known);
+  // The week has been read, so the settings are there.
+  CompanyZoneOnce zone(*settings);
+  auto counts = coverage_of(db, *rows, zone, known);
   if (!counts) return fail(counts.error());
   Json list = Json::array();
   for (size_t i = 0; i < rows->size(); ++i) {
@@ -434,6 +441,10 @@ Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week
     list.push_back(std::move(requirement));
   }
   return list;
+}
+
+Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week, const KnownShifts* known) {
+  return week_requirements_with_fill(db, require_company_settings(db), week, known);
 }
 
 }  // namespace qv

@@ -4,11 +4,13 @@
 
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "records/company_settings.h"
 #include "records/shift_record.h"
 #include "rules/time_model.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,15 +40,46 @@ struct RequirementRow {
 // column's (a NULL text, a text headcount) fails with "Local database operation failed".
 Outcome<RequirementRow> read_requirement_row(const sqlite::Statement& row);
 
-// The requirements dated inside the week (the week text must name the configured first day), ordered
-// by date, start and id as stored texts. Fails with `read_week_window`'s message or "Local database
-// operation failed".
-Result requirements_in_week(sqlite::Connection& db, std::string_view week);
+// The StaffingRequirement object of a row; a NULL fold is JSON null.
+Json requirement_json(RequirementRow row);
 
-// The RequirementInterval of a requirement object (a stored one or a request payload): local texts,
-// instants in the workplace zone, the checked break and copies of both folds. Fails with "Complete
-// company setup first", the date's and times' messages, the zone's (skipped or repeated local
-// times), "Staffing interval must be shorter than 24 hours" or "Invalid staffing break".
+// The rows dated inside the week (the week text must name the configured first day), ordered by
+// date, start and id as stored texts. Fails with the week window's message ("Complete company setup
+// first" without settings) or "Local database operation failed".
+Outcome<std::vector<RequirementRow>> requirement_rows_in_week(sqlite::Connection& db,
+                                                              const Outcome<CompanySettings>& settings,
+                                                              std::string_view week);
+
+// What a requirement's period is worked out from, taken from a stored row or a request: a text or
+// a number that is absent (or of another type) is nullopt. The views point into the source.
+struct RequirementTimes {
+  std::optional<std::string_view> date, start, end;
+  std::optional<std::string_view> start_fold, end_fold;
+  std::optional<int64_t> break_minutes;
+};
+RequirementTimes requirement_times(const RequirementRow& row);
+RequirementTimes requirement_times(const Json& requirement);
+
+// The period a requirement stands for: local texts, instants in the workplace zone, the checked break.
+struct RequirementInterval {
+  std::string start_local;
+  std::string end_local;
+  rules::Instant start_utc = 0;
+  rules::Instant end_utc = 0;
+  int64_t break_minutes = 0;
+};
+
+// Fails with "Complete company setup first" (from the zone), the date's and times' messages, the
+// zone's (skipped or repeated local times), "Staffing interval must be shorter than 24 hours" or
+// "Invalid staffing break".
+Outcome<RequirementInterval> requirement_interval(const RequirementTimes& times, CompanyZoneOnce& zone);
+
+// The RequirementInterval object {breakMinutes, endFold, endLocal, endUtc, startFold, startLocal,
+// startUtc}, with the folds given.
+Json requirement_interval_json(const RequirementInterval& interval, Json start_fold, Json end_fold);
+
+// The RequirementInterval object of a requirement object (a stored one or a request payload), its
+// folds copied as they stand; fails as `requirement_interval` does.
 Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requirement);
 
 // Distinct employees with a shift at the requirement's location (and role, unless it asks for any
@@ -67,10 +100,15 @@ struct KnownShifts {
 // With `known` covering the intervals, the shifts are taken from it instead of being read again.
 Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements,
                                                      const KnownShifts* known = nullptr);
+// The same for stored rows, with the zone the caller holds.
+Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, std::span<const RequirementRow> rows,
+                                                     CompanyZoneOnce& zone, const KnownShifts* known = nullptr);
 
-// `requirements_in_week`, each object with its coverage under `filled`, counted from the rows as
-// `requirements_coverage` counts their objects; the first failure of either is answered.
-Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week,
-                                   const KnownShifts* known = nullptr);
+// The StaffingRequirement objects of the week's rows, each with its coverage under `filled`; the
+// first failure of the read or the counts is answered. `settings` are the ones the caller has read
+// (`require_company_settings`); without them, they are read.
+Result week_requirements_with_fill(sqlite::Connection& db, const Outcome<CompanySettings>& settings,
+                                   std::string_view week, const KnownShifts* known = nullptr);
+Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week, const KnownShifts* known = nullptr);
 
 }  // namespace qv

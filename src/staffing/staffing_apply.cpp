@@ -1,7 +1,7 @@
 #include "staffing/staffing_apply.h"
 
-#include "db/data_helpers.h"
 #include "db/errors.h"
+#include "db/transact.h"
 #include "records/catalog_rows.h"
 #include "records/company_settings.h"
 #include "records/shift_validation.h"
@@ -10,6 +10,7 @@
 #include "staffing/requirements.h"
 #include "staffing/schedule_revision.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -22,30 +23,26 @@ constexpr const char* kShiftExists = "Proposed shift already exists";
 // Every check a proposal must pass before it is written, in their order.
 class ProposalChecks {
  public:
-  ProposalChecks(sqlite::Connection& db, const Json& requirements, rules::Window week)
-      : db_(db), requirements_(requirements), planned_(db, week), facts_(db) {}
+  ProposalChecks(sqlite::Connection& db, const CompanySettings& settings,
+                 const std::vector<RequirementRow>& requirements, rules::Window week)
+      : db_(db), requirements_(requirements), zone_(settings), planned_(db, week), facts_(db) {}
 
   Outcome<void> apply(const Json& proposal) {
-    const Json* requirement = find_requirement_by_id(requirements_, proposal);
+    const RequirementRow* requirement = find_requirement_by_id(requirements_, proposal);
     if (requirement == nullptr) return fail("Staffing requirement no longer exists");
-    auto interval = requirement_interval(db_, *requirement);
+    const RequirementTimes times = requirement_times(*requirement);
+    auto interval = requirement_interval(times, zone_);
     if (!interval) return fail(interval.error());
-    for (const char* key : {"startLocal", "endLocal", "breakMinutes", "startFold", "endFold"}) {
-      if (!json_equal(value_or_null(proposal, key), value_or_null(*interval, key))) {
-        return fail("Proposed shift does not match its staffing interval");
-      }
-    }
-    if (text_key(proposal, "shiftName").value_or("") != text_key(*requirement, "shiftName").value_or("")) {
+    if (!matches_interval(proposal, *interval, times)) return fail("Proposed shift does not match its staffing interval");
+    if (text_key(proposal, "shiftName").value_or("") != requirement->shift_name) {
       return fail("Proposed shift name changed");
     }
-    if (!json_equal(value_or_null(proposal, "role"), value_or_null(*requirement, "role")) ||
-        !json_equal(value_or_null(proposal, "location"), value_or_null(*requirement, "location"))) {
+    if (text_key(proposal, "role") != requirement->role || text_key(proposal, "location") != requirement->location) {
       return fail("Proposed role or location changed");
     }
     auto filled = planned_.coverage(*requirement);
     if (!filled) return fail(filled.error());
-    auto headcount = integer_key(*requirement, "headcount");
-    if (!headcount || static_cast<int64_t>(*filled) >= *headcount) return fail("Staffing requirement is already filled");
+    if (static_cast<int64_t>(*filled) >= requirement->headcount) return fail("Staffing requirement is already filled");
     auto id = read_text_arg(proposal, "id", 36);
     if (!id) return fail(id.error());
     if (!ids_.emplace(*id).second) return fail(kShiftExists);
@@ -66,21 +63,35 @@ class ProposalChecks {
   }
 
  private:
+  // The proposal carries the interval's texts, break and folds as the preview wrote them (JSON
+  // equality: an absent fold is none, a break of 30.0 is not 30).
+  static bool matches_interval(const Json& proposal, const RequirementInterval& interval,
+                               const RequirementTimes& times) {
+    auto fold = [](std::optional<std::string_view> text) { return text ? Json(*text) : Json(); };
+    return json_equal(value_or_null(proposal, "startLocal"), Json(interval.start_local)) &&
+           json_equal(value_or_null(proposal, "endLocal"), Json(interval.end_local)) &&
+           json_equal(value_or_null(proposal, "breakMinutes"), Json(interval.break_minutes)) &&
+           json_equal(value_or_null(proposal, "startFold"), fold(times.start_fold)) &&
+           json_equal(value_or_null(proposal, "endFold"), fold(times.end_fold));
+  }
+
+  // The requirement whose id the proposal's `requirementId` text names.
+  const RequirementRow* find_requirement_by_id(const std::vector<RequirementRow>& requirements,
+                                               const Json& proposal) {
+    auto wanted = text_key(proposal, "requirementId");
+    if (!wanted) return nullptr;
+    auto found = std::ranges::find(requirements, *wanted, &RequirementRow::id);
+    return found == requirements.end() ? nullptr : &*found;
+  }
+
   sqlite::Connection& db_;
-  const Json& requirements_;
+  const std::vector<RequirementRow>& requirements_;
+  CompanyZoneOnce zone_;
   std::set<std::string, std::less<>> ids_;
   PlannedWeek planned_;
   ValidationCache facts_;
 };
 }  // namespace
-
-const Json* find_requirement_by_id(const Json& requirements, const Json& proposal) {
-  const Json& wanted = value_or_null(proposal, "requirementId");
-  for (const Json& requirement : requirements) {
-    if (json_equal(value_or_null(requirement, "id"), wanted)) return &requirement;
-  }
-  return nullptr;
-}
 
 Outcome<bool> shift_id_exists(sqlite::Connection& db, std::string_view id) {
   auto stmt = db.cached("SELECT EXISTS(SELECT 1 FROM shifts WHERE id=?)");
@@ -100,17 +111,18 @@ Result apply_proposals(sqlite::Connection& db, const Json& payload) {
   if (text_key(payload, "revision") != *revision) return fail(kStaleRevision);
   auto week = read_text_arg(payload, "week", 10);
   if (!week) return fail(week.error());
-  auto requirements = requirements_in_week(db, *week);
+  const auto settings = require_company_settings(db);
+  auto requirements = requirement_rows_in_week(db, settings, *week);
   if (!requirements) return fail(requirements.error());
   const Json* proposals = find_key(payload, "proposals");
   if (proposals == nullptr || !proposals->is_array() || proposals->empty() || proposals->size() > 1000) {
     return fail("Choose between 1 and 1000 proposed shifts");
   }
   // The week text has passed the week checks of the requirements' read.
-  auto window = read_week_window(db, *week);
+  auto window = company_week_window(settings, *week);
   if (!window) return fail(window.error());
 
-  ProposalChecks checks(db, *requirements, *window);
+  ProposalChecks checks(db, *settings, *requirements, *window);
   for (const Json& proposal : *proposals) {
     if (auto applied = checks.apply(proposal); !applied) return fail(applied.error());
   }

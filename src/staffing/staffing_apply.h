@@ -9,9 +9,6 @@
 
 namespace qv {
 
-// The first requirement whose `id` equals the proposal's `requirementId` (JSON equality), or null.
-const Json* find_requirement_by_id(const Json& requirements, const Json& proposal);
-
 Outcome<bool> shift_id_exists(sqlite::Connection& db, std::string_view id);
 
 // Operation `staffing_apply`: {requestId, revision, week, proposals} -> {"count": n}, or the result

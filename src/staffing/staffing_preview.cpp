@@ -1,11 +1,10 @@
 #include "staffing/staffing_preview.h"
 
-#include "db/data_helpers.h"
 #include "db/errors.h"
+#include "db/transact.h"
 #include "records/catalog_rows.h"
 #include "records/company_settings.h"
 #include "records/employees.h"
-#include "records/entry_filters.h"
 #include "records/shift_validation.h"
 #include "records/shift_writes.h"
 #include "staffing/planned_shifts.h"
@@ -22,14 +21,6 @@ namespace qv {
 namespace {
 constexpr size_t kMaxProposals = 1000;
 
-// A key that is not a text sorts before every text.
-int compare_text_keys(const Json& left, const Json& right, std::string_view key) {
-  auto a = text_key(left, key);
-  auto b = text_key(right, key);
-  if (!a || !b) return static_cast<int>(a.has_value()) - static_cast<int>(b.has_value());
-  return a->compare(*b) < 0 ? -1 : (*a == *b ? 0 : 1);
-}
-
 // What a run needs of one active employee; none of it can change while the run lasts.
 struct RosterEntry {
   std::string id;
@@ -40,28 +31,15 @@ struct RosterEntry {
   std::vector<std::string> locations;  // empty: every location
 };
 
-std::vector<std::string> text_list(const Json& list) {
-  std::vector<std::string> texts;
-  if (list.is_array()) {
-    for (const Json& entry : list) {
-      if (entry.is_string()) texts.push_back(entry.get<std::string>());
-    }
-  }
-  return texts;
-}
-
-std::vector<RosterEntry> make_roster(const Json& employees) {
+// The active employees, in the listing's order.
+std::vector<RosterEntry> make_roster(std::vector<EmployeeRecord> employees) {
   std::vector<RosterEntry> roster;
   roster.reserve(employees.size());
-  for (const Json& employee : employees) {
-    RosterEntry entry;
-    entry.id = std::string(text_key(employee, "id").value_or(""));
-    entry.name = std::string(text_key(employee, "name").value_or(""));
-    entry.target = integer_key(employee, "targetMinutes").value_or(0);
-    entry.max_minutes = integer_key(employee, "maxMinutes");
-    entry.roles = text_list(employee.value("roles", Json::array()));
-    entry.locations = text_list(employee.value("locations", Json::array()));
-    roster.push_back(std::move(entry));
+  for (EmployeeRecord& employee : employees) {
+    if (!employee.row.active) continue;
+    roster.push_back(RosterEntry{std::move(employee.row.id), std::move(employee.row.name),
+                                 employee.row.target_minutes.value_or(0), employee.row.max_minutes,
+                                 std::move(employee.roles), std::move(employee.locations)});
   }
   return roster;
 }
@@ -109,28 +87,22 @@ class FillRun {
  public:
   FillRun(sqlite::Connection& db, rules::Window week, std::vector<RosterEntry> roster, bool least_hours)
       : db_(db), week_(week), roster_(std::move(roster)), least_hours_(least_hours), roles_(db), facts_(db),
-        planned_(db, week) {}
+        zone_(db), planned_(db, week) {}
 
   RoleTest& roles() { return roles_; }
   const std::vector<RosterEntry>& roster() const { return roster_; }
 
-  Outcome<void> work(const Json& requirement) {
-    auto interval = requirement_interval(db_, requirement);
+  Outcome<void> work(const RequirementRow& requirement) {
+    auto interval = requirement_interval(requirement_times(requirement), zone_);
     if (!interval) return fail(interval.error());
-    int64_t headcount = integer_key(requirement, "headcount").value_or(0);
+    const int64_t headcount = requirement.headcount;
     auto filled = planned_.coverage(requirement);
     if (!filled) return fail(filled.error());
 
-    std::string_view role = text_key(requirement, "role").value_or("");
-    std::string_view location = text_key(requirement, "location").value_or("");
-    Json base = *interval;
-    base["employeeId"] = "";
-    base["role"] = requirement.value("role", Json());
-    base["location"] = requirement.value("location", Json());
-    base["shiftName"] = requirement.value("shiftName", Json());
-    base["notes"] = "";
-    Period period{integer_key(*interval, "startUtc").value_or(0), integer_key(*interval, "endUtc").value_or(0),
-                  integer_key(*interval, "breakMinutes").value_or(0)};
+    std::string_view role = requirement.role;
+    std::string_view location = requirement.location;
+    const Place place{requirement, std::move(*interval)};
+    const Period period{place.interval.start_utc, place.interval.end_utc, place.interval.break_minutes};
 
     std::set<std::string> reasons;
     std::vector<Verdict> verdicts(roster_.size());
@@ -154,7 +126,7 @@ class FillRun {
             verdict.state = Verdict::State::cannot_qualify;
           } else {
             verdict.state = Verdict::State::validated;
-            verdict.validation = validate_shift(db_, read_shift_request(proposal_for(base, employee)), facts_);
+            verdict.validation = validate_shift(db_, read_shift_request(proposed_shift(place, employee)), facts_);
           }
         }
         // Its reasons are only needed when the requirement stays unfilled; they are gathered then.
@@ -165,16 +137,15 @@ class FillRun {
         }
         int64_t weekly = planned_->week_minutes(employee.id);
         int64_t deficit = least_hours_ ? 0 : std::max<int64_t>(employee.target - weekly, 0);
-        candidates.emplace_back(FillCandidate{employee.name, employee.id, verdict.validation->shift, deficit, weekly,
-                                              proposal_for(base, employee)},
+        candidates.emplace_back(FillCandidate{employee.name, employee.id, verdict.validation->shift, deficit, weekly},
                                 i);
       }
       std::ranges::stable_sort(candidates, [](const auto& left, const auto& right) {
         return fill_candidate_order(left.first, right.first);
       });
       if (candidates.empty()) {
-        gather_skipped_reasons(base, verdicts, reasons);
-        Json entry = requirement;
+        gather_skipped_reasons(place, verdicts, reasons);
+        Json entry = requirement_json(requirement);
         entry["missing"] = missing;
         entry["reasons"] = Json(std::vector<std::string>(reasons.begin(), reasons.end()));
         unfilled_.push_back(std::move(entry));
@@ -185,10 +156,7 @@ class FillRun {
       if (auto written = write_shift_row(db_, chosen.shift); !written) return fail(written.error());
       planned_->add(chosen.shift);
       verdicts[index] = Verdict{};
-      chosen.proposal["id"] = chosen.shift.id();
-      chosen.proposal["requirementId"] = requirement.value("id", Json());
-      chosen.proposal["employeeName"] = chosen.name;
-      proposals_.push_back(std::move(chosen.proposal));
+      proposals_.push_back(proposal_json(place, chosen));
       filled = planned_.coverage(requirement);
       if (!filled) return fail(filled.error());
     }
@@ -205,9 +173,36 @@ class FillRun {
     int64_t break_minutes = 0;
   };
 
-  static Json proposal_for(const Json& base, const RosterEntry& employee) {
-    Json proposal = base;
-    proposal["employeeId"] = employee.id;
+  // One requirement being worked, with its period.
+  struct Place {
+    const RequirementRow& requirement;
+    RequirementInterval interval;
+  };
+
+  // The shift proposed to the employee for the place, as a request would send it; it gets a new id.
+  static ShiftFields proposed_shift(const Place& place, const RosterEntry& employee) {
+    const RequirementRow& requirement = place.requirement;
+    const RequirementTimes times = requirement_times(requirement);
+    return ShiftFields{employee.id,          std::nullopt,         place.interval.start_local,
+                       place.interval.end_local, times.start_fold,  times.end_fold,
+                       place.interval.break_minutes, requirement.role, std::string_view(),
+                       requirement.location, requirement.shift_name};
+  }
+
+  // The answer's object of a chosen proposal: the interval, the shift's texts and whom it is for.
+  static Json proposal_json(const Place& place, const FillCandidate& chosen) {
+    const RequirementRow& requirement = place.requirement;
+    auto fold = [](const std::optional<std::string>& text) { return text ? Json(*text) : Json(); };
+    Json proposal = requirement_interval_json(place.interval, fold(requirement.start_fold), fold(requirement.end_fold));
+    auto& members = proposal.get_ref<Json::object_t&>();
+    members.emplace("employeeId", chosen.id);
+    members.emplace("employeeName", chosen.name);
+    members.emplace("id", chosen.shift.id());
+    members.emplace("location", requirement.location);
+    members.emplace("notes", "");
+    members.emplace("requirementId", requirement.id);
+    members.emplace("role", requirement.role);
+    members.emplace("shiftName", requirement.shift_name);
     return proposal;
   }
 
@@ -223,11 +218,11 @@ class FillRun {
 
   // The full validation of the employees the quick test set aside. Nothing of theirs has been
   // written since, so it answers what it would have answered at every place of the requirement.
-  void gather_skipped_reasons(const Json& base, const std::vector<Verdict>& verdicts,
+  void gather_skipped_reasons(const Place& place, const std::vector<Verdict>& verdicts,
                               std::set<std::string>& reasons) {
     for (size_t i = 0; i < roster_.size(); ++i) {
       if (verdicts[i].state != Verdict::State::cannot_qualify) continue;
-      add_reasons(reasons, validate_shift(db_, read_shift_request(proposal_for(base, roster_[i])), facts_));
+      add_reasons(reasons, validate_shift(db_, read_shift_request(proposed_shift(place, roster_[i])), facts_));
     }
   }
 
@@ -237,6 +232,7 @@ class FillRun {
   bool least_hours_;
   RoleTest roles_;
   ValidationCache facts_;
+  CompanyZoneOnce zone_;
   PlannedWeek planned_;
   Json proposals_ = Json::array();
   Json unfilled_ = Json::array();
@@ -252,45 +248,36 @@ bool fill_candidate_order(const FillCandidate& left, const FillCandidate& right)
 
 bool dated_entry_order(const DatedEntry& left, const DatedEntry& right) {
   if (left.first != right.first) return left.first < right.first;
-  if (int date = compare_text_keys(left.second, right.second, "date"); date != 0) return date < 0;
-  return compare_text_keys(left.second, right.second, "start") < 0;
-}
-
-int64_t sum_planned_week_minutes(const std::vector<Shift>& shifts, const Json& employee, rules::Instant from,
-                                 rules::Instant to) {
-  auto id = text_key(employee, "id");
-  int64_t sum = 0;
-  for (const Shift& shift : shifts) {
-    if (id && shift.employee_id() == *id) {
-      sum += rules::shift_minutes_in_window(shift.start_utc, shift.end_utc, shift.break_minutes, from, to);
-    }
-  }
-  return sum;
+  if (left.second.date != right.second.date) return left.second.date < right.second.date;
+  return left.second.start < right.second.start;
 }
 
 Result staffing_preview(sqlite::Connection& db, const Json& payload) {
   auto week = read_text_arg(payload, "week", 10);
   if (!week) return fail(week.error());
-  auto window = read_week_window(db, *week);
+  const auto settings = require_company_settings(db);
+  auto window = company_week_window(settings, *week);
   if (!window) return fail(window.error());
   auto revision = schedule_revision(db);
   if (!revision) return fail(revision.error());
-  auto requirements = requirements_in_week(db, *week);
+  auto requirements = requirement_rows_in_week(db, settings, *week);
   if (!requirements) return fail(requirements.error());
+  // Dates and locations are compared byte for byte.
   if (auto date = text_key(payload, "date")) {
     if (auto parsed = rules::parse_date_arg(*date); !parsed) return fail(parsed.error());
-    keep_entries_on_date(*requirements, *date);
+    std::erase_if(*requirements, [&](const RequirementRow& row) { return row.date != *date; });
   }
-  if (auto location = text_key(payload, "location")) keep_entries_at_location(*requirements, *location);
-  auto employees = list_employees(db);
+  if (auto location = text_key(payload, "location")) {
+    std::erase_if(*requirements, [&](const RequirementRow& row) { return row.location != *location; });
+  }
+  auto employees = read_employee_records(db);
   if (!employees) return fail(employees.error());
-  keep_active_entries(*employees);
 
-  FillRun run(db, *window, make_roster(*employees), text_key(payload, "priority") == "least_hours");
+  FillRun run(db, *window, make_roster(std::move(*employees)), text_key(payload, "priority") == "least_hours");
   std::vector<DatedEntry> order;
   order.reserve(requirements->size());
-  for (Json& requirement : *requirements) {
-    std::string_view role = text_key(requirement, "role").value_or("");
+  for (RequirementRow& requirement : *requirements) {
+    std::string_view role = requirement.role;
     auto eligible = std::ranges::count_if(run.roster(), [&](const RosterEntry& e) { return run.roles().held(e, role); });
     order.emplace_back(static_cast<uint64_t>(eligible), std::move(requirement));
   }

@@ -5,6 +5,7 @@
 #include "db/json_args.h"
 #include "db/sqlite.h"
 #include "records/shift_record.h"
+#include "staffing/requirements.h"
 #include "rules/time_model.h"
 
 #include <cstdint>
@@ -25,21 +26,15 @@ struct FillCandidate {
   Shift shift;  // the normalised shift validation produced, with its new id
   int64_t deficit = 0;
   int64_t weekly_minutes = 0;
-  Json proposal;  // as built before validation
 };
 
 // Larger deficit first, then fewer weekly minutes, then name and id by their bytes.
 bool fill_candidate_order(const FillCandidate& left, const FillCandidate& right);
 
 // A requirement with the number of active employees who hold its role.
-using DatedEntry = std::pair<uint64_t, Json>;
-// Fewer eligible employees first, then earlier `date`, then earlier `start` (texts by their bytes;
-// a key that is not a text sorts before every text).
+using DatedEntry = std::pair<uint64_t, RequirementRow>;
+// Fewer eligible employees first, then earlier date, then earlier start (texts by their bytes).
 bool dated_entry_order(const DatedEntry& left, const DatedEntry& right);
-
-// Net minutes inside [from, to) of the employee's shifts in `shifts`; none is left out.
-int64_t sum_planned_week_minutes(const std::vector<Shift>& shifts, const Json& employee, rules::Instant from,
-                                 rules::Instant to);
 
 // Operation `staffing_preview`: {proposals, revision, unfilled, week}. Payload: `week`, and
 // optionally `date`, `location` (texts, compared byte for byte) and `priority` ("least_hours").

@@ -1,6 +1,6 @@
 // The one place a writing operation begins, records its change and commits.
 
-#include "db/data_helpers.h"
+#include "db/transact.h"
 #include "platform/clock.h"
 #include "support/workspace_fixture.h"
 

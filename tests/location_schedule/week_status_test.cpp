@@ -1,7 +1,7 @@
 // Week statuses and publishing: the stored status of a whole week, the statuses computed per
 // location from the newest matching snapshot, and the snapshot rows `publish` writes.
 
-#include "db/data_helpers.h"
+#include "db/transact.h"
 #include "location_schedule/publish.h"
 #include "location_schedule/week_document.h"
 #include "location_schedule/week_fixture.h"

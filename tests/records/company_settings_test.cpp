@@ -1,4 +1,4 @@
-#include "db/data_helpers.h"
+#include "db/transact.h"
 #include "records/company_settings.h"
 #include "records/employees.h"
 #include "support/workspace_fixture.h"

@@ -65,10 +65,15 @@ TEST_F(ShiftOperationsTest, DuplicateKeepsTheSourceAndChecksTheCopy) {
   EXPECT_NE(copy["id"], source["id"]);
   EXPECT_EQ(copy["shiftName"], "Day");
   EXPECT_EQ(copy["notes"], "bring keys");
+  for (const char* kept : {"employeeId", "breakMinutes", "role", "location", "timezone"}) {
+    EXPECT_EQ(copy[kept], source[kept]) << kept;
+  }
   Json unchanged = week("2024-05-06")["shifts"][0];
   unchanged.erase("weekMinutes");
   EXPECT_EQ(unchanged, source);
   EXPECT_EQ(error("shift_duplicate", {{"id", source["id"]}, {"endLocal", "2024-05-09T17:00"}}), "Missing startLocal");
+  EXPECT_EQ(error("shift_duplicate", {{"id", source["id"]}, {"startLocal", 930}, {"endLocal", "2024-05-09T17:00"}}),
+            "Missing startLocal");
   EXPECT_EQ(error("shift_duplicate", {{"id", "00000000-0000-4000-8000-000000000000"},
                                       {"startLocal", "2024-05-09T09:00"}, {"endLocal", "2024-05-09T17:00"}}),
             "Local database operation failed");

@@ -231,15 +231,16 @@ TEST_F(WeekRequirementsTest, ListsTheWeekInDateStartIdOrder) {
   EXPECT_TRUE((*list)[1]["startFold"].is_null());
   EXPECT_EQ((*list)[1]["endFold"], "latest");
   EXPECT_EQ((*list)[3]["filled"], 0);
-  EXPECT_EQ(requirements_in_week(db_, "2024-05-06").value().size(), 4u);
-  EXPECT_FALSE(requirements_in_week(db_, "2024-05-06").value()[0].contains("filled"));
+  auto rows = requirement_rows_in_week(db_, require_company_settings(db_), "2024-05-06");
+  ASSERT_EQ(rows.value().size(), 4u);
+  EXPECT_FALSE(requirement_json(rows->front()).contains("filled"));
 
   const std::pair<const char*, const char*> refused[] = {
       {"2024-05-07", "Date must be the configured first day of the week"},
       {"2024-5-06", "Invalid week date"},
   };
   for (const auto& [week, message] : refused) {
-    EXPECT_EQ(requirements_in_week(db_, week).error(), message);
+    EXPECT_EQ(requirement_rows_in_week(db_, require_company_settings(db_), week).error(), message);
     EXPECT_EQ(week_requirements_with_fill(db_, week).error(), message);
   }
 }
@@ -248,12 +249,12 @@ TEST_F(WeekRequirementsTest, OneUnreadableRowFailsTheWeek) {
   add_requirement_row(new_id(), "2024-10-21", "08:00", "12:00", "Cook", "North");
   add_requirement_row("folds", "2024-10-27", "02:30", "05:00", "Cook", "North", std::nullopt, std::nullopt);
   EXPECT_EQ(week_requirements_with_fill(db_, "2024-10-21").error(), rules::kRepeatedTimeError);
-  EXPECT_TRUE(requirements_in_week(db_, "2024-10-21").has_value());
+  EXPECT_TRUE(requirement_rows_in_week(db_, require_company_settings(db_), "2024-10-21").has_value());
   exec("UPDATE staffing_requirements SET start_fold='latest' WHERE id='folds'");
   EXPECT_TRUE(week_requirements_with_fill(db_, "2024-10-21").has_value());
   // A text where an integer belongs passes the table's check but not the read.
   exec("UPDATE staffing_requirements SET break_minutes='x' WHERE id='folds'");
-  EXPECT_EQ(requirements_in_week(db_, "2024-10-21").error(), "Local database operation failed");
+  EXPECT_EQ(requirement_rows_in_week(db_, require_company_settings(db_), "2024-10-21").error(), "Local database operation failed");
 }
 
 // The week's counts come from one read of the shifts; they must equal the one-requirement query for

@@ -164,7 +164,7 @@ TEST_F(StaffingApplyTest, AnArchivedRoleIsRefusedEvenForItsHolders) {
   add_catalog_entry("roles", "Bar", false);
   add_person({"e-bar", "Barry", {"Bar"}, {}, std::nullopt, std::nullopt});
   add_requirement_row("rb", "2025-06-05", "18:00", "23:00", "Bar", "North");
-  Json requirement = (*requirements_in_week(db_, kWeek)).back();
+  Json requirement = requirement_json(requirement_rows_in_week(db_, require_company_settings(db_), kWeek)->back());
   Json proposal = requirement_interval(db_, requirement).value();
   proposal.update(Json{{"employeeId", "e-bar"}, {"role", "Bar"}, {"location", "North"}, {"shiftName", ""},
                        {"notes", ""}, {"id", "11111111-2222-4333-8444-555555555555"}, {"requirementId", "rb"}});

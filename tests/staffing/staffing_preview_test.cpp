@@ -20,6 +20,41 @@
 namespace qv {
 namespace {
 
+void keep_entries_on_date(Json& list, std::string_view date) {
+  Json kept = Json::array();
+  for (Json& entry : list) {
+    if (text_key(entry, "date") == date) kept.push_back(std::move(entry));
+  }
+  list = std::move(kept);
+}
+
+void keep_active_entries(Json& list) {
+  Json kept = Json::array();
+  for (Json& entry : list) {
+    if (entry["active"] == true) kept.push_back(std::move(entry));
+  }
+  list = std::move(kept);
+}
+
+// A requirement object with the number of active employees who hold its role, ordered by that
+// number, then date, then start.
+using LiteralEntry = std::pair<uint64_t, Json>;
+bool literal_entry_order(const LiteralEntry& left, const LiteralEntry& right) {
+  if (left.first != right.first) return left.first < right.first;
+  if (left.second["date"] != right.second["date"]) return left.second["date"] < right.second["date"];
+  return left.second["start"] < right.second["start"];
+}
+
+int64_t literal_week_minutes(const std::vector<Shift>& shifts, const std::string& employee_id, rules::Window week) {
+  int64_t sum = 0;
+  for (const Shift& shift : shifts) {
+    if (shift.employee_id() == employee_id) {
+      sum += rules::shift_minutes_in_window(shift.start_utc, shift.end_utc, shift.break_minutes, week.from, week.to);
+    }
+  }
+  return sum;
+}
+
 // The preview in its plainest form: the week re-read and every active employee checked
 // from the database (role, location, full validation) for every place. Slow, and the reference the
 // operation's answers must match.
@@ -30,18 +65,20 @@ Result literal_staffing_preview(sqlite::Connection& db, const Json& payload) {
   if (!window) return fail(window.error());
   auto revision = schedule_revision(db);
   if (!revision) return fail(revision.error());
-  auto requirements = requirements_in_week(db, *week);
-  if (!requirements) return fail(requirements.error());
+  auto rows = requirement_rows_in_week(db, require_company_settings(db), *week);
+  if (!rows) return fail(rows.error());
+  Json requirements = Json::array();
+  for (const RequirementRow& row : *rows) requirements.push_back(requirement_json(row));
   if (auto date = text_key(payload, "date")) {
     if (!rules::parse_date(*date)) return fail("Invalid date");
-    keep_entries_on_date(*requirements, *date);
+    keep_entries_on_date(requirements, *date);
   }
-  if (auto location = text_key(payload, "location")) keep_entries_at_location(*requirements, *location);
+  if (auto location = text_key(payload, "location")) keep_entries_at_location(requirements, *location);
   auto employees = list_employees(db);
   if (!employees) return fail(employees.error());
   keep_active_entries(*employees);
-  std::vector<DatedEntry> order;
-  for (const Json& requirement : *requirements) {
+  std::vector<LiteralEntry> order;
+  for (const Json& requirement : requirements) {
     uint64_t eligible = 0;
     for (const Json& employee : *employees) {
       auto held = employee_has_role(db, employee, requirement["role"].get<std::string>());
@@ -50,7 +87,7 @@ Result literal_staffing_preview(sqlite::Connection& db, const Json& payload) {
     }
     order.emplace_back(eligible, requirement);
   }
-  std::ranges::stable_sort(order, dated_entry_order);
+  std::ranges::stable_sort(order, literal_entry_order);
 
   auto transaction = sqlite::Transaction::begin(db);
   if (!transaction) return fail("Local database operation failed");
@@ -68,7 +105,7 @@ Result literal_staffing_preview(sqlite::Connection& db, const Json& payload) {
       if (proposals.size() >= 1000) return fail("Preview exceeds 1000 shifts; plan one date at a time");
       auto shifts = shifts_in_range(db, window->from, window->to);
       if (!shifts) return fail(shifts.error());
-      std::vector<FillCandidate> candidates;
+      std::vector<std::pair<FillCandidate, Json>> candidates;
       for (const Json& employee : *employees) {
         const std::string& id = employee["id"].get_ref<const std::string&>();
         auto works = employee_works_at(db, id, requirement["location"].get<std::string>());
@@ -97,13 +134,15 @@ Result literal_staffing_preview(sqlite::Connection& db, const Json& payload) {
           reasons.insert(validation->warnings.begin(), validation->warnings.end());
           continue;
         }
-        int64_t weekly = sum_planned_week_minutes(*shifts, employee, window->from, window->to);
+        int64_t weekly = literal_week_minutes(*shifts, id, *window);
         int64_t target = json_integer(employee["targetMinutes"]).value_or(0);
         int64_t deficit = text_key(payload, "priority") == "least_hours" ? 0 : std::max<int64_t>(target - weekly, 0);
-        candidates.push_back(FillCandidate{employee["name"].get<std::string>(), id, validation->shift, deficit, weekly,
-                                           proposal});
+        candidates.emplace_back(
+            FillCandidate{employee["name"].get<std::string>(), id, validation->shift, deficit, weekly}, proposal);
       }
-      std::ranges::stable_sort(candidates, fill_candidate_order);
+      std::ranges::stable_sort(candidates, [](const auto& left, const auto& right) {
+        return fill_candidate_order(left.first, right.first);
+      });
       if (candidates.empty()) {
         Json entry = requirement;
         entry["missing"] = missing;
@@ -111,12 +150,12 @@ Result literal_staffing_preview(sqlite::Connection& db, const Json& payload) {
         unfilled.push_back(entry);
         break;
       }
-      FillCandidate& chosen = candidates.front();
+      auto& [chosen, chosen_proposal] = candidates.front();
       if (auto written = upsert_shift(db, chosen.shift); !written) return fail(written.error());
-      chosen.proposal["id"] = chosen.shift.id();
-      chosen.proposal["requirementId"] = requirement["id"];
-      chosen.proposal["employeeName"] = chosen.name;
-      proposals.push_back(chosen.proposal);
+      chosen_proposal["id"] = chosen.shift.id();
+      chosen_proposal["requirementId"] = requirement["id"];
+      chosen_proposal["employeeName"] = chosen.name;
+      proposals.push_back(chosen_proposal);
       filled = requirement_coverage(db, requirement);
       if (!filled) return fail(filled.error());
     }

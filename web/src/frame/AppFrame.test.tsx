@@ -5,6 +5,7 @@ import type { OverridableOperation, PayloadOf, ResultOf, ShiftSavePayload } from
 import type { ScreenProps } from "../screens/screenProps";
 import { browserPreviewMessage } from "../native";
 import { installFakeShell } from "../testing/fakeShell";
+import { loadResult } from "../testing/loadResult";
 import { PageRoot } from "./PageRoot";
 import { startEarlyLoad } from "./useShownWeek";
 
@@ -32,23 +33,8 @@ const company = (weekStart = 0, timezone = "America/New_York"): CompanySettings 
 });
 
 // A load answer that tells which week it was for (through dataLocation).
-function loadResult(week: string, settings: CompanySettings | null): LoadResult {
-  return {
-    settings,
-    employees: [],
-    shifts: [],
-    templates: [],
-    roles: [],
-    locations: [],
-    requirements: [],
-    locationStatuses: {},
-    totals: {},
-    timezones: ["America/New_York", "Asia/Tokyo", "UTC"],
-    dataLocation: week,
-    backups: [],
-    version: "2.0.0",
-    week: { status: "Draft" },
-  };
+function weekLoad(week: string, settings: CompanySettings | null): LoadResult {
+  return loadResult({ settings, timezones: ["America/New_York", "Asia/Tokyo", "UTC"], dataLocation: week });
 }
 
 let shell: ReturnType<typeof installFakeShell>;
@@ -74,7 +60,7 @@ afterEach(() => {
 });
 
 async function openWorkspace(settings: CompanySettings | null = company()) {
-  shell.answer("load", (payload) => loadResult(payload.week as string, settings));
+  shell.answer("load", (payload) => weekLoad(payload.week as string, settings));
   render(<PageRoot />);
   if (settings) await screen.findByTestId("screen");
   else await screen.findByRole("heading", { name: "Set up your company" });
@@ -107,7 +93,7 @@ describe("loading the week", () => {
     render(<PageRoot />);
     expect(screen.getByText("Loading workspace…")).toBeTruthy();
     expect(badge()).toBe("Setup required");
-    await shell.held("load")[0].resolve(loadResult("2024-06-10", null));
+    await shell.held("load")[0].resolve(weekLoad("2024-06-10", null));
 
     expect(loadedWeeks()).toEqual(["2024-06-10"]);
     expect(screen.queryByText("Loading workspace…")).toBeNull();
@@ -153,10 +139,10 @@ describe("loading the week", () => {
       act(() => props().setWeek("2024-06-24"));
       const [left, shown] = shell.held("load");
       expect([left.payload.week, shown.payload.week]).toEqual(["2024-06-17", "2024-06-24"]);
-      await shown.resolve(loadResult("2024-06-24", company()));
+      await shown.resolve(weekLoad("2024-06-24", company()));
       expect(screenText()).toBe("Schedule screen, week 2024-06-24, data of 2024-06-24");
 
-      if (outcome === "resolve") await left.resolve(loadResult("2024-06-17", company(6)));
+      if (outcome === "resolve") await left.resolve(weekLoad("2024-06-17", company(6)));
       else await left.reject("Local database operation failed");
       expect(screenText()).toBe("Schedule screen, week 2024-06-24, data of 2024-06-24");
       expect(errorBanner()).toBeNull();
@@ -175,8 +161,8 @@ describe("loading the week", () => {
     const [reload] = shell.held("load");
     expect(reload.payload.week).toBe("2024-06-10");
     act(() => props().setWeek("2024-06-17"));
-    await shell.held("load")[1].resolve(loadResult("2024-06-17", company()));
-    await reload.resolve(loadResult("2024-06-10", company(6)));
+    await shell.held("load")[1].resolve(weekLoad("2024-06-17", company()));
+    await reload.resolve(weekLoad("2024-06-10", company(6)));
     await act(() => action);
     expect(screenText()).toBe("Schedule screen, week 2024-06-17, data of 2024-06-17");
     expect(loadedWeeks()).toEqual(["2024-06-10", "2024-06-10", "2024-06-17"]);
@@ -206,7 +192,7 @@ describe("loading the week", () => {
     fireEvent.click(screen.getByRole("button", { name: "Next week" }));
     expect(errorBanner()).toBeNull();
     expect(screen.getByText("Loading workspace…")).toBeTruthy();
-    await shell.held("load")[0].resolve(loadResult("2024-06-24", company()));
+    await shell.held("load")[0].resolve(weekLoad("2024-06-24", company()));
     expect(screenText()).toBe("Schedule screen, week 2024-06-24, data of 2024-06-24");
   });
 
@@ -219,7 +205,7 @@ describe("loading the week", () => {
     expect(errorBanner()).toBe("Workspace is locked");
     expect(badge()).toBe("Setup required");
 
-    shell.answer("load", (payload) => loadResult(payload.week as string, company()));
+    shell.answer("load", (payload) => weekLoad(payload.week as string, company()));
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Retry" })));
     expect(screenText()).toBe("Schedule screen, week 2024-06-10, data of 2024-06-10");
     expect(errorBanner()).toBeNull();
@@ -227,7 +213,7 @@ describe("loading the week", () => {
   });
 
   it.each([
-    ["answered before the first render", true, (call: FakeLoad) => call.resolve(loadResult("2024-06-10", company()))],
+    ["answered before the first render", true, (call: FakeLoad) => call.resolve(weekLoad("2024-06-10", company()))],
     ["failed after the first render", false, (call: FakeLoad) => call.reject("Workspace is locked")],
   ])("takes the start-up week's load asked for early, %s, without asking again", async (_, before, settle) => {
     shell.answer("load", null);
@@ -246,7 +232,7 @@ describe("loading the week", () => {
   });
 
   it("asks for its own week when the week turned after the early load, and drops the early answer", async () => {
-    shell.answer("load", (payload) => loadResult(payload.week as string, company()));
+    shell.answer("load", (payload) => weekLoad(payload.week as string, company()));
     startEarlyLoad();
     vi.setSystemTime(new Date("2024-06-17T19:00:00Z"));
     await openWorkspace();
@@ -268,7 +254,7 @@ describe("loading the week", () => {
     act(() => props().setWeek("2024-06-17"));
     expect(askedBeforeUnmount).toEqual(["2024-06-10", "2024-06-17"]);
     expect(screen.getByText("Loading workspace…")).toBeTruthy();
-    await shell.held("load")[0].resolve(loadResult("2024-06-17", company()));
+    await shell.held("load")[0].resolve(weekLoad("2024-06-17", company()));
     expect(screenText()).toBe("Schedule screen, week 2024-06-17, data of 2024-06-17");
     expect(loadedWeeks()).toEqual(["2024-06-10", "2024-06-17"]);
   });
@@ -289,7 +275,7 @@ describe("company set-up", () => {
   ])("at %s in %s saves exactly the form and shows the week that holds today", async (now, zone, search, weekStart, week) => {
     vi.setSystemTime(new Date(now));
     let stored: CompanySettings | null = null;
-    shell.answer("load", (payload) => loadResult(payload.week as string, stored));
+    shell.answer("load", (payload) => weekLoad(payload.week as string, stored));
     shell.answer("settings_save", (payload) => {
       stored = payload as unknown as CompanySettings;
       return { ok: true };
@@ -344,7 +330,7 @@ describe("actions", () => {
     shell.answer("load", null);
     await held.finish();
     expect(working()).toBeTruthy(); // the reload is part of the action
-    await shell.held("load")[0].resolve(loadResult("2024-06-10", company()));
+    await shell.held("load")[0].resolve(weekLoad("2024-06-10", company()));
     await held.done();
     expect(working()).toBeNull();
     expect(props().busy).toBe(false);
@@ -419,7 +405,7 @@ describe("actions", () => {
 
   it("reloads the week shown when the reload starts, moved to the configured first day", async () => {
     let weekStart = 0;
-    shell.answer("load", (payload) => loadResult(payload.week as string, company(weekStart)));
+    shell.answer("load", (payload) => weekLoad(payload.week as string, company(weekStart)));
     render(<PageRoot />);
     await screen.findByTestId("screen");
 

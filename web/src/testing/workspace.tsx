@@ -3,29 +3,13 @@
 
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { LoadResult } from "../types";
+import { loadResult } from "./loadResult";
 import type { Tab } from "../screens/screenProps";
 import { PageRoot } from "../frame/PageRoot";
 import { installFakeShell } from "./fakeShell";
 
-export function workspaceData(changes: Partial<LoadResult> = {}): LoadResult {
-  return {
-    settings: { name: "Harbour Bistro", timezone: "America/New_York", weekStart: 0, timeFormat: "12h" },
-    employees: [],
-    shifts: [],
-    templates: [],
-    roles: [],
-    locations: [],
-    requirements: [],
-    locationStatuses: {},
-    totals: {},
-    timezones: ["America/New_York", "UTC"],
-    dataLocation: "/home/sam/.local/share/Quorvale/Schedule/profiles/p1/workspace.sqlite",
-    backups: [],
-    version: "2.0.0",
-    week: { status: "Draft" },
-    ...changes,
-  };
-}
+// The workspace the Settings and Reports tests start from.
+export const workspaceData = loadResult;
 
 // Opens the page on `tab` with `data`; `shell.answer("load", …)` changes what later reloads bring.
 export async function showTab(tab: Tab, data: LoadResult) {

@@ -1,6 +1,7 @@
 // Small records for the Schedule screen's tests: a week of 10 June 2024 in New York.
 
 import type { Employee, LoadResult, Shift, ShiftTemplate, StaffingRequirement } from "../../types";
+import { loadResult } from "../../testing/loadResult";
 
 export const WEEK = "2024-06-10";
 
@@ -63,21 +64,10 @@ export function requirement(
 }
 
 export function weekData(extra: Partial<LoadResult> = {}): LoadResult {
-  return {
+  return loadResult({
     settings: { name: "Harbour Bistro", timezone: "America/New_York", weekStart: 0, timeFormat: "24h" },
-    employees: [],
-    shifts: [],
-    templates: [],
-    roles: [],
-    locations: [],
-    requirements: [],
-    locationStatuses: {},
-    totals: {},
     timezones: ["America/New_York"],
     dataLocation: "/data/workspace.sqlite",
-    backups: [],
-    version: "2.0.0",
-    week: { status: "Draft" },
     ...extra,
-  };
+  });
 }

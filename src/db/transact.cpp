@@ -1,4 +1,4 @@
-#include "db/data_helpers.h"
+#include "db/transact.h"
 
 #include "db/errors.h"
 #include "platform/clock.h"
@@ -6,6 +6,11 @@
 #include "rules/time_model.h"
 
 namespace qv {
+
+// Only speed depends on the setting, so a failure to change it is passed over.
+ChangedPagesInMemory::ChangedPagesInMemory(sqlite::Connection& db) : db_(db) { (void)db_.exec("PRAGMA cache_spill=OFF"); }
+
+ChangedPagesInMemory::~ChangedPagesInMemory() { (void)db_.exec("PRAGMA cache_spill=ON"); }
 
 std::string new_record_id() { return platform::new_uuid_v4(); }
 
