@@ -107,8 +107,10 @@ export function AppFrame() {
       // action opened is drawn with the action's end, and the engine has taken the focus off the
       // control that started it while the action's controls were disabled.
       actionOrigin: () => (focusBack.current?.action ? focusBack.current.origin : null),
+      // Also once the action has ended, until its focus has been given back: the dialog's own
+      // clean-up may run after the action's end but before its controls are drawn enabled.
       afterAction: (element) => {
-        if (!focusBack.current?.running) return false;
+        if (!focusBack.current?.action) return false;
         focusBack.current.after = element;
         return true;
       },

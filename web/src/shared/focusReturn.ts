@@ -20,7 +20,8 @@ export interface FocusKeeper {
   // The control the running action started from, or the one just ended as long as the focus has not
   // been given back for it; else null.
   actionOrigin(): HTMLElement | null;
-  // Takes `element` back once the running action has ended; false when no action runs.
+  // Takes `element` back once the action's controls are enabled again; false when no action runs or
+  // its focus has been given back already.
   afterAction(element: HTMLElement): boolean;
 }
 
