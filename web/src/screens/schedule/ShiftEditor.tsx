@@ -73,11 +73,16 @@ export function ShiftEditor({
     if (focusLost()) times.current?.querySelector("input")?.focus();
   });
 
+  // Measured only when the notes shown change, never for a key typed into a field.
   const notesBox = useRef<HTMLDivElement>(null);
   const notesHeight = useRef(0);
+  const unavailableReason =
+    chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) ? chosen.reason : null;
+  const noneAvailable = !loading && error === "" && !shown.some((candidate) => candidate.available);
+  const notesShown = `${unavailableReason}\n${noneAvailable}\n${error}`;
   useLayoutEffect(() => {
     if (!loading) notesHeight.current = notesBox.current?.offsetHeight ?? 0;
-  });
+  }, [loading, notesShown]);
 
   const pickType = (id: string) => {
     const template = templates.find((entry) => entry.id === id);
@@ -122,12 +127,12 @@ export function ShiftEditor({
         className="candidate-notes"
         style={loading && notesHeight.current > 0 ? { minHeight: notesHeight.current } : undefined}
       >
-        {chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) && (
+        {unavailableReason !== null && (
           <p className="warning" role="alert">
-            {chosen.reason}. You may select this employee; saving requires an explicit manager override.
+            {unavailableReason}. You may select this employee; saving requires an explicit manager override.
           </p>
         )}
-        {!loading && error === "" && !shown.some((candidate) => candidate.available) && (
+        {noneAvailable && (
           <p className="warning">
             No recommended employee is available. Select another employee and review the warnings to override.
           </p>
