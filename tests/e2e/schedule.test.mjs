@@ -23,6 +23,9 @@ describe("the Schedule tab in Chromium", () => {
   const notice = (text) => page.locator(".banner.success span", { hasText: text }).waitFor();
   const badge = () => page.locator(".schedule-toolbar .badge").innerText();
   const cell = (row, date) => page.getByRole("group", { name: `${row} on ${dayLabel(date)}` });
+  // Where the board starts in the page, however far it is scrolled: a message that comes or goes
+  // never moves it.
+  const boardTop = () => page.locator(".visual-week").evaluate((board) => board.getBoundingClientRect().top + window.scrollY);
   const loadWeek = async (date = week) => (await native("load", { week: date })).ok;
   const shiftsOf = async (employeeId, date = week) =>
     (await loadWeek(date)).shifts.filter((shift) => shift.employeeId === employeeId);
@@ -233,9 +236,11 @@ describe("the Schedule tab in Chromium", () => {
 
   it("fills the open requirements with Smart Fill", async () => {
     const day = addDays(week, 4);
+    const top = await boardTop();
     await page.getByRole("button", { name: "Smart Fill / Auto-fill" }).click();
     const result = page.locator(".auto-fill-result");
     await result.waitFor();
+    assert.equal(await boardTop(), top);
     assert.deepEqual(await result.locator("p").allInnerTexts(), [
       "2 shifts added for Main.",
       "Existing assignments are preserved. Publish when ready.",
@@ -249,13 +254,18 @@ describe("the Schedule tab in Chromium", () => {
   });
 
   it("publishes the week, then shows Changed after an edit", async () => {
-    await page.getByRole("button", { name: "Publish", exact: true }).click();
+    const top = await boardTop();
+    const publishButton = page.getByRole("button", { name: "Publish", exact: true });
+    await publishButton.click();
     const confirm = page.getByRole("dialog", { name: "Publish this week?" });
     assert.match(await confirm.innerText(), /Save a published snapshot for Main · .* – .*\. Later edits will mark this week as Changed\. Nothing is sent online\./);
     await confirm.getByRole("button", { name: "Publish locally" }).click();
     await notice("Week published locally.");
     assert.equal(await badge(), "Published");
-    assert.equal(await page.getByRole("button", { name: "Publish", exact: true }).isDisabled(), true);
+    // Only marked disabled, it has the focus back.
+    assert.equal(await publishButton.getAttribute("aria-disabled"), "true");
+    assert.equal(await publishButton.evaluate((button) => button === document.activeElement), true);
+    assert.equal(await boardTop(), top);
     await shot("published");
 
     const from = addDays(week, 5);
@@ -318,9 +328,11 @@ describe("the Schedule tab in Chromium", () => {
 
     // The user cancels the save dialog first.
     harness.dispatcher.dialog = null;
+    const top = await boardTop();
     await dialog.getByRole("button", { name: "Save PDF" }).click();
     await page.getByRole("status").filter({ hasText: "PDF export canceled." }).waitFor();
     assert.equal(await dialog.isVisible(), true);
+    assert.equal(await boardTop(), top);
 
     await dialog.getByRole("combobox", { name: "Print layout" }).selectOption("schedule_weekly");
     const path = join(harness.temporary, "week schedule.pdf");

@@ -212,8 +212,8 @@ for name in "${names[@]}"; do
   xdotool mousemove 517 206 click 1 sleep 0.3 type --delay 12 "$name"
   xdotool mousemove 291 263 click 1
   sleep 2
-  # "Saved locally." goes, so the form is where it was.
-  xdotool mousemove 1391 91 click 1 sleep 0.5
+  # "Saved locally." lies over the page header, taking no room; dismissed, as a person would.
+  xdotool mousemove 1391 40 click 1 sleep 0.5
 done
 for each in "${busy[@]}"; do kill "$each"; done
 import -window root "$out/typing.png" || fail "no screenshot after typing"

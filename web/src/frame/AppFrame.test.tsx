@@ -393,6 +393,29 @@ describe("actions", () => {
     expect([alert.textContent, ...statuses.map((region) => region.textContent)]).toEqual(["", "", ""]);
   });
 
+  // The banners lie over the top of the content; one that would lie over the control the action
+  // came from goes to the window's foot.
+  it.each([
+    ["over the control used, at the window's foot", 20, "banners at-foot"],
+    ["clear of the control used, over the top of the content", 300, "banners"],
+  ])("lay a message %s", async (_, controlTop, placed) => {
+    await openWorkspace();
+    const control = screen.getByRole("button", { name: "Reports" });
+    control.focus();
+    const box = vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+      const top = this.matches(".banner") ? 18 : this === control ? controlTop : 600;
+      return { x: 226, y: top, left: 226, top, right: 626, bottom: top + 40, width: 400, height: 40 } as DOMRect;
+    });
+    try {
+      await runAction(async () => undefined, "Saved.");
+      expect([noticeBanner(), document.activeElement, document.querySelector(".banners")!.className]).toEqual(["Saved.", control, placed]);
+      await runAction(async () => undefined);
+      expect(document.querySelector(".banners")!.className).toBe("banners");
+    } finally {
+      box.mockRestore();
+    }
+  });
+
   it("a failed reload after the action is an error too", async () => {
     await openWorkspace();
     shell.answer("load", () => {

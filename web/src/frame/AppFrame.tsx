@@ -18,7 +18,7 @@ import {
 } from "../shared/focusReturn";
 import { NO_PAGE_ERROR, PageErrorContext, type PageError } from "../shared/pageError";
 import { TimeFormatContext } from "../shared/timeFields";
-import { WeekStartContext } from "../shared/CalendarPicker";
+import { CompanyZoneContext, WeekStartContext } from "../shared/CalendarPicker";
 import { WeekPicker } from "../shared/WeekPicker";
 import { TabScreen } from "../screens/TabScreen";
 import type { RunAction, SaveWithWarnings, Tab } from "../screens/screenProps";
@@ -56,8 +56,19 @@ function Banner({ kind, text, onDismiss }: { kind: "error" | "success"; text: st
   );
 }
 
+// Whether a shown banner lies over `control`.
+function coversControl(banners: HTMLElement | null, control: HTMLElement | null): boolean {
+  if (!banners || !control) return false;
+  const target = control.getBoundingClientRect();
+  return [...banners.querySelectorAll(".banner:not(:empty)")].some((banner) => {
+    const box = banner.getBoundingClientRect();
+    return box.height > 0 && box.top < target.bottom && target.top < box.bottom && box.left < target.right && target.left < box.right;
+  });
+}
+
 // Where the focus goes back once neither an action nor a new week's screen holds it.
 interface FocusBack {
+  action: boolean; // an action started it (else a change of week)
   running: boolean; // the action is still running
   origin: HTMLElement | null; // the control that started it, or that changed the week
   after: HTMLElement | null; // the opener of a dialog the action closed
@@ -81,26 +92,38 @@ export function AppFrame() {
   const leaving = useCallback(() => {
     const back = focusBack.current;
     const from = back?.running ? back.origin : focusedControl();
-    focusBack.current = { running: back?.running ?? false, origin: from, after: back?.after ?? null, key: focusKeyOf(from) };
+    focusBack.current = {
+      action: back?.action ?? false,
+      running: back?.running ?? false,
+      origin: from,
+      after: back?.after ?? null,
+      key: focusKeyOf(from),
+    };
   }, []);
   const { week, setWeek, data, lastSettings, loading, reloadWeek } = useShownWeek(setError, leaving);
   const keeper = useMemo<FocusKeeper>(
     () => ({
-      actionOrigin: () => (focusBack.current?.running ? focusBack.current.origin : null),
+      // Also once the action has ended, until its focus has been given back: a dialog that the
+      // action opened is drawn with the action's end, and the engine has taken the focus off the
+      // control that started it while the action's controls were disabled.
+      actionOrigin: () => (focusBack.current?.action ? focusBack.current.origin : null),
+      // Also once the action has ended, until its focus has been given back: the dialog's own
+      // clean-up may run after the action's end but before its controls are drawn enabled.
       afterAction: (element) => {
-        if (!focusBack.current?.running) return false;
+        if (!focusBack.current?.action) return false;
         focusBack.current.after = element;
         return true;
       },
     }),
     [],
   );
-  // An action empties the banners as it starts; their block keeps its height meanwhile and after, so
-  // that the screen under the pointer does not jump up and back. It gives the room back when a banner
-  // is dismissed or another tab or week is shown.
+  // The banners lie over the top of the content and take no room, so the screen never moves when a
+  // message comes or goes. A message that would lie over the control it answers (the page scrolled
+  // so that this control is at the top of the window) is laid at the window's foot instead: shown
+  // at the top first, measured, and moved before it is painted.
   const banners = useRef<HTMLDivElement>(null);
-  const [bannerRoom, setBannerRoom] = useState({ height: 0, tab, week });
-  const heldRoom = bannerRoom.tab === tab && bannerRoom.week === week ? bannerRoom.height : 0;
+  const [footFor, setFootFor] = useState<string | null>(null);
+  const message = `${error}\n${notice}`;
 
   // Before the screens' own effects: putting the focus back scrolls to the control, and what an action
   // brings into view at its end (Smart Fill's result) must come after that, not be scrolled away.
@@ -109,15 +132,20 @@ export function AppFrame() {
     if (!back || back.running || loading) return;
     focusBack.current = null;
     if (!focusLost()) return;
+    const target = back.after ?? back.origin;
     if (back.key !== null) giveFocusToScreen(back.key);
-    else if (!giveFocusNear(back.after ?? back.origin) && !back.origin?.isConnected) giveFocusToScreen(null);
+    // A control drawn anew meanwhile: the new one with its focus key takes it.
+    else if (!giveFocusNear(target) && !target?.isConnected) giveFocusToScreen(focusKeyOf(target));
   }, [actionsDone, loading]);
+
+  // After the focus has gone back: the control that has it is the one the message answers.
+  useLayoutEffect(() => {
+    if (message !== "\n" && coversControl(banners.current, focusedControl())) setFootFor(message);
+  }, [message]);
 
   const runAction: RunAction = useCallback(
     async (action, successNotice) => {
-      focusBack.current = { running: true, origin: focusedControl(), after: null, key: null };
-      const height = banners.current?.offsetHeight ?? 0;
-      setBannerRoom((room) => ({ height: Math.max(height, room.height), tab, week }));
+      focusBack.current = { action: true, running: true, origin: focusedControl(), after: null, key: null };
       setBusy(true);
       setError("");
       setNotice("");
@@ -135,7 +163,7 @@ export function AppFrame() {
         setActionsDone((count) => count + 1);
       }
     },
-    [reloadWeek, tab, week],
+    [reloadWeek],
   );
 
   const saveWithWarnings = useCallback<SaveWithWarnings>(async (op, payload, complete) => {
@@ -148,11 +176,6 @@ export function AppFrame() {
     complete?.();
     return true;
   }, []);
-
-  const dismiss = (clear: (text: string) => void) => {
-    clear("");
-    setBannerRoom({ height: 0, tab, week });
-  };
 
   const createWorkspace = (value: CompanySettings) =>
     runAction(async () => {
@@ -173,15 +196,17 @@ export function AppFrame() {
       <fieldset className="busy-fieldset workspace-fieldset" disabled={busy}>
         <TimeFormatContext.Provider value={settings.timeFormat === "12h" ? "12h" : "24h"}>
           <WeekStartContext.Provider value={settings.weekStart}>
-            <TabScreen
-              tab={tab}
-              data={data}
-              run={runAction}
-              busy={busy}
-              week={week}
-              setWeek={setWeek}
-              saveWithWarnings={saveWithWarnings}
-            />
+            <CompanyZoneContext.Provider value={settings.timezone}>
+              <TabScreen
+                tab={tab}
+                data={data}
+                run={runAction}
+                busy={busy}
+                week={week}
+                setWeek={setWeek}
+                saveWithWarnings={saveWithWarnings}
+              />
+            </CompanyZoneContext.Provider>
           </WeekStartContext.Provider>
         </TimeFormatContext.Provider>
       </fieldset>
@@ -206,6 +231,11 @@ export function AppFrame() {
     <div className="app">
       <Sidebar companyName={companyName} tab={tab} onSelect={setTab} />
       <main className="content">
+        {/* Kept in view at the top of the content, so that a message never lands out of sight. */}
+        <div className={footFor === message ? "banners at-foot" : "banners"} ref={banners}>
+          <Banner kind="error" text={error} onDismiss={() => setError("")} />
+          <Banner kind="success" text={notice} onDismiss={() => setNotice("")} />
+        </div>
         <header className="page-header">
           <div>
             <p className="eyebrow">{companyName}</p>
@@ -213,11 +243,6 @@ export function AppFrame() {
           </div>
           <span className="badge">{company?.timezone ?? "Setup required"}</span>
         </header>
-        {/* Kept in view at the top of the content, so that a message never lands out of sight. */}
-        <div className="banners" ref={banners} style={heldRoom > 0 ? { minHeight: heldRoom } : undefined}>
-          <Banner kind="error" text={error} onDismiss={() => dismiss(setError)} />
-          <Banner kind="success" text={notice} onDismiss={() => dismiss(setNotice)} />
-        </div>
         {/* Dialogs of the screens give the focus back through the frame once an action ends, and show
             the error of an action that failed while they were open. */}
         <FocusKeeperContext.Provider value={keeper}>

@@ -46,7 +46,12 @@ beforeEach(() => {
   });
   shell.answer("employee_save", () => ana);
   shell.answer("availability_get", () => ({ weekly: [], exceptions: [] }));
+  shell.answer("employee_availability", () => ({ ok: true }));
   shell.answer("template_save", (payload) => ({ ...payload, id: "t-new" }) as never);
+  shell.answer("template_delete", () => {
+    data = { ...data, templates: [] };
+    return { ok: true };
+  });
 });
 afterEach(() => vi.useRealTimers());
 
@@ -67,6 +72,19 @@ async function escape(name: string) {
     dialog(name).dispatchEvent(new Event("cancel", { cancelable: true }));
   });
   await settle();
+}
+
+// The engine moves the focus off a control that a busy fieldset disables; jsdom does not, and blurs
+// only a control that could take the focus.
+function blurAsTheEngineDoes(control: HTMLElement) {
+  const fieldset = control.closest("fieldset")!;
+  const disabled = [control, fieldset].filter((element) => (element as HTMLButtonElement).disabled) as HTMLButtonElement[];
+  act(() => {
+    for (const element of disabled) element.disabled = false;
+    control.blur();
+    for (const element of disabled) element.disabled = true;
+  });
+  expect(document.activeElement).toBe(document.body);
 }
 
 async function showPage(tab: Tab) {
@@ -126,17 +144,41 @@ describe("the focus after a dialog closes", () => {
     ["the copy dialog, by Escape", "Schedule", () => button("Copy week"), () => escape("Copy week")],
     ["the print dialog, by Cancel", "Schedule", () => button("Print schedule PDF"), () => press(button("Cancel", dialog("Print schedule PDF")))],
     ["the print dialog, by Save PDF", "Schedule", () => button("Print schedule PDF"), () => press(button("Save PDF"))],
-    // Published, the button is disabled: the one before it takes the focus
-    [
-      "the publish confirmation, by Publish locally",
-      "Schedule",
-      () => button("Publish"),
-      () => press(button("Publish locally")),
-      () => button("Print schedule PDF"),
-    ],
+    // Published, the button is only marked disabled and takes the focus back
+    ["the publish confirmation, by Publish locally", "Schedule", () => button("Publish"), () => press(button("Publish locally"))],
+    ["the publish confirmation, by Escape", "Schedule", () => button("Publish"), () => escape("Publish this week?")],
     ["the employee dialog, by Save", "Employees", () => button("Edit"), () => press(button("Save employee"))],
+    ["the employee dialog, by Escape", "Employees", () => button("Edit"), () => escape("Edit employee")],
+    ["the employee dialog, by Cancel", "Employees", () => button("Edit"), () => press(button("Cancel", dialog("Edit employee")))],
     ["the availability dialog, by Cancel", "Employees", () => button("Availability"), () => press(button("Cancel", dialog("Availability · Ana Ortiz")))],
+    ["the availability dialog, by Escape", "Employees", () => button("Availability"), () => escape("Availability · Ana Ortiz")],
+    ["the availability dialog, by Save", "Employees", () => button("Availability"), () => press(button("Save availability"))],
     ["the shift type dialog, by Escape", "Shifts", () => button("+ Add shift"), () => escape("Add shift")],
+    ["the shift type dialog, by Cancel", "Shifts", () => button("+ Add shift"), () => press(button("Cancel", dialog("Add shift")))],
+    ["the shift type dialog, by Save", "Shifts", () => button("Edit"), () => press(button("Save shift type"))],
+    ["the shift type deletion, by Escape", "Shifts", () => button("Delete"), () => escape("Delete shift type?")],
+    ["the shift type deletion, by Cancel", "Shifts", () => button("Delete"), () => press(button("Cancel", dialog("Delete shift type?")))],
+    // The card is gone: the screen's first control takes the focus
+    [
+      "the shift type deletion, by Delete shift type",
+      "Shifts",
+      () => button("Delete"),
+      () => press(button("Delete shift type")),
+      () => button("+ Add shift"),
+    ],
+    ["the print dialog, by Escape", "Schedule", () => button("Print schedule PDF"), () => escape("Print schedule PDF")],
+    ["the publish confirmation, by Cancel", "Schedule", () => button("Publish"), () => press(button("Cancel", dialog("Publish this week?")))],
+    [
+      "the warnings, by Escape, back to the editor's Save",
+      "Schedule",
+      card,
+      async () => {
+        shell.answer("shift_save", () => ({ warnings: ["Shift is outside weekly availability"] }));
+        await press(button("Save shift", dialog("Edit shift")));
+        await escape("Review scheduling warnings");
+      },
+      () => button("Save shift", dialog("Edit shift")),
+    ],
   ])("%s", async (_, tab, opener, close, expected = opener) => {
     await showPage(tab);
     await press(opener());
@@ -153,18 +195,43 @@ describe("the focus after an action", () => {
     const smartFill = button("Smart Fill / Auto-fill");
     await press(smartFill);
     expect(smartFill).toHaveProperty("disabled", true);
-    // The engine moves the focus off a control that a fieldset disables; jsdom does not, and blurs
-    // only a control that could take the focus.
-    const disabled = [smartFill as HTMLButtonElement, smartFill.closest("fieldset")!];
-    act(() => {
-      for (const element of disabled) element.disabled = false;
-      smartFill.blur();
-      for (const element of disabled) element.disabled = true;
-    });
-    expect(document.activeElement).toBe(document.body);
+    blurAsTheEngineDoes(smartFill);
     await shell.held("staffing_preview")[0].resolve({ week: WEEK, revision: "r", proposals: [], unfilled: [] });
     expect(document.querySelector(".auto-fill-result")).not.toBeNull();
     expect(document.activeElement).toBe(smartFill);
+  });
+});
+
+describe("the focus after a dialog that an action opened", () => {
+  const availability = "Availability · Ana Ortiz";
+  const restore = "Replace this local workspace?";
+  const opensAvailability = async () => {
+    const opener = button("Availability");
+    await press(opener);
+    blurAsTheEngineDoes(opener);
+    await shell.held("availability_get")[0].resolve({ weekly: [], exceptions: [] });
+  };
+  const opensRestore = async () => {
+    const opener = button("Restore backup…");
+    await press(opener);
+    blurAsTheEngineDoes(opener);
+    const preview = { createdAt: "2024-06-16T12:00:00Z", owner: "p1", schemaVersion: 3, employeeCount: 1, shiftCount: 1, token: "t" };
+    await shell.held("restore_preview")[0].resolve(preview);
+  };
+  // The engine has taken the focus off the opener while the action ran.
+  it.each<[string, Tab, () => Promise<void>, string, () => Promise<void>, () => HTMLElement]>([
+    ["availability, by Escape", "Employees", opensAvailability, availability, () => escape(availability), () => button("Availability")],
+    ["availability, by Cancel", "Employees", opensAvailability, availability, () => press(button("Cancel", dialog(availability))), () => button("Availability")],
+    ["availability, by Save", "Employees", opensAvailability, availability, () => press(button("Save availability")), () => button("Availability")],
+    ["the restore confirmation, by Escape", "Settings", opensRestore, restore, () => escape(restore), () => button("Restore backup…")],
+    ["the restore confirmation, by Cancel", "Settings", opensRestore, restore, () => press(button("Cancel", dialog(restore))), () => button("Restore backup…")],
+  ])("%s: back on its opener", async (_, tab, open, title, close, opener) => {
+    shell.answer("availability_get", null);
+    await showPage(tab);
+    await open();
+    expect(dialog(title)).toBeTruthy();
+    await close();
+    expect(document.activeElement).toBe(opener());
   });
 });
 

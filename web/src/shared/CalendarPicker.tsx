@@ -6,18 +6,20 @@
 // for screen readers, so the button and the month are neither in the tab order nor read out.
 
 import { createContext, useContext, useEffect, useRef, useState, type MouseEvent } from "react";
-import { addDays, formatDayLabel, pad, weekdayIndex } from "./calendar";
+import { DEFAULT_ZONE, addDays, formatDayLabel, pad, todayInZone, weekdayIndex } from "./calendar";
 
 const WEEKDAYS = ["Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"];
 // The company's first day of the week (0 Monday to 6 Sunday), with which each row of the month begins.
 export const WeekStartContext = createContext(0);
+// The company's time zone, in which today's month is counted.
+export const CompanyZoneContext = createContext(DEFAULT_ZONE);
 // Its size, for placing it below the button, or above it where the window ends.
 const POPUP_HEIGHT = 270;
 const POPUP_WIDTH = 252;
 
-// The month a date text lies in, or today's for a text that is no date.
-function monthOf(date: string): string {
-  return /^\d{4}-\d{2}-\d{2}$/.test(date) ? date.slice(0, 7) : new Date().toISOString().slice(0, 7);
+// The month a date text lies in, or today's in the company's zone for a text that is no date.
+function monthOf(date: string, zone: string): string {
+  return (/^\d{4}-\d{2}-\d{2}$/.test(date) ? date : todayInZone(zone)).slice(0, 7);
 }
 
 function stepMonth(month: string, by: number): string {
@@ -40,6 +42,7 @@ export function CalendarPicker({ value, onPick }: { value: string; onPick: (date
   const [open, setOpen] = useState<{ month: string; top: number; left: number } | null>(null);
   const root = useRef<HTMLSpanElement>(null);
   const weekStart = useContext(WeekStartContext);
+  const zone = useContext(CompanyZoneContext);
 
   // Any key closes it (the keyboard has taken over; Escape closes only the month, not its dialog), as
   // do a press elsewhere and a scroll, which would leave it beside nothing.
@@ -75,7 +78,7 @@ export function CalendarPicker({ value, onPick }: { value: string; onPick: (date
     const box = event.currentTarget.getBoundingClientRect();
     const below = box.bottom + 4 + POPUP_HEIGHT <= window.innerHeight;
     setOpen({
-      month: monthOf(value),
+      month: monthOf(value, zone),
       top: below ? box.bottom + 4 : Math.max(4, box.top - 4 - POPUP_HEIGHT),
       left: Math.max(4, Math.min(box.right - POPUP_WIDTH, window.innerWidth - POPUP_WIDTH - 4)),
     });

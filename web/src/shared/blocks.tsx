@@ -50,6 +50,7 @@ export function Modal({
   // An error the page showed before the dialog opened is about something else: the banner keeps it.
   const pageError = useContext(PageErrorContext);
   const [openedOver] = useState(pageError);
+  const errorText = pageError === openedOver ? "" : pageError.text;
 
   useLayoutEffect(() => {
     const element = dialog.current!;
@@ -97,8 +98,10 @@ export function Modal({
           ×
         </button>
       </header>
-      <DialogReturnContext.Provider value={returnTo}>{children}</DialogReturnContext.Provider>
-      <DialogError text={pageError === openedOver ? "" : pageError.text} />
+      <div className="modal-body">
+        <DialogReturnContext.Provider value={returnTo}>{children}</DialogReturnContext.Provider>
+      </div>
+      <DialogError text={errorText} />
     </dialog>
   );
 }
@@ -106,15 +109,12 @@ export function Modal({
 // The page's error banner lies under an open dialog and its backdrop, out of sight, and out of reach
 // of screen readers too, as everything outside a modal dialog is inert: the error is shown here as
 // well, and only this copy is announced. As the banner's, its region stays in the dialog while it is
-// empty. It comes last, so that it pushes nothing under the pointer: the dialog grows downwards, and
-// only a dialog taller than the window scrolls to bring it into view.
+// empty. It lies under the dialog's scrolling content, at its foot, and takes room only while it
+// shows: the dialog grows downwards for it, away from its buttons, into room that the stylesheet
+// leaves free below a dialog as tall as the window. So it is always in view, and nothing moves.
 function DialogError({ text }: { text: string }) {
-  const region = useRef<HTMLParagraphElement>(null);
-  useEffect(() => {
-    if (text !== "") region.current?.scrollIntoView?.({ block: "nearest" });
-  }, [text]);
   return (
-    <p ref={region} className="dialog-error" role="alert">
+    <p className="dialog-error" role="alert">
       {text}
     </p>
   );
@@ -246,10 +246,11 @@ export function EmptyNote({ children }: { children: ReactNode }) {
 }
 
 // The line that tells where a file went. It stays in the page while it is empty, so that a screen
-// reader that knows the region announces its next text.
+// reader that knows the region announces its next text. Its title holds the whole text where the
+// line is cut short.
 export function StatusLine({ text }: { text: string }) {
   return (
-    <p className="file-status" role="status">
+    <p className="file-status" role="status" title={text || undefined}>
       {text}
     </p>
   );

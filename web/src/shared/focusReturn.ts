@@ -17,9 +17,11 @@ export const FOCUS_KEY = "data-focus-key";
 // What a dialog needs of the running action: where the action started, and a way to give the focus
 // back only when the action's controls are enabled again.
 export interface FocusKeeper {
-  // The control the running action started from; null when no action runs.
+  // The control the running action started from, or the one just ended as long as the focus has not
+  // been given back for it; else null.
   actionOrigin(): HTMLElement | null;
-  // Takes `element` back once the running action has ended; false when no action runs.
+  // Takes `element` back once the action's controls are enabled again; false when no action runs or
+  // its focus has been given back already.
   afterAction(element: HTMLElement): boolean;
 }
 
@@ -73,10 +75,10 @@ export function focusKeyOf(element: HTMLElement | null): string | null {
 }
 
 // The control of a new week's screen that carries `key` (one of the page's own names), else the
-// screen's first control.
+// screen's first control (the banners lying over the screen are none of its controls).
 export function giveFocusToScreen(key: string | null): boolean {
   const keyed = key === null ? null : document.querySelector<HTMLElement>(`[${FOCUS_KEY}="${key}"]`);
   if (giveFocus(keyed)) return true;
   const main = document.querySelector("main");
-  return giveFocus(tabStops().find((stop) => main?.contains(stop)));
+  return giveFocus(tabStops().find((stop) => main?.contains(stop) && !stop.closest(".banners")));
 }

@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { DateField, DateTimeField, TimeField, TimeFormatContext } from "./timeFields";
 import { weekStartOf } from "./calendar";
-import { WeekStartContext } from "./CalendarPicker";
+import { CompanyZoneContext, WeekStartContext } from "./CalendarPicker";
 import type { TimeFormat } from "./typedTimes";
 
 // A field inside a form, as every dialog holds one; `handed` records every value handed on.
@@ -215,6 +215,25 @@ describe("the date-and-time field", () => {
     expect(layout(0)).toEqual(["Mo", "Su", 5]);
     expect(layout(6)).toEqual(["Su", "Sa", 6]);
     expect(layout(5)).toEqual(["Sa", "Fr", 0]);
+  });
+
+  it.each([
+    // 30 June, 20:30 in New York, is already 1 July in UTC.
+    ["America/New_York", "June 2024"],
+    ["Asia/Tokyo", "July 2024"],
+  ])("opens an empty date's calendar on today's month in the company's zone (%s)", (zone, shown) => {
+    vi.useFakeTimers({ toFake: ["Date"], now: new Date("2024-07-01T00:30:00Z") });
+    try {
+      render(
+        <CompanyZoneContext.Provider value={zone}>
+          <Owner start="" field={(v, onChange) => <DateField aria-label="Day" value={v} onChange={onChange} />} />
+        </CompanyZoneContext.Provider>,
+      );
+      fireEvent.click(screen.getByTitle("Choose from the calendar"));
+      expect(document.querySelector(".calendar-month-head strong")!.textContent).toBe(shown);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("closes the calendar when the keyboard takes over, and the digits typed go into the date", () => {

@@ -206,7 +206,7 @@ describe("the shift editor", () => {
     expect(save.disabled).toBe(false);
   });
 
-  it("shows the recommendations' notes in a place held from the opening, so nothing above the times moves", async () => {
+  it("shows the recommendations' notes under Employee, and the role alert after Location", async () => {
     shell.answer("assignment_candidates", null);
     const editor = await openStoredShift();
     const form = within(editor).getByRole("group", { name: "Start date and time" }).closest(".form-grid")!;
@@ -220,6 +220,11 @@ describe("the shift editor", () => {
       "Shift is outside weekly availability. You may select this employee; saving requires an explicit manager override.",
       "No recommended employee is available. Select another employee and review the warnings to override.",
     ]);
+
+    fireEvent.change(within(editor).getByRole("combobox", { name: "Role / position" }), { target: { value: "Host" } });
+    const roleAlert = within(editor).getByText("This employee does not have the role Host. Saving requires a manager override.");
+    expect(roleAlert.previousElementSibling!.textContent).toMatch(/^Location/);
+    expect(before[1].textContent).not.toContain("does not have the role");
   });
 
   it("keeps the employee choice and saving off while recommendations fail", async () => {
@@ -598,6 +603,83 @@ describe("the requirements dialog", () => {
   });
 });
 
+describe("messages and the board", () => {
+  // What takes room above the board: every element before it, as its tag, classes and inline style.
+  // The banners lie over the content and dialogs over the page, and take none, so what they hold is
+  // left out; a message region
+  // in a toolbar shares its row with controls; any other region's being empty counts, since an empty
+  // one takes no room.
+  const roomAbove = () => {
+    const board = document.querySelector(".visual-week")!;
+    return [...document.querySelectorAll(".content *")]
+      .filter((element) => element.compareDocumentPosition(board) & Node.DOCUMENT_POSITION_FOLLOWING)
+      .filter((element) => !element.contains(board) && !element.parentElement!.closest(".banners") && !element.closest("dialog"))
+      .map((element) => {
+        const region = element.matches("[role=status], [role=alert]") && !element.closest(".toolbar");
+        return `${element.tagName}.${element.className}[${element.getAttribute("style") ?? ""}]${region ? element.textContent === "" : ""}`;
+      });
+  };
+
+  it("comes and goes without changing anything above the board", async () => {
+    data = { ...data, requirements: [requirement("r", "2024-06-13", "22:00", "06:00", { location: "Main" })] };
+    shell.answer("shift_save", () => anaShift);
+    shell.answer("export", () => ({ saved: false }));
+    shell.answer("staffing_preview", () => ({ week: WEEK, revision: "r", proposals: [], unfilled: [] }));
+    await openSchedule();
+    const room = roomAbove();
+    const steps: [string, () => Promise<void>, () => boolean][] = [
+      [
+        "a notice",
+        async () => {
+          fireEvent.click(within(cell("Night on Jun 11")).getByRole("button", { name: /Ana Ortiz/ }));
+          await answered(dialog("Edit shift"));
+          fireEvent.click(button("Save shift"));
+        },
+        () => notice() === "Shift saved.",
+      ],
+      [
+        "a file's status, emptying the notice",
+        async () => {
+          fireEvent.click(button("Print schedule PDF"));
+          fireEvent.click(button("Save PDF"));
+        },
+        () => notice() === null && screen.queryByText("PDF export canceled.") !== null,
+      ],
+      [
+        "an error",
+        async () => {
+          shell.answer("export", () => {
+            throw "Could not save the PDF";
+          });
+          fireEvent.click(button("Save PDF"));
+        },
+        () => errorBanner() === "Could not save the PDF",
+      ],
+      [
+        "the error dismissed",
+        async () => {
+          fireEvent.click(button("Cancel", dialog("Print schedule PDF")));
+          fireEvent.click(button("Dismiss error"));
+        },
+        () => errorBanner() === null,
+      ],
+      [
+        "Smart Fill's result",
+        async () => {
+          fireEvent.click(button("Smart Fill / Auto-fill"));
+        },
+        () => document.querySelector(".auto-fill-result") !== null,
+      ],
+    ];
+    for (const [step, take, shown] of steps) {
+      await take();
+      await settle();
+      expect(shown(), step).toBe(true);
+      expect(roomAbove(), step).toEqual(room);
+    }
+  });
+});
+
 describe("the week's actions", () => {
   const preview = (extra: Partial<StaffingPreview> = {}): StaffingPreview => ({
     week: WEEK,
@@ -854,7 +936,10 @@ describe("the week's actions", () => {
     expect(shell.of("publish")[0].payload).toEqual({ week: WEEK, location: "Main" });
     expect(notice()).toBe("Week published locally.");
     expect(document.querySelector(".schedule-toolbar .badge")!.textContent).toBe("Published");
-    expect((button("Publish") as HTMLButtonElement).disabled).toBe(true);
+    // Marked disabled, it keeps the focus, and a press does nothing.
+    expect(button("Publish").getAttribute("aria-disabled")).toBe("true");
+    fireEvent.click(button("Publish"));
+    expect(screen.queryByRole("dialog")).toBeNull();
 
     data = { ...data, locationStatuses: { Main: "Changed" } };
     fireEvent.click(button("Next week"));

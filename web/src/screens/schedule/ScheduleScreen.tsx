@@ -220,11 +220,14 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
           <button type="button" disabled={busy} onClick={() => setDialog({ kind: "print" })}>
             Print schedule PDF
           </button>
+          {/* Only marked disabled once the week is published: the focus, given back to it when the
+              confirmation closes, stays where the manager was. */}
           <button
             type="button"
-            className="primary"
-            disabled={status === "Published"}
-            onClick={() => setDialog({ kind: "publish" })}
+            className="primary publish-week"
+            data-focus-key="publish"
+            aria-disabled={status === "Published"}
+            onClick={() => status !== "Published" && setDialog({ kind: "publish" })}
           >
             {status === "Changed" ? "Republish" : "Publish"}
           </button>
@@ -245,8 +248,6 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
           onClose={close}
         />
       )}
-      <StatusLine text={fileStatus} />
-
       <div className="toolbar schedule-view-controls">
         <div className="view-switch" role="group" aria-label="Schedule views">
           <button type="button" aria-pressed={view === "week"} onClick={() => setView("week")}>
@@ -271,6 +272,9 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
             ))}
           </select>
         </label>
+        {/* Last in the row under the intro: it comes and goes without moving the week below or the
+            controls beside it. */}
+        <StatusLine text={fileStatus} />
       </div>
 
       {view === "week" && (
@@ -306,8 +310,6 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
         />
       )}
 
-      <FillResultPanel result={fillResult} location={location} busy={busy} />
-
       {view === "employee" && (
         <MemoEmployeeGrid
           data={data}
@@ -322,6 +324,9 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
           onMove={moveOnGrid}
         />
       )}
+
+      {/* Under either view: a result never pushes the week down. */}
+      <FillResultPanel result={fillResult} location={location} busy={busy} />
 
       {edited && (
         <ShiftEditor

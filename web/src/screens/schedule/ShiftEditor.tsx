@@ -73,6 +73,17 @@ export function ShiftEditor({
     if (focusLost()) times.current?.querySelector("input")?.focus();
   });
 
+  // Measured only when the notes shown change, never for a key typed into a field.
+  const notesBox = useRef<HTMLDivElement>(null);
+  const notesHeight = useRef(0);
+  const unavailableReason =
+    chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) ? chosen.reason : null;
+  const noneAvailable = !loading && error === "" && !shown.some((candidate) => candidate.available);
+  const notesShown = `${unavailableReason}\n${noneAvailable}\n${error}`;
+  useLayoutEffect(() => {
+    if (!loading) notesHeight.current = notesBox.current?.offsetHeight ?? 0;
+  }, [loading, notesShown]);
+
   const pickType = (id: string) => {
     const template = templates.find((entry) => entry.id === id);
     if (!template) return;
@@ -108,21 +119,20 @@ export function ShiftEditor({
           ))}
         </select>
       </Field>
-      {/* The notes on the chosen employee come and go as the recommendations answer and as fields
-          change: they get a place of their own with room for the two that can show together (one on
-          the employee, one on the recommendations), so that nothing under the pointer moves. */}
-      <div className="candidate-notes">
-        {chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) && (
+      {/* The notes on the chosen employee take the room of those shown. While the recommendations
+          are checked again they keep the room they took, so that an answer that brings the same
+          note back moves nothing below them. */}
+      <div
+        ref={notesBox}
+        className="candidate-notes"
+        style={loading && notesHeight.current > 0 ? { minHeight: notesHeight.current } : undefined}
+      >
+        {unavailableReason !== null && (
           <p className="warning" role="alert">
-            {chosen.reason}. You may select this employee; saving requires an explicit manager override.
+            {unavailableReason}. You may select this employee; saving requires an explicit manager override.
           </p>
         )}
-        {lacksRole && (
-          <p className="warning" role="alert">
-            This employee does not have the role {value.role}. Saving requires a manager override.
-          </p>
-        )}
-        {!loading && error === "" && !shown.some((candidate) => candidate.available) && (
+        {noneAvailable && (
           <p className="warning">
             No recommended employee is available. Select another employee and review the warnings to override.
           </p>
@@ -186,6 +196,11 @@ export function ShiftEditor({
           onChange={() => onChange({ ...value, location: lockedLocation })}
         />
       </Field>
+      {lacksRole && (
+        <p className="warning" role="alert">
+          This employee does not have the role {value.role}. Saving requires a manager override.
+        </p>
+      )}
       <Field label="Local notes">
         <textarea
           rows={3}
