@@ -7,11 +7,6 @@
 
 namespace qv {
 
-// Only speed depends on the setting, so a failure to change it is passed over.
-ChangedPagesInMemory::ChangedPagesInMemory(sqlite::Connection& db) : db_(db) { (void)db_.exec("PRAGMA cache_spill=OFF"); }
-
-ChangedPagesInMemory::~ChangedPagesInMemory() { (void)db_.exec("PRAGMA cache_spill=ON"); }
-
 std::string new_record_id() { return platform::new_uuid_v4(); }
 
 Outcome<void> record_change(sqlite::Connection& db, std::string_view event) {

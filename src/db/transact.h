@@ -41,21 +41,6 @@ struct BodyAnswer {
 // that writes inside a trial is told so by its caller and records nothing.
 enum class Writes { kept, tried };
 
-// While it lives, the connection keeps the pages a transaction changes in memory when its cache
-// is full, instead of writing them to the log: a trial's changes are rolled back, so writing them
-// is wasted, and a trial that copies a week of a long history changes pages all over the id index.
-// Made before the transaction begins (the setting is taken only outside one), dropped after it ends.
-class ChangedPagesInMemory {
- public:
-  explicit ChangedPagesInMemory(sqlite::Connection& db);
-  ~ChangedPagesInMemory();
-  ChangedPagesInMemory(const ChangedPagesInMemory&) = delete;
-  ChangedPagesInMemory& operator=(const ChangedPagesInMemory&) = delete;
-
- private:
-  sqlite::Connection& db_;
-};
-
 namespace detail {
 // The body's answer as a BodyAnswer, whichever of the two forms it returned.
 template <class Answer>
@@ -76,8 +61,6 @@ BodyAnswer body_answer(Answer&& answer) {
 // database as it was.
 template <class Body>
 Result transact(sqlite::Connection& db, Writes writes, std::string_view event, Body&& body) {
-  std::optional<ChangedPagesInMemory> trial_pages;
-  if (writes == Writes::tried) trial_pages.emplace(db);
   auto transaction = sqlite::Transaction::begin(db);
   if (!transaction) return fail(kLocalDbError);
   auto answer = std::forward<Body>(body)();

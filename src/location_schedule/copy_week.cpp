@@ -12,6 +12,8 @@
 #include "rules/time_model.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -77,6 +79,34 @@ Outcome<CopyPlan> plan_copy(sqlite::Connection& db, const Json& payload) {
   return CopyPlan{std::move(*shifts), *target_day - *source_day, *target_week};
 }
 
+// The ids of the copies. Kept copies get new random ids. Tried ones are never kept: they count up
+// from one random id in its last group, so that a trial's rows go into one place of the id index
+// instead of onto pages all over it, which on a long history is most of what a trial costs.
+class CopyIds {
+ public:
+  explicit CopyIds(Writes writes) : writes_(writes) {
+    if (writes_ == Writes::tried) {
+      const std::string first = new_record_id();
+      prefix_ = first.substr(0, kPrefixLength);
+      next_ = std::stoull(first.substr(kPrefixLength), nullptr, 16);
+    }
+  }
+
+  std::string next() {
+    if (writes_ == Writes::kept) return new_record_id();
+    char last_group[13];
+    std::snprintf(last_group, sizeof last_group, "%012llx", static_cast<unsigned long long>(next_++ & kLastGroupMask));
+    return prefix_ + last_group;
+  }
+
+ private:
+  static constexpr size_t kPrefixLength = 24;  // "xxxxxxxx-xxxx-4xxx-yxxx-"
+  static constexpr uint64_t kLastGroupMask = 0xffffffffffffULL;
+  Writes writes_;
+  std::string prefix_;
+  uint64_t next_ = 0;
+};
+
 struct CopyRun {
   std::vector<std::string> conflicts;
   std::vector<std::string> warnings;
@@ -91,8 +121,8 @@ struct CopyOutcome {
 };
 
 Outcome<CopyOutcome> write_copy(sqlite::Connection& db, const Shift& source, int64_t offset, Writes writes,
-                                ValidationCache& facts) {
-  const std::string id = new_record_id();
+                                CopyIds& ids, ValidationCache& facts) {
+  const std::string id = ids.next();
   auto start_local = moved_local(source.start_local(), offset);
   auto end_local = moved_local(source.end_local(), offset);
   if (!start_local || !end_local) return CopyOutcome{"Use a valid date and time", {}, {}};
@@ -123,8 +153,9 @@ Outcome<CopyRun> write_copies(sqlite::Connection& db, const CopyPlan& plan, Writ
 
   std::vector<CopyOutcome> outcomes(sources.size());
   ValidationCache facts(db);
+  CopyIds ids(writes);
   for (size_t at : order) {
-    auto outcome = write_copy(db, sources[at], plan.offset, writes, facts);
+    auto outcome = write_copy(db, sources[at], plan.offset, writes, ids, facts);
     if (!outcome) return fail(outcome.error());
     outcomes[at] = std::move(*outcome);
   }

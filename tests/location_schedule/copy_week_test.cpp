@@ -1,9 +1,12 @@
 #include "location_schedule/copy_week.h"
 
+#include "platform/uuid.h"
 #include "rules/time_model.h"
 #include "week_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace qv {
 namespace {
@@ -64,6 +67,13 @@ TEST_F(CopyWeekTest, PreviewListsCopiesConflictsAndWarningsAndKeepsNothing) {
   EXPECT_EQ(moved["notes"], "prep");
   EXPECT_EQ(moved["employeeId"], bob_);
   EXPECT_EQ(moved.size(), 12u);
+  // The tried copies' ids: well-formed, each its own.
+  std::set<std::string> ids;
+  for (const Json& tried : preview["shifts"]) {
+    const std::string& id = tried["id"].get_ref<const std::string&>();
+    EXPECT_TRUE(platform::is_uuid_text(id)) << id;
+    EXPECT_TRUE(ids.insert(id).second) << id;
+  }
   EXPECT_EQ(footprint(), before);
 
   // Back into an earlier week: fourteen days earlier, the same wall-clock times.
