@@ -25,6 +25,9 @@ namespace qv::shell {
 namespace {
 
 constexpr const char* kLabelKey = "quorvale-window-label";
+// How long the window waits for the renderer's warm-up: a few times what it takes on a busy
+// machine, so that only a copy that never ends holds the window back this long.
+constexpr unsigned kRendererWarmUpBoundMs = 8000;
 
 GtkWindow* find_window(const std::string& label) {
   GListModel* toplevels = gtk_window_get_toplevels();
@@ -197,6 +200,8 @@ void show_start_failure(const AppConfig& config, const std::string& reason) {
 
 int DesktopShell::run(std::string& error) {
   choose_rendering();
+  // Started first, it compiles the renderer's shaders while the toolkit starts and the page loads.
+  renderer_warm_up_ = std::make_unique<RendererWarmUp>();
   // Without its sandbox the web view would end the program with SIGTRAP and no word of ours. Tried
   // while the toolkit starts, and answered before the view is made.
   WebSandboxProbe sandbox;
@@ -217,14 +222,18 @@ int DesktopShell::run(std::string& error) {
     return 1;
   }
   if (probe_) probe_->mark("toolkit-ready");
-  // The web process starts and the page loads while the window is built and shown. No application
+  // The web process starts and the page loads while the renderer warms up and the window is shown. No application
   // object: it would register on the session bus and wait there for desktop services (the session
   // manager, the portal's inhibit interface) that this window never uses; the single-instance
   // guard is our own.
   start_loading_page();
   loop_ = g_main_loop_new(nullptr, FALSE);
   quit_on_signals();
-  show_window();
+  build_window();
+  renderer_warm_up_->when_done(kRendererWarmUpBoundMs, [this] {
+    if (probe_) probe_->mark("renderer-warmed-up");
+    present_window();
+  });
   g_main_loop_run(loop_);
   return 0;
 }
@@ -377,7 +386,7 @@ void DesktopShell::start_loading_page() {
   webkit_web_view_load_uri(web_view_, (std::string(kAppOrigin) + "/" + config_.window.start_page).c_str());
 }
 
-void DesktopShell::show_window() {
+void DesktopShell::build_window() {
   window_ = create_window();
   if (probe_) probe_->watch_window(window_);
   // Closing the window ends the program.
@@ -394,7 +403,11 @@ void DesktopShell::show_window() {
   keep_focus_in_view();
   // The window holds the view from here on.
   g_object_unref(web_view_);
-  if (config_.window.visible) gtk_window_present(GTK_WINDOW(window_));
+}
+
+void DesktopShell::present_window() {
+  if (window_ == nullptr || !config_.window.visible) return;
+  gtk_window_present(GTK_WINDOW(window_));
   if (probe_) probe_->mark("window-presented");
 }
 
@@ -467,6 +480,8 @@ void DesktopShell::handle_message(JSCValue* value, WebKitScriptMessageReply* rep
       g_object_unref(pending->context);
       delete pending;
       if (probe_) probe_->mark("first-reply");
+      // The page can show its first screen now: waiting longer for the warm-up would hold it back.
+      renderer_warm_up_->finish();
       release_freed_memory_soon();
     });
   });

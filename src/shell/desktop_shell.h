@@ -12,6 +12,7 @@
 #include "shell/app_config.h"
 #include "shell/input_order.h"
 #include "shell/main_thread_dialogs.h"
+#include "shell/renderer_warm_up.h"
 #include "shell/single_instance.h"
 #include "shell/window_probe.h"
 #include "shell/worker_pool.h"
@@ -52,8 +53,10 @@ class DesktopShell {
   WebKitUserContentManager* create_content_manager();
   // Creates the view and starts loading the start page into it, before any window exists.
   void start_loading_page();
-  // Builds the window around the view and shows it; the main loop ends when it is destroyed.
-  void show_window();
+  // Builds the window around the view, still hidden; the main loop ends when it is destroyed.
+  void build_window();
+  // Shows it (unless configured hidden).
+  void present_window();
   // Tab past the page's last control (Shift+Tab past its first) goes round to the other end.
   void keep_focus_in_view();
 
@@ -64,6 +67,8 @@ class DesktopShell {
   GtkWidget* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
   InputOrder input_order_;
+  // The window is shown when it has ended, or when the page has had its first answer.
+  std::unique_ptr<RendererWarmUp> renderer_warm_up_;
   // Only for the window tests (QV_TEST_REPORT_FILE); null otherwise.
   std::unique_ptr<WindowProbe> probe_;
 };

@@ -20,6 +20,7 @@
 #include "shell/app_config.h"
 #include "shell/desktop_shell.h"
 #include "shell/main_thread_dialogs.h"
+#include "shell/renderer_warm_up.h"
 #include "shell/single_instance.h"
 #include "shell/worker_pool.h"
 
@@ -99,6 +100,8 @@ std::optional<int> answer_information_option(int argc, char** argv) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // The copy the window starts to warm its renderer up does that alone.
+  if (argc == 2 && argv[1] == kRendererWarmUpArgument) return warm_up_renderer();
   if (std::optional<int> status = answer_information_option(argc, argv)) return *status;
   platform::keep_freed_heap();
   sqlite::count_no_allocations();
