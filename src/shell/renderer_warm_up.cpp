@@ -2,7 +2,9 @@
 
 #include <gtk/gtk.h>
 
-#include <string>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "shell/rendering.h"
@@ -26,8 +28,34 @@ int warm_up_renderer() {
   return realized ? 0 : 1;
 }
 
+namespace {
+
+// Mesa's on-disk shader cache, where it keeps it by default (or where it is told to), unless it is
+// switched off.
+std::optional<std::filesystem::path> mesa_shader_cache() {
+  const char* disabled = g_getenv("MESA_SHADER_CACHE_DISABLE");
+  if (disabled != nullptr && (g_ascii_strcasecmp(disabled, "true") == 0 || g_strcmp0(disabled, "1") == 0)) {
+    return std::nullopt;
+  }
+  const char* folder = g_getenv("MESA_SHADER_CACHE_DIR");
+  if (folder != nullptr && *folder != '\0') return std::filesystem::path(folder);
+  return std::filesystem::path(g_get_user_cache_dir()) / "mesa_shader_cache";
+}
+
+// True when the shader cache holds nothing yet: the first start for this user. Later starts find
+// the renderer's shaders there, and their window's set-up is short enough to run at once (waiting
+// for a copy would only make it later).
+bool shader_cache_is_empty() {
+  const std::optional<std::filesystem::path> folder = mesa_shader_cache();
+  if (!folder) return false;
+  std::error_code failure;
+  return std::filesystem::directory_iterator(*folder, failure) == std::filesystem::directory_iterator();
+}
+
+}  // namespace
+
 RendererWarmUp::RendererWarmUp()
-    : RendererWarmUp(renders_with_software_gl()
+    : RendererWarmUp(renders_with_software_gl() && shader_cache_is_empty()
                          ? std::vector<std::string>{"/proc/self/exe", std::string(kRendererWarmUpArgument)}
                          : std::vector<std::string>{}) {}
 
@@ -43,60 +71,42 @@ RendererWarmUp::RendererWarmUp(const std::vector<std::string>& command) {
     g_error_free(error);
     return;
   }
+  started_ = true;
   cancellable_ = g_cancellable_new();
 }
 
 RendererWarmUp::~RendererWarmUp() {
-  if (bound_source_ != 0) g_source_remove(bound_source_);
   if (cancellable_ != nullptr) {
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);
   }
-  if (helper_ != nullptr) {
-    g_subprocess_force_exit(helper_);
-    g_object_unref(helper_);
-  }
+  stop();
 }
 
-void RendererWarmUp::when_done(unsigned bound_ms, std::function<void()> done) {
-  done_ = std::move(done);
+void RendererWarmUp::when_ended(std::function<void()> ended) {
   if (helper_ == nullptr) {
-    finish();
+    ended();
     return;
   }
   g_subprocess_wait_async(
       helper_, cancellable_,
-      +[](GObject* helper, GAsyncResult* result, gpointer self) {
+      +[](GObject* helper, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void()>> ended(static_cast<std::function<void()>*>(data));
         GError* error = nullptr;
         g_subprocess_wait_finish(G_SUBPROCESS(helper), result, &error);
-        // Cancelled only when the warm-up is gone.
+        // Cancelled only when the warm-up, and with it whoever waits, is gone.
         const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
         g_clear_error(&error);
-        if (!cancelled) static_cast<RendererWarmUp*>(self)->finish();
+        if (!cancelled) (*ended)();
       },
-      this);
-  bound_source_ = g_timeout_add(
-      bound_ms,
-      +[](gpointer self) -> gboolean {
-        auto* warm_up = static_cast<RendererWarmUp*>(self);
-        warm_up->bound_source_ = 0;
-        warm_up->finish();
-        return G_SOURCE_REMOVE;
-      },
-      this);
+      new std::function<void()>(std::move(ended)));
 }
 
-void RendererWarmUp::finish() {
-  if (bound_source_ != 0) {
-    g_source_remove(bound_source_);
-    bound_source_ = 0;
-  }
-  // Still running, the copy would only compete with the window's renderer for the processor.
-  if (helper_ != nullptr) {
-    g_subprocess_force_exit(helper_);
-    g_clear_object(&helper_);
-  }
-  if (std::function<void()> done = std::exchange(done_, nullptr)) done();
+void RendererWarmUp::stop() {
+  if (helper_ == nullptr) return;
+  // Nothing happens when it has ended already.
+  g_subprocess_force_exit(helper_);
+  g_clear_object(&helper_);
 }
 
 }  // namespace qv::shell

@@ -1,9 +1,8 @@
-// The renderer's warm-up as the window waits for it: the window is shown exactly once, when the
-// copy ends, when the bound passes or when told to stop waiting, and no copy outlives the wait.
+// The renderer's warm-up copy: it is started when there is one to start, whoever waits for it hears
+// once when it has ended, and it never outlives the wait, whether it is stopped or its owner goes.
 
 #include <gtest/gtest.h>
 #include <glib.h>
-#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -42,62 +41,58 @@ bool process_ended(pid_t pid) {
 
 }  // namespace
 
-class WarmUpCommand : public ::testing::Test {
- protected:
-  std::filesystem::path pid_file = std::filesystem::path(::testing::TempDir()) / "qv-warm-up-pid";
-  void SetUp() override { std::filesystem::remove(pid_file); }
-  // A copy that never ends on its own and notes its process id.
-  std::vector<std::string> endless() const {
-    return {"/bin/sh", "-c", "echo $$ > '" + pid_file.string() + "'; exec sleep 600"};
-  }
-  pid_t endless_pid() const {
-    pid_t pid = 0;
-    EXPECT_TRUE(spin_until([&] { return static_cast<bool>(std::ifstream(pid_file) >> pid); }));
-    return pid;
-  }
-};
-
-TEST_F(WarmUpCommand, TheWindowIsShownOnceWhenTheCopyEndsOrCannotStart) {
+TEST(RendererWarmUp, StartsOnlyACopyThatCanStart) {
   struct Case {
     const char* name;
     std::vector<std::string> command;
-    bool at_once;
+    bool started;
   };
   const std::vector<Case> cases{
-      {"nothing to warm up", {}, true},
-      {"a copy that cannot start", {"/nonexistent/quorvale-schedule", "--warm-up-renderer"}, true},
-      {"a copy that ends", {"/bin/true"}, false},
-      {"a copy that fails", {"/bin/false"}, false},
+      {"nothing to warm up", {}, false},
+      {"a copy that cannot start", {"/nonexistent/quorvale-schedule", "--warm-up-renderer"}, false},
+      {"a copy that ends at once", {"/bin/true"}, true},
+      {"a copy that fails", {"/bin/false"}, true},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);
     RendererWarmUp warm_up(each.command);
-    int shown = 0;
-    warm_up.when_done(600000, [&] { ++shown; });
-    EXPECT_EQ(shown, each.at_once ? 1 : 0);
-    EXPECT_TRUE(spin_until([&] { return shown > 0; }));
-    warm_up.finish();
+    EXPECT_EQ(warm_up.started(), each.started);
+    int ended = 0;
+    warm_up.when_ended([&] { ++ended; });
+    // Without a copy there is nothing to wait for.
+    EXPECT_EQ(ended, each.started ? 0 : 1);
+    EXPECT_TRUE(spin_until([&] { return ended > 0; }));
+    // Stopping one that has ended, or twice, does nothing.
+    warm_up.stop();
+    warm_up.stop();
     for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(ended, 1);
   }
 }
 
-TEST_F(WarmUpCommand, ACopyStillRunningIsEndedWhenTheWaitEnds) {
-  enum class End { bound, finish, destroyed };
-  for (End end : {End::bound, End::finish, End::destroyed}) {
-    SCOPED_TRACE(static_cast<int>(end));
+TEST(RendererWarmUp, ACopyStillRunningEndsWhenStoppedOrWhenItsOwnerGoes) {
+  const std::filesystem::path pid_file = std::filesystem::path(::testing::TempDir()) / "qv-warm-up-pid";
+  for (bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped ? "stopped" : "owner gone");
     std::filesystem::remove(pid_file);
-    int shown = 0;
-    auto warm_up = std::make_unique<RendererWarmUp>(endless());
-    warm_up->when_done(end == End::bound ? 50 : 600000, [&] { ++shown; });
-    const pid_t pid = endless_pid();
-    ASSERT_GT(pid, 0);
-    if (end == End::finish) warm_up->finish();
-    if (end == End::destroyed) warm_up.reset();
+    auto warm_up = std::make_unique<RendererWarmUp>(
+        std::vector<std::string>{"/bin/sh", "-c", "echo $$ > '" + pid_file.string() + "'; exec sleep 600"});
+    ASSERT_TRUE(warm_up->started());
+    // Whoever waited is told when a stopped copy has ended, and never once its warm-up is gone.
+    bool ended = false;
+    warm_up->when_ended([&] { ended = true; });
+    pid_t pid = 0;
+    ASSERT_TRUE(spin_until([&] { return static_cast<bool>(std::ifstream(pid_file) >> pid); }));
+    if (stopped)
+      warm_up->stop();
+    else
+      warm_up.reset();
     EXPECT_TRUE(spin_until([&] { return process_ended(pid); }));
-    EXPECT_EQ(shown, end == End::destroyed ? 0 : 1);
-    if (warm_up) warm_up->finish();
-    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
-    EXPECT_EQ(shown, end == End::destroyed ? 0 : 1);
+    if (stopped) {
+      EXPECT_TRUE(spin_until([&] { return ended; }));
+    } else {
+      for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
+      EXPECT_FALSE(ended);
+    }
   }
 }
