@@ -409,7 +409,8 @@ void DesktopShell::build_window() {
 // Setting the renderer up holds the main thread, on software GL for 0.3-1 s (its shaders compiled),
 // and the page's start needs the main thread all along. While the warm-up runs, the window waits:
 // once it has ended the shaders are in the cache and the set-up is short; once the page has had its
-// first answer, holding the page back no longer matters. With a GPU the window shows at once.
+// first answer, holding the page back no longer matters. Without a warm-up (a GPU, or the shaders
+// in the cache already) the set-up is short and the window shows at once.
 void DesktopShell::show_window_when_ready() {
   if (!renderer_warm_up_.started()) {
     present_window();
