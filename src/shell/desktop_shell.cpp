@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "shell/bridge.h"
@@ -25,6 +26,9 @@ namespace qv::shell {
 namespace {
 
 constexpr const char* kLabelKey = "quorvale-window-label";
+// How long the window waits for the warm-up or the page's first answer at most: a few times what
+// either takes on a busy machine, so that only a start gone wrong holds the window back this long.
+constexpr unsigned kFirstAnswerBoundMs = 8000;
 
 GtkWindow* find_window(const std::string& label) {
   GListModel* toplevels = gtk_window_get_toplevels();
@@ -88,10 +92,16 @@ void focus_main_window(const HandOver& hand_over) {
   WindowProbe::report_hand_over(window != nullptr);
 }
 
-DesktopShell::DesktopShell(const AppConfig& config, SharedState& shared, WorkerPool& workers)
-    : config_(config), shared_(shared), workers_(workers), probe_(WindowProbe::from_environment()) {}
+DesktopShell::DesktopShell(const AppConfig& config, SharedState& shared, WorkerPool& workers,
+                           RendererWarmUp& renderer_warm_up)
+    : config_(config),
+      shared_(shared),
+      workers_(workers),
+      renderer_warm_up_(renderer_warm_up),
+      probe_(WindowProbe::from_environment()) {}
 
 DesktopShell::~DesktopShell() {
+  if (answer_bound_ != 0) g_source_remove(answer_bound_);
   // Until a window holds the view, the shell does.
   if (window_ == nullptr && web_view_ != nullptr) g_object_unref(web_view_);
   if (window_ != nullptr) gtk_window_destroy(GTK_WINDOW(window_));
@@ -196,7 +206,6 @@ void show_start_failure(const AppConfig& config, const std::string& reason) {
 }  // namespace
 
 int DesktopShell::run(std::string& error) {
-  choose_rendering();
   // Without its sandbox the web view would end the program with SIGTRAP and no word of ours. Tried
   // while the toolkit starts, and answered before the view is made.
   WebSandboxProbe sandbox;
@@ -217,14 +226,15 @@ int DesktopShell::run(std::string& error) {
     return 1;
   }
   if (probe_) probe_->mark("toolkit-ready");
-  // The web process starts and the page loads while the window is built and shown. No application
-  // object: it would register on the session bus and wait there for desktop services (the session
-  // manager, the portal's inhibit interface) that this window never uses; the single-instance
-  // guard is our own.
+  // The web process starts and the page loads while the renderer warms up and the window is shown.
+  // No application object: it would register on the session bus and wait there for desktop
+  // services (the session manager, the portal's inhibit interface) that this window never uses;
+  // the single-instance guard is our own.
   start_loading_page();
   loop_ = g_main_loop_new(nullptr, FALSE);
   quit_on_signals();
-  show_window();
+  build_window();
+  show_window_when_ready();
   g_main_loop_run(loop_);
   return 0;
 }
@@ -377,7 +387,7 @@ void DesktopShell::start_loading_page() {
   webkit_web_view_load_uri(web_view_, (std::string(kAppOrigin) + "/" + config_.window.start_page).c_str());
 }
 
-void DesktopShell::show_window() {
+void DesktopShell::build_window() {
   window_ = create_window();
   if (probe_) probe_->watch_window(window_);
   // Closing the window ends the program.
@@ -394,7 +404,40 @@ void DesktopShell::show_window() {
   keep_focus_in_view();
   // The window holds the view from here on.
   g_object_unref(web_view_);
-  if (config_.window.visible) gtk_window_present(GTK_WINDOW(window_));
+}
+
+// Setting the renderer up holds the main thread, on software GL for 0.3-1 s (its shaders compiled),
+// and the page's start needs the main thread all along. While the warm-up runs, the window waits:
+// once it has ended the shaders are in the cache and the set-up is short; once the page has had its
+// first answer, holding the page back no longer matters. Without a warm-up (a GPU, or the shaders
+// in the cache already) the set-up is short and the window shows at once.
+void DesktopShell::show_window_when_ready() {
+  if (!renderer_warm_up_.started()) {
+    present_window();
+    return;
+  }
+  renderer_warm_up_.when_ended([this] {
+    if (probe_) probe_->mark("renderer-warmed-up");
+    present_window();
+  });
+  answer_bound_ = g_timeout_add(
+      kFirstAnswerBoundMs,
+      +[](gpointer self) -> gboolean {
+        auto* shell = static_cast<DesktopShell*>(self);
+        shell->answer_bound_ = 0;
+        shell->present_window();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void DesktopShell::present_window() {
+  if (window_presented_) return;
+  window_presented_ = true;
+  if (answer_bound_ != 0) g_source_remove(std::exchange(answer_bound_, 0));
+  renderer_warm_up_.stop();
+  if (window_ == nullptr || !config_.window.visible) return;
+  gtk_window_present(GTK_WINDOW(window_));
   if (probe_) probe_->mark("window-presented");
 }
 
@@ -467,6 +510,7 @@ void DesktopShell::handle_message(JSCValue* value, WebKitScriptMessageReply* rep
       g_object_unref(pending->context);
       delete pending;
       if (probe_) probe_->mark("first-reply");
+      present_window();
       release_freed_memory_soon();
     });
   });

@@ -11,6 +11,9 @@ namespace qv::shell {
 // names them already. Call before the toolkit starts and before any other thread runs.
 void choose_rendering();
 
+// True when the window will render with GL on the processor (no GPU, and a GL renderer chosen).
+bool renders_with_software_gl();
+
 // The variables choose_rendering added, for programs started from this one to go without.
 const std::vector<const char*>& rendering_variables();
 
