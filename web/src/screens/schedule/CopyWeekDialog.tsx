@@ -29,16 +29,21 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
   // One id for the copy, its override and any retry: a repeat answers the first run's result.
   const [requestId, setRequestId] = useState(newRequestId);
 
+  // A week changed after a preview takes the preview, and the copy button with it, away; a press of
+  // that button which hands a typed week on is told why nothing was copied.
+  const [previewDropped, setPreviewDropped] = useState(false);
   const changeWeek = (current: string, set: (value: string) => void) => (typed: string) => {
     const next = copyWeekField(typed, weekStart);
     if (next === current) return;
     set(next);
+    setPreviewDropped(preview !== null);
     setPreview(null);
     setRequestId(newRequestId());
   };
 
   const showPreview = () =>
     run(async () => {
+      setPreviewDropped(false);
       setPreview(await callNative("copy_preview", { sourceWeek, targetWeek, location }));
       return false;
     });
@@ -66,6 +71,11 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
         <button type="button" disabled={!canPreviewCopy(sourceWeek, targetWeek)} onClick={showPreview}>
           Preview copy
         </button>
+        {previewDropped && (
+          <p className="warning" role="alert">
+            The weeks changed since the preview, so nothing was copied. Preview the copy again.
+          </p>
+        )}
         {preview && (
           <div className="copy-preview">
             <h3>{preview.shifts.length} shifts to copy</h3>
