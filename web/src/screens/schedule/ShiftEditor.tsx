@@ -83,7 +83,6 @@ export function ShiftEditor({
   // A press of "Save shift" whose field, left by the press, handed a changed value on: the shift is
   // checked again, and saved once its answer has come, if the chosen employee is still offered;
   // otherwise the editor says why it did not save.
-  const form = useRef<HTMLDivElement>(null);
   const [saveAskedFor, setSaveAskedFor] = useState<string | null>(null);
   const [notSaved, setNotSaved] = useState("");
   const [notSavedFor, setNotSavedFor] = useState(requestKey);
@@ -95,7 +94,7 @@ export function ShiftEditor({
     const why = error !== "" ? "Shift not saved: the recommendations could not be checked." : notOfferedNote(value, shown, employees);
     setNotSavedFor(requestKey);
     setNotSaved(why);
-    if (why === "") form.current?.closest("form")?.requestSubmit();
+    if (why === "") times.current?.closest("form")?.requestSubmit();
   });
 
   const pickType = (id: string) => {
@@ -139,7 +138,7 @@ export function ShiftEditor({
       {/* The notes on the chosen employee come and go as the recommendations answer and as fields
           change: they get a place of their own with room for the two that can show together (one on
           the employee, one on the recommendations), so that nothing under the pointer moves. */}
-      <div className="candidate-notes" ref={form}>
+      <div className="candidate-notes">
         {notSaved !== "" && (
           <p className="warning" role="alert">
             {notSaved}
