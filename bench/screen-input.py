@@ -7,8 +7,10 @@
 #   type X Y TEXT PACE    clicks the field at X,Y, then types TEXT (lower-case letters, digits and
 #                         spaces) one key each PACE ms while polling the 600x48 pixels around X,Y:
 #                         {"firstKeyMs", "lastKeyMs", "shownMs"}; lastKeyMs is when the last key was
-#                         sent, shownMs when the band last changed, that is when the last character
-#                         was shown (the caret must not blink).
+#                         sent, shownMs when the band last changed (a second without change after a
+#                         change that followed the last key), that is when the last character was
+#                         shown (the caret must not blink); shownMs is firstKeyMs when nothing
+#                         changed within 30 s of the last key.
 #   click-only X Y        clicks at X,Y and returns at once.
 #   type-and-click X Y TEXT X2 Y2
 #                         clicks the field at X,Y, types TEXT as fast as keys go and clicks at X2,Y2
@@ -106,7 +108,9 @@ def main():
         last = frame(*band)
         first = now_ms()
         shown, sent, last_key = first, 0, first
-        # Keys go out on time while the band is polled between them, so no change goes unseen.
+        # Keys go out on time while the band is polled between them, so no change goes unseen. The
+        # last key's letter is a change after the last key: until one has come (on a busy machine,
+        # seconds later) the band is watched on, for at most 30 s.
         while True:
             at = now_ms()
             if sent < len(text) and at >= first + sent * pace:
@@ -117,7 +121,9 @@ def main():
             current = frame(*band)
             if current != last:
                 last, shown = current, now_ms()
-            elif sent == len(text) and now_ms() - max(shown, last_key) >= 1000:
+            elif sent == len(text) and shown > last_key and now_ms() - shown >= 1000:
+                break
+            elif sent == len(text) and now_ms() - last_key >= 30000:
                 break
             time.sleep(0.002)
         print(json.dumps({"firstKeyMs": first, "lastKeyMs": last_key, "shownMs": shown}))

@@ -1,7 +1,7 @@
 // Reads the figures window-input.sh kept for one program ("<name> <value>" a line, in the order
-// measured) and prints each figure's median, minimum and maximum, the typing fields' ratios to the
-// plain page of the same round and load, M's week switch beside its floor (idle and loaded), and
-// the lines about saves under load as they stand.
+// measured) and prints each figure's median, minimum and maximum, the typing fields' ratios to
+// either plain page of the same round, load and emptying, M's week switch beside its floor (idle
+// and loaded), and the lines about saves under load as they stand.
 import { readFileSync } from "node:fs";
 
 const lines = readFileSync(process.argv[2], "utf8").trim().split("\n");
@@ -26,12 +26,17 @@ const row = (name, values, digits = 0) =>
   `max ${Math.max(...values).toFixed(digits)}  (n ${values.length})`;
 
 for (const [name, values] of figures) console.log(row(name, values));
+// Each typing's figures beside either plain page's of the same round, load and emptying.
 for (const load of ["", "-loaded"]) {
-  const plain = figures.get(`plain${load}`) ?? [];
-  for (const field of ["settings", "employees", "notes"]) {
-    const values = figures.get(`${field}${load}`) ?? [];
-    const ratios = values.map((value, round) => value / plain[round]).filter(Number.isFinite);
-    if (ratios.length > 0) console.log(row(`${field}${load} / plain${load}`, ratios, 2));
+  for (const again of ["", "-again"]) {
+    for (const plainPage of ["plain", "plain-program"]) {
+      const plain = figures.get(`${plainPage}${again}${load}`) ?? [];
+      for (const field of ["settings", "employees", "notes"]) {
+        const values = figures.get(`${field}${again}${load}`) ?? [];
+        const ratios = values.map((value, round) => value / plain[round]).filter(Number.isFinite);
+        if (ratios.length > 0) console.log(row(`${field}${again}${load} / ${plainPage}${again}${load}`, ratios, 2));
+      }
+    }
   }
 }
 for (const load of ["", "-loaded"]) {

@@ -2,11 +2,13 @@
 # Measures the window's answers to the keyboard and to the week buttons (not a test), in the real
 # window under Xvfb, with screen-input.py sending keys and clicks through XTEST and polling frames:
 #   - typing: 26 letters, one each 25 ms as a typist types, into a plain page's field in the same
-#     engine (quorvale-plain-input, beside the program), then into the Settings form ("New role /
-#     position"), the Employees search and the shift editor's notes on the M workspace, each once
-#     on an idle machine and once under a busy loop on every core (the "-loaded" figures): the
-#     milliseconds from the last key until the last letter was shown (the lag a typist feels), and
-#     each field's ratio to the plain page of the same round and load;
+#     engine (quorvale-plain-input, beside the program; "plain" with the engine's defaults,
+#     "plain-program" painted as the program paints), then into the Settings form ("New role /
+#     position"), the Employees search and the shift editor's notes on the M workspace, each on an
+#     idle machine and under a busy loop on every core (the "-loaded" figures), each time into the
+#     field left alone and again 2 s after it was emptied with Ctrl+A and BackSpace (the "-again"
+#     figures): the milliseconds from the last key until the last letter was shown (the lag a typist
+#     feels), and each field's ratio to either plain page of the same round, load and emptying;
 #   - week switch: on M and on S, the milliseconds from a click on "Next week" until the screen has
 #     not changed for a second (the settled screen), ten times on an idle machine and ten times on
 #     the same weeks under a busy loop on every core ("-loaded"), and the program's RSS after them;
@@ -80,8 +82,9 @@ prepare() {
 # SIGUSR1, the signal JavaScriptCore suspends threads with for its collector.
 launch() {
   local root=$1 program=$2
+  shift 2
   env HOME="$root/home" XDG_CACHE_HOME="$root/cache" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/runtime" \
-    LOCALAPPDATA="$root/local" "$program" >"$root/log" 2>&1 &
+    LOCALAPPDATA="$root/local" "$program" "$@" >"$root/log" 2>&1 &
   pid=$!
   if [[ "$program" == */quorvale-plain-input ]]; then sleep 3; return; fi
   python3 "$here/screen-watch.py" 100 60 >/dev/null
@@ -99,13 +102,27 @@ busy_stop() {
   for each in "${busy[@]}"; do kill "$each" 2>/dev/null || true; done
   busy=()
 }
-# One field typed into on an idle machine, then again under a busy loop on every core.
+# Ctrl+A and BackSpace in the field that has the focus.
+emptied() { xdotool key ctrl+a BackSpace; }
+# One field typed into as it is, then again 2 s after it was emptied; emptied again afterwards.
+typed_twice() {
+  local name=$1 load=$2 out=$3
+  shift 3
+  echo "$name$load $(typed "$@")" >>"$out"
+  emptied
+  sleep 2
+  echo "$name-again$load $(typed "$@")" >>"$out"
+  emptied
+}
+# One field typed into on an idle machine, then, left alone for a while, under a busy loop on every
+# core.
 typed_both() {
   local name=$1 out=$2
   shift 2
-  echo "$name $(typed "$@")" >>"$out"
+  typed_twice "$name" "" "$out" "$@"
+  sleep 8
   busy_start
-  echo "$name-loaded $(typed "$@")" >>"$out"
+  typed_twice "$name" "-loaded" "$out" "$@"
   busy_stop
 }
 rss_mib() { awk '$1 == "VmRSS:" { print int($2 / 1024) }' "/proc/$1/status"; }
@@ -182,6 +199,10 @@ measure_typing() {
   prepare "$root/plain"
   launch "$root/plain" "$(dirname "$program")/quorvale-plain-input"
   typed_both plain "$out" "${plain_field[@]}"
+  stop
+  prepare "$root/plain-program"
+  launch "$root/plain-program" "$(dirname "$program")/quorvale-plain-input" --as-program
+  typed_both plain-program "$out" "${plain_field[@]}"
   stop
   prepare "$root/typing" M
   launch "$root/typing" "$program"

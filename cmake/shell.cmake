@@ -101,9 +101,11 @@ add_executable(quorvale-schedule src/app/main.cpp)
 target_link_libraries(quorvale-schedule PRIVATE quorvale_shell)
 qv_link_web_files(quorvale-schedule)
 
-# The yardstick of bench/window-input.sh: a plain page in the same engine.
+# The yardstick of bench/window-input.sh: a plain page in the same engine, with the engine's defaults
+# or painted as the program paints.
 add_executable(quorvale-plain-input bench/window/plain_input_window.cpp)
-target_link_libraries(quorvale-plain-input PRIVATE PkgConfig::QV_DESKTOP)
+target_link_libraries(quorvale-plain-input PRIVATE quorvale_shell)
+qv_link_web_files(quorvale-plain-input)
 # Its week-switch floor: the program's saved markup swapped in a window that paints as the program's.
 add_executable(quorvale-week-floor bench/window/week_floor_window.cpp)
 target_link_libraries(quorvale-week-floor PRIVATE quorvale_shell)

@@ -71,6 +71,7 @@ bool InputOrder::may_pass(Kind kind) const {
 
 void InputOrder::count(GdkEvent* event) {
   const GdkEventType type = gdk_event_get_event_type(event);
+  if (kind_of(type) == Kind::key) handed_keys_.add(event);
   if (type == GDK_KEY_PRESS && gtk_widget_has_focus(view_)) ++keys_on_the_way_;
   if (type == GDK_BUTTON_PRESS || type == GDK_TOUCH_BEGIN) ++presses_on_the_way_;
 }
@@ -79,6 +80,7 @@ bool InputOrder::on_event(GdkEvent* event) {
   if (released_.came_round(event)) return false;
   const Kind kind = kind_of(gdk_event_get_event_type(event));
   if (kind == Kind::other) return false;
+  if (kind == Kind::key && handed_keys_.contains(event)) return false;
   if (held_.empty() && may_pass(kind)) {
     count(event);
     return false;

@@ -7,8 +7,9 @@
 // click. Each key press and button press given to the view is counted here, and the page says when
 // it has seen one (listeners in the bridge's world); while one kind is on its way, keys or presses
 // and releases of the other kind wait, in order, and are handed on once the page has caught up.
-// Motion and scroll events always pass: they carry no order a form depends on. When the engine
-// keeps its queues in one order, this class can go.
+// Motion and scroll events always pass: they carry no order a form depends on. A key the view gives
+// back to the window after the page has had it (one the page did not use) passes too, uncounted.
+// When the engine keeps its queues in one order, this class can go.
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "shell/handed_keys.h"
 #include "shell/released_events.h"
 
 namespace qv::shell {
@@ -47,6 +49,7 @@ class InputOrder {
   int64_t presses_on_the_way_ = 0;
   std::deque<GdkEvent*> held_;
   ReleasedEvents<GdkEvent, gdk_event_unref> released_;
+  HandedKeys<GdkEvent, gdk_event_ref, gdk_event_unref> handed_keys_;
   guint give_up_source_ = 0;
 };
 

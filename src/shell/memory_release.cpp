@@ -1,24 +1,18 @@
 #include "shell/memory_release.h"
 
-#include <glib.h>
 #include <malloc.h>
 
 namespace qv::shell {
 namespace {
 
 // Long enough that a run of week switches releases once, at its end: the release holds the main
-// thread for 10-40 ms (over 100 on a busy machine), which a click must not land in.
+// thread for 10-40 ms (over 100 on a busy machine), which a click must not land in. A key or a
+// press starts the wait again, so the release waits for a pause in typing as well.
 constexpr guint kQuietMs = 4000;
 
 guint pending_release = 0;
 
-}  // namespace
-
-// The allocator keeps freed memory for reuse, and what the renderer's software GL and a week's
-// answer (a megabyte of JSON, built on a worker and copied into the page) leave behind is spread
-// over many pages that it never returns by itself: ~30 MiB of the main process after a few weeks.
-void release_freed_memory_soon() {
-  if (pending_release != 0) g_source_remove(pending_release);
+void schedule_release() {
   pending_release = g_timeout_add_full(
       G_PRIORITY_LOW, kQuietMs,
       +[](gpointer) -> gboolean {
@@ -27,6 +21,32 @@ void release_freed_memory_soon() {
         return G_SOURCE_REMOVE;
       },
       nullptr, nullptr);
+}
+
+}  // namespace
+
+// The allocator keeps freed memory for reuse, and what the renderer's software GL and a week's
+// answer (a megabyte of JSON, built on a worker and copied into the page) leave behind is spread
+// over many pages that it never returns by itself: ~30 MiB of the main process after a few weeks.
+void release_freed_memory_soon() {
+  if (pending_release != 0) g_source_remove(pending_release);
+  schedule_release();
+}
+
+void postpone_memory_release_on_input(GtkWidget* window) {
+  GtkEventController* controller = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
+  g_signal_connect(controller, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer) {
+                     const GdkEventType type = gdk_event_get_event_type(event);
+                     const bool input = type == GDK_KEY_PRESS || type == GDK_BUTTON_PRESS || type == GDK_TOUCH_BEGIN;
+                     if (input && pending_release != 0) {
+                       g_source_remove(pending_release);
+                       schedule_release();
+                     }
+                     return static_cast<gboolean>(FALSE);
+                   }),
+                   nullptr);
+  gtk_widget_add_controller(window, controller);
 }
 
 }  // namespace qv::shell

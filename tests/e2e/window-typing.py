@@ -7,7 +7,8 @@
 # of that one file holds them), Ctrl+W too on a second launch, and the driver must read back exactly
 # the times and the date typed. Before that, the shift editor's date-and-time fields get a shift typed
 # the same way (dates month first, 07022024, as the engine's own date fields took them), and its notes
-# typed at 25 ms a key; the employee search too, under a busy loop on every core.
+# typed at 25 ms a key; the employee search too, under a busy loop on every core, then emptied with
+# Ctrl+A and typed again, after which a click on the shift's card on the board opens it.
 # The window's probe (QV_TEST_REPORT_FILE) says where each control is when asked through <report>.ask.
 # usage (inside Xvfb and a session bus): window-typing.py <quorvale-schedule> <quorvale-dispatch> <output folder>
 import contextlib
@@ -236,6 +237,20 @@ with busy_cores():
 print(f"window-typing: under load, the search shows {SEARCH}")
 xdotool("key", "--window", window, "ctrl+a", "BackSpace")
 wait_for("the search emptied", lambda page: shown(page, "Search employees") == "")
+# Typed again after Ctrl+A, the page still takes the clicks that follow: the shift typed above opens
+# from the board, on a first click.
+type_fast("ann")
+wait_for("the search typed again", lambda page: shown(page, "Search employees") == "ann")
+click(window, "Schedule")
+click(window, "Today")
+_, card = wait_for("the shift's card on the board", lambda page: next(
+    (c["name"] for c in page["controls"] if c["tag"] == "button" and c["name"].startswith("Ann Lee")), None))
+click(window, card)
+wait_for("the shift editor opened from the board", lambda page: shown(page, "Local notes") == NOTES, seconds=10)
+print("window-typing: after Ctrl+A in the search, a click on the board's card opens the shift")
+xdotool("key", "--window", window, "Escape")
+wait_for("the editor closed", lambda page: shown(page, "Local notes") is None)
+click(window, "Employees")
 click(window, "Availability")
 click(window, "+ Add available range")
 # The new range shows 9:00 AM to 5:00 PM; a click selects what a field shows, the digits replace it.

@@ -1,6 +1,6 @@
 // The building blocks every form and dialog is made of.
 
-import { useCallback, useContext, useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { startTransition, useCallback, useContext, useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { DialogReturnContext, FocusKeeperContext, focusedControl, giveFocusNear } from "./focusReturn";
 import { PageErrorContext } from "./pageError";
 import logoUrl from "../assets/quorvale-logo.jpg";
@@ -148,26 +148,87 @@ export function Form({
   );
 }
 
-// A form's closing row: leave it, or send it.
+// A form's closing row: leave it, or send it. A press that begins on the enabled send button is not
+// lost when the field it takes the focus from hands its value on and that turns the button off (a
+// changed shift is checked again): the button stays pressable, marked off for assistive technology,
+// until the press ends, and the press goes to `onPressedWhileOff`, which decides what it does. So
+// does Return in a field, which presses the button too. A press that begins on a button already off
+// does nothing.
 export function FormActions({
   submitLabel,
   onCancel,
   submitDisabled = false,
+  onPressedWhileOff,
 }: {
   submitLabel: string;
   onCancel: () => void;
   submitDisabled?: boolean;
+  onPressedWhileOff?: () => void;
 }) {
+  const submit = useRef<HTMLButtonElement>(null);
+  const pressing = usePressBegunOn(submit, !submitDisabled && onPressedWhileOff !== undefined);
   return (
     <ActionRow>
       <button type="button" onClick={onCancel}>
         Cancel
       </button>
-      <button type="submit" className="primary" disabled={submitDisabled}>
+      <button
+        ref={submit}
+        type="submit"
+        className="primary"
+        disabled={submitDisabled && !pressing}
+        aria-disabled={submitDisabled || undefined}
+        onClick={(event) => {
+          if (!submitDisabled) return;
+          event.preventDefault();
+          onPressedWhileOff?.();
+        }}
+      >
         {submitLabel}
       </button>
     </ActionRow>
   );
+}
+
+// Whether a press of `button` (the pointer, or Return in a text field of its form) began while
+// `armed` and has not ended yet. It ends after the task that ends it, so that the click it makes
+// still finds the button pressable.
+function usePressBegunOn(button: RefObject<HTMLButtonElement | null>, armed: boolean) {
+  const [pressing, setPressing] = useState(false);
+  const armedNow = useRef(armed);
+  armedNow.current = armed;
+  useEffect(() => {
+    const element = button.current;
+    const form = element?.form;
+    if (!element || !form) return;
+    let ending = 0;
+    const end = () => {
+      clearTimeout(ending);
+      ending = window.setTimeout(() => setPressing(false), 0);
+    };
+    const begin = () => {
+      if (!armedNow.current) return;
+      clearTimeout(ending);
+      setPressing(true);
+    };
+    const beginOnReturn = (event: KeyboardEvent) => {
+      if (event.key !== "Enter" || !(event.target instanceof HTMLInputElement)) return;
+      begin();
+      end();
+    };
+    element.addEventListener("pointerdown", begin);
+    form.addEventListener("keydown", beginOnReturn, true);
+    document.addEventListener("pointerup", end, true);
+    document.addEventListener("pointercancel", end, true);
+    return () => {
+      clearTimeout(ending);
+      element.removeEventListener("pointerdown", begin);
+      form.removeEventListener("keydown", beginOnReturn, true);
+      document.removeEventListener("pointerup", end, true);
+      document.removeEventListener("pointercancel", end, true);
+    };
+  }, [button]);
+  return pressing;
 }
 
 // A dialog that is one form. Escape and the "×" do nothing while an action runs: the dialog closes
@@ -179,6 +240,7 @@ export function FormDialog({
   onSubmit,
   submitLabel,
   submitDisabled,
+  onPressedWhileOff,
   className,
   after,
   children,
@@ -189,6 +251,7 @@ export function FormDialog({
   onSubmit: () => void;
   submitLabel: string;
   submitDisabled?: boolean;
+  onPressedWhileOff?: () => void;
   className?: string;
   after?: ReactNode;
   children: ReactNode;
@@ -202,7 +265,12 @@ export function FormDialog({
     >
       <Form busy={busy} onSubmit={onSubmit} className={className}>
         {children}
-        <FormActions submitLabel={submitLabel} onCancel={onClose} submitDisabled={submitDisabled} />
+        <FormActions
+          submitLabel={submitLabel}
+          onCancel={onClose}
+          submitDisabled={submitDisabled}
+          onPressedWhileOff={onPressedWhileOff}
+        />
         {after}
       </Form>
     </Modal>
@@ -238,6 +306,34 @@ export function TextField({
         onChange={(event) => onChange(event.target.value)}
       />
     </Field>
+  );
+}
+
+// A search over a list: the field shows each key at once and alone; `onSearch` follows as a
+// transition, so the list it filters renders when the page is free, and a key typed meanwhile starts
+// that render afresh instead of waiting behind hundreds of rows. `value` is where the field starts.
+export function SearchField({
+  label,
+  value,
+  onSearch,
+}: {
+  label: string;
+  value: string;
+  onSearch: (search: string) => void;
+}) {
+  const [text, setText] = useState(value);
+  return (
+    <input
+      type="search"
+      aria-label={label}
+      placeholder={`${label}…`}
+      value={text}
+      onChange={(event) => {
+        const typed = event.target.value;
+        setText(typed);
+        startTransition(() => onSearch(typed));
+      }}
+    />
   );
 }
 

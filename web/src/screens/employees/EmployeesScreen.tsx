@@ -1,11 +1,11 @@
 // The Employees tab: the filterable staff list, and the dialogs that add or edit an employee and
 // edit one employee's availability.
 
-import { useCallback, useDeferredValue, useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import type { Availability, Employee, LoadResult } from "../../types";
 import type { RunAction } from "../screenProps";
 import { callNative } from "../../native";
-import { EmptyNote } from "../../shared/blocks";
+import { EmptyNote, SearchField } from "../../shared/blocks";
 import { employeeRoles } from "../../shared/records";
 import { AvailabilityDialog } from "./AvailabilityDialog";
 import { EmployeeDialog, type EmployeeDraft } from "./EmployeeDialog";
@@ -41,13 +41,8 @@ export function EmployeesScreen({ data, run, busy }: { data: LoadResult; run: Ru
   const [availability, setAvailability] = useState<{ employee: Employee; value: Availability } | null>(null);
 
   const employees = data.employees;
-  // The field shows each key at once; the table follows when the page is free, and a key typed
-  // meanwhile starts its render afresh instead of waiting behind hundreds of rows.
-  const listedSearch = useDeferredValue(search);
-  const shown = useMemo(
-    () => filterEmployees(employees, { search: listedSearch, status, role }),
-    [employees, listedSearch, status, role],
-  );
+  const shown = useMemo(() => filterEmployees(employees, { search, status, role }), [employees, search, status, role]);
+  const roleChoices = useMemo(() => roleFilterChoices(employees), [employees]);
   const editEmployee = useCallback((employee: Employee) => setEdited(draftOf(employee)), []);
 
   const openAvailability = useCallback(
@@ -63,13 +58,7 @@ export function EmployeesScreen({ data, run, busy }: { data: LoadResult; run: Ru
   return (
     <>
       <div className="toolbar">
-        <input
-          type="search"
-          aria-label="Search employees"
-          placeholder="Search employees…"
-          value={search}
-          onChange={(event) => setSearch(event.target.value)}
-        />
+        <SearchField label="Search employees" value={search} onSearch={setSearch} />
         <select
           aria-label="Employee status"
           value={status}
@@ -81,7 +70,7 @@ export function EmployeesScreen({ data, run, busy }: { data: LoadResult; run: Ru
         </select>
         <select aria-label="Employee role" value={role} onChange={(event) => setRole(event.target.value)}>
           <option value="">All roles</option>
-          {roleFilterChoices(employees).map((name) => (
+          {roleChoices.map((name) => (
             <option key={name} value={name}>
               {name}
             </option>

@@ -1,7 +1,7 @@
 // Copies one week's shifts at the shown location into another week, after a preview of what would be
 // copied, what blocks the copy and what needs the manager's override.
 
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { CopyWeekPreview, Employee } from "../../types";
 import { callNative } from "../../native";
 import { addDays } from "../../shared/calendar";
@@ -29,16 +29,32 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
   // One id for the copy, its override and any retry: a repeat answers the first run's result.
   const [requestId, setRequestId] = useState(newRequestId);
 
+  // A week changed after a preview takes the preview, and the copy button with it, away; a press of
+  // that button that leaves a week field, which hands its typed week on, is told why nothing was
+  // copied.
+  const [previewDropped, setPreviewDropped] = useState(false);
+  const pressingCopy = useRef(false);
+  useEffect(() => {
+    const released = () => setTimeout(() => (pressingCopy.current = false), 0);
+    document.addEventListener("pointerup", released, true);
+    document.addEventListener("pointercancel", released, true);
+    return () => {
+      document.removeEventListener("pointerup", released, true);
+      document.removeEventListener("pointercancel", released, true);
+    };
+  }, []);
   const changeWeek = (current: string, set: (value: string) => void) => (typed: string) => {
     const next = copyWeekField(typed, weekStart);
     if (next === current) return;
     set(next);
+    setPreviewDropped(preview !== null && pressingCopy.current);
     setPreview(null);
     setRequestId(newRequestId());
   };
 
   const showPreview = () =>
     run(async () => {
+      setPreviewDropped(false);
       setPreview(await callNative("copy_preview", { sourceWeek, targetWeek, location }));
       return false;
     });
@@ -66,6 +82,11 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
         <button type="button" disabled={!canPreviewCopy(sourceWeek, targetWeek)} onClick={showPreview}>
           Preview copy
         </button>
+        {previewDropped && (
+          <p className="warning" role="alert">
+            The weeks changed since the preview, so nothing was copied. Preview the copy again.
+          </p>
+        )}
         {preview && (
           <div className="copy-preview">
             <h3>{preview.shifts.length} shifts to copy</h3>
@@ -104,7 +125,13 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
               <button type="button" onClick={onClose}>
                 Cancel
               </button>
-              <button type="button" className="primary" disabled={!canCopy(preview)} onClick={copy}>
+              <button
+                type="button"
+                className="primary"
+                disabled={!canCopy(preview)}
+                onPointerDown={() => (pressingCopy.current = true)}
+                onClick={copy}
+              >
                 Copy {preview.shifts.length} shifts
               </button>
             </ActionRow>

@@ -1,10 +1,10 @@
 // The "By employee" view: one row per employee, one column per day, each cell holding that employee's
 // cards. A card dropped on another row or day is saved for that employee on that date.
 
-import type { DragEvent } from "react";
+import type { Dispatch, DragEvent, SetStateAction } from "react";
 import type { Employee, LoadResult, Shift } from "../../types";
 import { addDays, formatClock, formatDayLabel, hoursText } from "../../shared/calendar";
-import { EmptyNote } from "../../shared/blocks";
+import { EmptyNote, SearchField } from "../../shared/blocks";
 import { employeeRoles } from "../../shared/records";
 import {
   employeeRoleOptions,
@@ -23,7 +23,7 @@ export interface EmployeeGridProps {
   busy: boolean;
   // The filters belong to the screen, so they outlast a switch to the board and back.
   filters: GridFilters;
-  onFilters: (filters: GridFilters) => void;
+  onFilters: Dispatch<SetStateAction<GridFilters>>;
   onAdd: (employee: Employee, date: string) => void;
   onEdit: (shift: Shift) => void;
   onMove: (shift: Shift, employee: Employee, date: string) => void;
@@ -133,17 +133,18 @@ export function EmployeeGrid({
   return (
     <>
       <div className="toolbar filters">
-        <input
-          type="search"
-          aria-label="Search employees"
-          placeholder="Search employees…"
+        <SearchField
+          label="Search employees"
           value={filters.search}
-          onChange={(event) => onFilters({ ...filters, search: event.target.value })}
+          onSearch={(search) => onFilters((current) => ({ ...current, search }))}
         />
         <select
           aria-label="Filter role"
           value={filters.role}
-          onChange={(event) => onFilters({ ...filters, role: event.target.value })}
+          onChange={(event) => {
+            const role = event.target.value;
+            onFilters((current) => ({ ...current, role }));
+          }}
         >
           <option value="">All roles</option>
           {employeeRoleOptions(data.employees).map((role) => (

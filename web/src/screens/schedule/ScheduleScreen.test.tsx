@@ -181,6 +181,50 @@ describe("the shift editor", () => {
     expect(shell.of("shift_save")[0].payload).toMatchObject({ role: "Host" });
   });
 
+  // The end time emptied and "5" typed (it could still become "530"), then "Save shift" pressed: the
+  // press leaves the field, which hands 05:00 on, and that turns the button off under the pointer
+  // until the changed shift is answered. The press is kept: it saves once the answer has come, if
+  // the chosen employee is still offered, and otherwise says why it did not.
+  it.each([
+    ["still offered", [["ana", true], ["ben", true]], ["2024-06-12T05:00"], "Shift saved.", null],
+    [
+      "no longer offered",
+      [["ben", true]],
+      [],
+      null,
+      ["Shift not saved: Ana Ortiz is not offered for the shift as it now stands. Choose another employee."],
+    ],
+  ] as [string, [string, boolean][], string[], string | null, string[] | null][])(
+    "keeps a Save pressed while it hands a typed time on (%s)",
+    async (_, answer, saved, said, alerts) => {
+      const editor = await openStoredShift();
+      await settle();
+      takeTheClock();
+      shell.answer("assignment_candidates", null);
+      shell.answer("shift_save", () => anaShift);
+      const save = button("Save shift", editor) as HTMLButtonElement;
+      const end = within(editor).getByLabelText("End time");
+      act(() => end.focus());
+      fireEvent.change(end, { target: { value: "" } });
+      fireEvent.change(end, { target: { value: "5" } });
+      expect(shell.of("assignment_candidates")).toHaveLength(1);
+      fireEvent.pointerDown(save);
+      act(() => save.focus());
+      expect(save.getAttribute("aria-disabled")).toBe("true");
+      fireEvent.pointerUp(save);
+      fireEvent.click(save);
+      await pause(0);
+      expect(save.disabled).toBe(true);
+      await pause(CANDIDATES_REST_MS);
+      expect(shell.of("shift_save")).toHaveLength(0);
+      await shell.held("assignment_candidates")[0].resolve(candidates(answer));
+      await settle();
+      expect(shell.of("shift_save").map((call) => call.payload.endLocal)).toEqual(saved);
+      // Saved, the editor has gone; not saved, it stays and says why.
+      expect([notice(), editor.isConnected ? alertsIn(editor) : null]).toEqual([said, alerts]);
+    },
+  );
+
   // Typed a key every 120 ms while the native side takes longer than that to answer: the times on
   // the way ("1" is 01:00, "13" 13:00, "130" 01:30) are never handed on, and a time that is not
   // typed to its end is handed on when the field is left.
@@ -867,6 +911,28 @@ describe("the week's actions", () => {
     fireEvent.blur(target);
     expect(target.value).toBe("6/20/2024x");
     expect(alertsIn(copy)).toEqual(["Enter a date such as 2026-12-15 or 12/15/2026."]);
+  });
+
+  // "2024-06-1" reads as a date without being typed to its end: the press of "Copy 1 shifts" leaves
+  // the field, which hands the week on, and the preview of the weeks before goes with its button.
+  it("says why nothing was copied when the press that would copy hands a typed week on", async () => {
+    shell.answer("copy_preview", () => ({ shifts: [anaShift], conflicts: [], warnings: [] }));
+    await openSchedule();
+    fireEvent.click(button("Copy week"));
+    const copy = dialog("Copy week");
+    fireEvent.click(button("Preview copy", copy));
+    await settle();
+    const target = within(copy).getByLabelText("Destination week start") as HTMLInputElement;
+    act(() => target.focus());
+    fireEvent.change(target, { target: { value: "2024-06-1" } });
+    const copyButton = button("Copy 1 shifts", copy);
+    fireEvent.pointerDown(copyButton);
+    act(() => copyButton.focus());
+    expect([within(copy).queryByRole("button", { name: "Copy 1 shifts" }), shell.of("copy_week")]).toEqual([null, []]);
+    expect(alertsIn(copy)).toEqual(["The weeks changed since the preview, so nothing was copied. Preview the copy again."]);
+    fireEvent.click(button("Preview copy", copy));
+    await settle();
+    expect([shell.of("copy_preview")[1].payload.targetWeek, alertsIn(copy)]).toEqual(["2024-05-27", []]);
   });
 
   it("prints the chosen layout; a cancelled save dialog keeps the print dialog open", async () => {

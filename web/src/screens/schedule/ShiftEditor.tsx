@@ -1,7 +1,7 @@
 // The dialog in which one shift is added, edited, duplicated or deleted. It asks the native side who
 // suits the shift while it is edited, and hands every change to the screen, which sends it.
 
-import { useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { CatalogEntry, Employee, Fold, Shift, ShiftTemplate } from "../../types";
 import { addDays, moveTimesToDate, todayInZone } from "../../shared/calendar";
 import { ActionRow, Field, FormDialog } from "../../shared/blocks";
@@ -9,7 +9,7 @@ import { focusLost } from "../../shared/focusReturn";
 import { CatalogSelect, ShiftTypeSelect } from "../../shared/pickers";
 import { employeeRoles } from "../../shared/records";
 import { BreakField, DateField, DateTimeField, MAX_SHIFT_BREAK_MINUTES } from "../../shared/timeFields";
-import { applyShiftType, candidateOption, provisionalCandidates } from "./editor";
+import { applyShiftType, candidateOption, candidateRequestKey, notOfferedNote, provisionalCandidates } from "./editor";
 import { useCandidates } from "./useCandidates";
 import { UNSPECIFIED_LOCATION, type ShiftValue } from "./week";
 
@@ -53,7 +53,14 @@ export function ShiftEditor({
   const typesOffered = !value.shiftName && templates.length > 0;
   const typeField = useRef<HTMLDivElement>(null);
   const [typeRoom, setTypeRoom] = useState(0);
-  const shown = candidates ?? provisionalCandidates(employees, shifts, value);
+  // The provisional list reads every shift of the week for each employee: only a change that can
+  // change it reckons it again (the request's key holds every field it reads).
+  const requestKey = candidateRequestKey(value);
+  const provisional = useMemo(
+    () => (candidates === null ? provisionalCandidates(employees, shifts, value) : []),
+    [candidates, employees, shifts, requestKey],
+  );
+  const shown = candidates ?? provisional;
   const chosen = shown.find((candidate) => candidate.employeeId === value.employeeId);
   const chosenEmployee = employees.find((employee) => employee.id === value.employeeId);
   const chosenRoles = chosenEmployee ? employeeRoles(chosenEmployee) : [];
@@ -73,13 +80,30 @@ export function ShiftEditor({
     if (focusLost()) times.current?.querySelector("input")?.focus();
   });
 
+  // A press of "Save shift" whose field, left by the press, handed a changed value on: the shift is
+  // checked again, and saved once its answer has come, if the chosen employee is still offered;
+  // otherwise the editor says why it did not save.
+  const [saveAskedFor, setSaveAskedFor] = useState<string | null>(null);
+  const [notSaved, setNotSaved] = useState("");
+  const [notSavedFor, setNotSavedFor] = useState(requestKey);
+  if (notSaved !== "" && notSavedFor !== requestKey) setNotSaved("");
+  useEffect(() => {
+    if (saveAskedFor === null || loading) return;
+    setSaveAskedFor(null);
+    if (saveAskedFor !== requestKey) return;
+    const why = error !== "" ? "Shift not saved: the recommendations could not be checked." : notOfferedNote(value, shown, employees);
+    setNotSavedFor(requestKey);
+    setNotSaved(why);
+    if (why === "") times.current?.closest("form")?.requestSubmit();
+  });
+
   // Measured only when the notes shown change, never for a key typed into a field.
   const notesBox = useRef<HTMLDivElement>(null);
   const notesHeight = useRef(0);
   const unavailableReason =
     chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) ? chosen.reason : null;
   const noneAvailable = !loading && error === "" && !shown.some((candidate) => candidate.available);
-  const notesShown = `${unavailableReason}\n${noneAvailable}\n${error}`;
+  const notesShown = `${notSaved}\n${unavailableReason}\n${noneAvailable}\n${error}`;
   useLayoutEffect(() => {
     if (!loading) notesHeight.current = notesBox.current?.offsetHeight ?? 0;
   }, [loading, notesShown]);
@@ -100,6 +124,9 @@ export function ShiftEditor({
       onSubmit={onSave}
       submitLabel="Save shift"
       submitDisabled={loading || error !== ""}
+      onPressedWhileOff={() => {
+        if (loading) setSaveAskedFor(requestKey);
+      }}
       after={
         value.id !== undefined && <SavedShiftActions opened={opened} onDuplicate={onDuplicate} onDelete={onDelete} />
       }
@@ -127,6 +154,11 @@ export function ShiftEditor({
         className="candidate-notes"
         style={loading && notesHeight.current > 0 ? { minHeight: notesHeight.current } : undefined}
       >
+        {notSaved !== "" && (
+          <p className="warning" role="alert">
+            {notSaved}
+          </p>
+        )}
         {unavailableReason !== null && (
           <p className="warning" role="alert">
             {unavailableReason}. You may select this employee; saving requires an explicit manager override.
@@ -202,14 +234,29 @@ export function ShiftEditor({
         </p>
       )}
       <Field label="Local notes">
-        <textarea
-          rows={3}
-          maxLength={2000}
-          value={value.notes}
-          onChange={(event) => onChange({ ...value, notes: event.target.value })}
-        />
+        <NotesField value={value.notes} onChange={(notes) => onChange({ ...value, notes })} />
       </Field>
     </FormDialog>
+  );
+}
+
+// The notes keep what is typed to themselves and hand it on when the field is left, which any press
+// of the editor's buttons does first: a key re-renders this field alone, not the whole editor and
+// the screen under it. Nothing else in the editor depends on the notes.
+function NotesField({ value, onChange }: { value: string; onChange: (notes: string) => void }) {
+  const [draft, setDraft] = useState<string | null>(null);
+  const handOn = () => {
+    if (draft !== null && draft !== value) onChange(draft);
+    setDraft(null);
+  };
+  return (
+    <textarea
+      rows={3}
+      maxLength={2000}
+      value={draft ?? value}
+      onChange={(event) => setDraft(event.target.value)}
+      onBlur={handOn}
+    />
   );
 }
 

@@ -81,6 +81,18 @@ export function applyShiftType(
   };
 }
 
+// Why a shift whose check has answered is not saved for the chosen employee: "" while the answer
+// still offers them (available or not: the save then asks for the manager's override).
+export function notOfferedNote(
+  value: ShiftValue,
+  offered: readonly AssignmentCandidate[],
+  employees: readonly Employee[],
+): string {
+  if (value.employeeId === "" || offered.some((candidate) => candidate.employeeId === value.employeeId)) return "";
+  const name = employees.find((employee) => employee.id === value.employeeId)?.name ?? "The chosen employee";
+  return `Shift not saved: ${name} is not offered for the shift as it now stands. Choose another employee.`;
+}
+
 export function candidateOption(candidate: AssignmentCandidate): string {
   return candidate.available
     ? `${candidate.name} · Recommended`

@@ -37,35 +37,52 @@ function CatalogList({
 
 const toggledNotice = (entry: CatalogEntry) => (entry.active ? "Entry archived." : "Entry reactivated.");
 
-export function CatalogPanel({ data, run, busy }: { data: LoadResult; run: RunAction; busy: boolean }) {
+// The forms that add an entry keep what is typed to themselves: a key re-renders its form alone,
+// not the catalogues beside it.
+function AddRoleForm({ run, busy }: { run: RunAction; busy: boolean }) {
   const [roleName, setRoleName] = useState("");
-  const [locationName, setLocationName] = useState("");
-  const [address, setAddress] = useState("");
-
   const addRole = () =>
     run(async () => {
       await callNative("role_save", { name: roleName, active: true });
       setRoleName("");
     }, "Saved locally.");
+  return (
+    <Form busy={busy} onSubmit={addRole}>
+      <TextField label="New role / position" required maxLength={100} value={roleName} onChange={setRoleName} />
+      <button type="submit" className="primary">
+        Add role
+      </button>
+    </Form>
+  );
+}
 
+function AddLocationForm({ run, busy }: { run: RunAction; busy: boolean }) {
+  const [locationName, setLocationName] = useState("");
+  const [address, setAddress] = useState("");
   const addLocation = () =>
     run(async () => {
       await callNative("location_save", { name: locationName, address, active: true });
       setLocationName("");
       setAddress("");
     }, "Saved locally.");
+  return (
+    <Form busy={busy} onSubmit={addLocation}>
+      <TextField label="New location" required maxLength={100} value={locationName} onChange={setLocationName} />
+      <TextField label="Address (optional)" maxLength={500} value={address} onChange={setAddress} />
+      <button type="submit" className="primary">
+        Add location
+      </button>
+    </Form>
+  );
+}
 
+export function CatalogPanel({ data, run, busy }: { data: LoadResult; run: RunAction; busy: boolean }) {
   return (
     <>
       <section className="panel">
         <h2>Roles / positions</h2>
         <p className="muted">Shared qualifications for employees, shifts and staffing requirements.</p>
-        <Form busy={busy} onSubmit={addRole}>
-          <TextField label="New role / position" required maxLength={100} value={roleName} onChange={setRoleName} />
-          <button type="submit" className="primary">
-            Add role
-          </button>
-        </Form>
+        <AddRoleForm run={run} busy={busy} />
         <CatalogList
           entries={roleCatalog(data)}
           busy={busy}
@@ -80,13 +97,7 @@ export function CatalogPanel({ data, run, busy }: { data: LoadResult; run: RunAc
         <p className="muted">
           Workplaces use {data.settings?.timezone}. Archive entries to preserve schedule history.
         </p>
-        <Form busy={busy} onSubmit={addLocation}>
-          <TextField label="New location" required maxLength={100} value={locationName} onChange={setLocationName} />
-          <TextField label="Address (optional)" maxLength={500} value={address} onChange={setAddress} />
-          <button type="submit" className="primary">
-            Add location
-          </button>
-        </Form>
+        <AddLocationForm run={run} busy={busy} />
         <CatalogList
           entries={data.locations ?? []}
           busy={busy}
