@@ -97,16 +97,9 @@ export function ShiftEditor({
     if (why === "") times.current?.closest("form")?.requestSubmit();
   });
 
-  // Measured only when the notes shown change, never for a key typed into a field.
-  const notesBox = useRef<HTMLDivElement>(null);
-  const notesHeight = useRef(0);
   const unavailableReason =
     chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) ? chosen.reason : null;
   const noneAvailable = !loading && error === "" && !shown.some((candidate) => candidate.available);
-  const notesShown = `${notSaved}\n${unavailableReason}\n${noneAvailable}\n${error}`;
-  useLayoutEffect(() => {
-    if (!loading) notesHeight.current = notesBox.current?.offsetHeight ?? 0;
-  }, [loading, notesShown]);
 
   const pickType = (id: string) => {
     const template = templates.find((entry) => entry.id === id);
@@ -146,14 +139,10 @@ export function ShiftEditor({
           ))}
         </select>
       </Field>
-      {/* The notes on the chosen employee take the room of those shown. While the recommendations
-          are checked again they keep the room they took, so that an answer that brings the same
-          note back moves nothing below them. */}
-      <div
-        ref={notesBox}
-        className="candidate-notes"
-        style={loading && notesHeight.current > 0 ? { minHeight: notesHeight.current } : undefined}
-      >
+      {/* The notes on the chosen employee come and go as the recommendations answer, that is while
+          the times below are being typed: their room is held from the moment the editor opens, so
+          that a note that comes never moves a field under the pointer. */}
+      <div className="candidate-notes">
         {notSaved !== "" && (
           <p className="warning" role="alert">
             {notSaved}
