@@ -12,7 +12,13 @@ constexpr guint kQuietMs = 4000;
 
 guint pending_release = 0;
 
-void schedule_release() {
+}  // namespace
+
+// The allocator keeps freed memory for reuse, and what the renderer's software GL and a week's
+// answer (a megabyte of JSON, built on a worker and copied into the page) leave behind is spread
+// over many pages that it never returns by itself: ~30 MiB of the main process after a few weeks.
+void release_freed_memory_soon() {
+  if (pending_release != 0) g_source_remove(pending_release);
   pending_release = g_timeout_add_full(
       G_PRIORITY_LOW, kQuietMs,
       +[](gpointer) -> gboolean {
@@ -23,26 +29,13 @@ void schedule_release() {
       nullptr, nullptr);
 }
 
-}  // namespace
-
-// The allocator keeps freed memory for reuse, and what the renderer's software GL and a week's
-// answer (a megabyte of JSON, built on a worker and copied into the page) leave behind is spread
-// over many pages that it never returns by itself: ~30 MiB of the main process after a few weeks.
-void release_freed_memory_soon() {
-  if (pending_release != 0) g_source_remove(pending_release);
-  schedule_release();
-}
-
 void postpone_memory_release_on_input(GtkWidget* window) {
   GtkEventController* controller = gtk_event_controller_legacy_new();
   gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
   g_signal_connect(controller, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer) {
                      const GdkEventType type = gdk_event_get_event_type(event);
                      const bool input = type == GDK_KEY_PRESS || type == GDK_BUTTON_PRESS || type == GDK_TOUCH_BEGIN;
-                     if (input && pending_release != 0) {
-                       g_source_remove(pending_release);
-                       schedule_release();
-                     }
+                     if (input && pending_release != 0) release_freed_memory_soon();
                      return static_cast<gboolean>(FALSE);
                    }),
                    nullptr);
