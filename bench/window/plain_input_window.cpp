@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   const bool as_program = argc == 2 && std::strcmp(argv[1], "--as-program") == 0;
   if (as_program) qv::shell::choose_rendering();
   gtk_init();
+  if (as_program) qv::shell::choose_scroll_bars();
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   GtkWidget* window = gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(window), "Plain input");

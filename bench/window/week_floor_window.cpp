@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   }
   qv::shell::choose_rendering();
   gtk_init();
+  qv::shell::choose_scroll_bars();
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   GtkWidget* window = gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(window), "Week floor");

@@ -226,6 +226,7 @@ int DesktopShell::run(std::string& error) {
     return 1;
   }
   if (probe_) probe_->mark("toolkit-ready");
+  choose_scroll_bars();
   // The web process starts and the page loads while the renderer warms up and the window is shown.
   // No application object: it would register on the session bus and wait there for desktop
   // services (the session manager, the portal's inhibit interface) that this window never uses;

@@ -57,6 +57,17 @@ void choose_rendering() {
   set_unless_given("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
 }
 
+void choose_scroll_bars() {
+  // An overlay scroll bar shows whenever the pointer moves over the page and then fades out over
+  // a second or two, and each step of the fade is a whole new frame of the window. Drawn by the
+  // processor that is about 3 s of processor time after every click, spent while the person types
+  // into the field just clicked: under a busy loop on every core the last letter came 0.5 s late
+  // instead of 0.1-0.3 s. A scroll bar that stays put costs no frame until the page scrolls. A
+  // choice of the person's own (their toolkit settings) stands on a GPU, where frames are cheap.
+  if (has_render_node()) return;
+  g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
+}
+
 // The page is one local application page: no GPU compositing in the web process (the page is forms
 // and tables, and software GL there doubles the processor time to the first screen and adds
 // ~150 MB), no back-forward cache, and none of the browser features it never uses (WebGL, Web Audio,

@@ -11,6 +11,10 @@ namespace qv::shell {
 // names them already. Call before the toolkit starts and before any other thread runs.
 void choose_rendering();
 
+// Once the toolkit has started: without a GPU, scroll bars that stay where they are instead of
+// overlay ones that fade in and out.
+void choose_scroll_bars();
+
 // True when the window will render with GL on the processor (no GPU, and a GL renderer chosen).
 bool renders_with_software_gl();
 
