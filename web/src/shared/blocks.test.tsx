@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
-import { fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { useState } from "react";
 import type { CatalogEntry, Employee } from "../types";
-import { ActionRow, AppLogo, EmptyNote, Field, Modal } from "./blocks";
+import { ActionRow, AppLogo, EmptyNote, Field, Modal, SEARCH_PAUSE_MS, SearchField } from "./blocks";
 import { CatalogSelect, EmployeeLocationsField, EmployeeRolesField } from "./pickers";
 import { WeekPicker } from "./WeekPicker";
 
@@ -73,6 +73,33 @@ describe("building blocks", () => {
     dialog.close();
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(dialog.open).toBe(true);
+  });
+});
+
+describe("search field", () => {
+  // A key shows at once; the search goes on once typing pauses, when the field is left, or when it
+  // goes with something still unsent, never once per key.
+  it.each([
+    ["a pause in typing", () => act(() => vi.advanceTimersByTime(SEARCH_PAUSE_MS))],
+    ["leaving the field", () => fireEvent.blur(screen.getByRole("searchbox"))],
+    ["the field going", (unmount: () => void) => unmount()],
+  ])("hands the search on after %s", (_, handOn) => {
+    vi.useFakeTimers();
+    try {
+      const onSearch = vi.fn();
+      const { unmount } = render(<SearchField label="Search employees" value="" onSearch={onSearch} />);
+      const field = screen.getByRole("searchbox", { name: "Search employees" }) as HTMLInputElement;
+      for (const typed of ["k", "ki", "kim"]) fireEvent.change(field, { target: { value: typed } });
+      act(() => vi.advanceTimersByTime(SEARCH_PAUSE_MS - 1));
+      expect(field.value).toBe("kim");
+      expect(onSearch).not.toHaveBeenCalled();
+      handOn(unmount);
+      expect(onSearch.mock.calls).toEqual([["kim"]]);
+      act(() => vi.advanceTimersByTime(SEARCH_PAUSE_MS));
+      expect(onSearch).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

@@ -312,6 +312,12 @@ export function TextField({
 // A search over a list: the field shows each key at once and alone; `onSearch` follows as a
 // transition, so the list it filters renders when the page is free, and a key typed meanwhile starts
 // that render afresh instead of waiting behind hundreds of rows. `value` is where the field starts.
+// How long typing must pause before a search is handed on.
+export const SEARCH_PAUSE_MS = 250;
+
+// Each key shows in the field at once; the search itself is handed on, at low priority, once typing
+// pauses, or when the field is left or goes. Filtered for every key, a long list drawn again after
+// each one made the next key wait for it on a busy machine.
 export function SearchField({
   label,
   value,
@@ -322,6 +328,19 @@ export function SearchField({
   onSearch: (search: string) => void;
 }) {
   const [text, setText] = useState(value);
+  const unsent = useRef<string | null>(null);
+  const pause = useRef<number | undefined>(undefined);
+  const latestOnSearch = useRef(onSearch);
+  useLayoutEffect(() => {
+    latestOnSearch.current = onSearch;
+  });
+  const handOn = useCallback(() => {
+    window.clearTimeout(pause.current);
+    const search = unsent.current;
+    unsent.current = null;
+    if (search !== null) startTransition(() => latestOnSearch.current(search));
+  }, []);
+  useEffect(() => handOn, [handOn]);
   return (
     <input
       type="search"
@@ -329,10 +348,12 @@ export function SearchField({
       placeholder={`${label}…`}
       value={text}
       onChange={(event) => {
-        const typed = event.target.value;
-        setText(typed);
-        startTransition(() => onSearch(typed));
+        setText(event.target.value);
+        unsent.current = event.target.value;
+        window.clearTimeout(pause.current);
+        pause.current = window.setTimeout(handOn, SEARCH_PAUSE_MS);
       }}
+      onBlur={handOn}
     />
   );
 }

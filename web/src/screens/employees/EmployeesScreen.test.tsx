@@ -77,7 +77,7 @@ describe("the employee list", () => {
 
     await open();
     fireEvent.change(screen.getByRole("searchbox", { name: "Search employees" }), { target: { value: "zz" } });
-    expect(screen.getByText("No employees match your filters.")).toBeTruthy();
+    expect(await screen.findByText("No employees match your filters.")).toBeTruthy();
     expect(screen.getByText(fineprint, { exact: false })).toBeTruthy();
   });
 });
