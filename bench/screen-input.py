@@ -10,7 +10,10 @@
 #                         sent, shownMs when the band last changed (a second without change after a
 #                         change that followed the last key), that is when the last character was
 #                         shown (the caret must not blink); shownMs is firstKeyMs when nothing
-#                         changed within 30 s of the last key.
+#                         changed within 30 s of the last key. A change of fewer than LETTER_PIXELS
+#                         pixels is no letter (a letter and the caret moving change hundreds): the
+#                         focus ring's edge drawn again when the page below the field changes
+#                         differs by a few pixels of its smoothing.
 #   click-only X Y        clicks at X,Y and returns at once.
 #   type-and-click X Y TEXT X2 Y2
 #                         clicks the field at X,Y, types TEXT as fast as keys go and clicks at X2,Y2
@@ -40,6 +43,23 @@ def now_ms():
 
 def frame(top, height, left=0, width=None):
     return hash(xscreen.grab(left, top, width, height)[0])
+
+
+LETTER_PIXELS = 16
+
+
+def pixels(band):
+    top, height, left, width = band
+    data, stride, _ = xscreen.grab(left, top, width, height)
+    return [bytes(data[row * stride : row * stride + width * 4]) for row in range(height)]
+
+
+def changed_pixels(before, after):
+    count = 0
+    for old, new in zip(before, after):
+        if old != new:
+            count += sum(1 for at in range(0, len(new), 4) if old[at : at + 4] != new[at : at + 4])
+    return count
 
 
 def click(x, y):
@@ -106,6 +126,7 @@ def main():
         top, left = max(0, y - 24), max(0, x - 300)
         band = (top, min(48, screen_height - top), left, min(600, screen_width - left))
         last = frame(*band)
+        last_pixels = pixels(band)
         first = now_ms()
         shown, sent, last_key = first, 0, first
         # Keys go out on time while the band is polled between them, so no change goes unseen. The
@@ -120,7 +141,11 @@ def main():
                 continue
             current = frame(*band)
             if current != last:
-                last, shown = current, now_ms()
+                at = now_ms()
+                current_pixels = pixels(band)
+                if changed_pixels(last_pixels, current_pixels) >= LETTER_PIXELS:
+                    shown = at
+                last, last_pixels = current, current_pixels
             elif sent == len(text) and shown > last_key and now_ms() - shown >= 1000:
                 break
             elif sent == len(text) and now_ms() - last_key >= 30000:
