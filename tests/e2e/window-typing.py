@@ -7,8 +7,10 @@
 # of that one file holds them), Ctrl+W too on a second launch, and the driver must read back exactly
 # the times and the date typed. Before that, the shift editor's date-and-time fields get a shift typed
 # the same way (dates month first, 07022024, as the engine's own date fields took them), and its notes
-# typed at 25 ms a key; the employee search too, under a busy loop on every core, then emptied with
-# Ctrl+A and typed again, after which a click on the shift's card on the board opens it.
+# typed at 25 ms a key (the start date typed first lies after the end: the note that this brings under
+# Employee moves none of the fields below it); the employee search too, under a busy loop on every
+# core, then emptied with Ctrl+A and typed again, after which a click on the shift's card on the board
+# opens it.
 # The window's probe (QV_TEST_REPORT_FILE) says where each control is when asked through <report>.ask.
 # usage (inside Xvfb and a session bus): window-typing.py <quorvale-schedule> <quorvale-dispatch> <output folder>
 import contextlib
@@ -170,6 +172,10 @@ def shown(page, name):
     return next((c["value"] for c in page["controls"] if c["name"] == name), None)
 
 
+def places(page, names):
+    return {c["name"]: (c["x"], c["y"]) for c in page["controls"] if c["name"] in names}
+
+
 def digits_month_first(day):
     return day.strftime("%m%d%Y")
 
@@ -198,6 +204,16 @@ for field, typed in [("Start date", digits_month_first(day)), ("Start time", "09
                      ("End date", digits_month_first(day)), ("End time", "530pm")]:
     click(window, field)
     type_fast(typed)
+    if field == "Start date":
+        # A start after the end brings a note under Employee a moment later, while the times are
+        # typed: it moves none of the fields, nor "Save shift".
+        below = ("Start date", "Start time", "End date", "End time", "Save shift")
+        before = places(page_now()["page"], below)
+        now, _ = wait_for("the note on the times", lambda page: any(
+            alert.startswith("Recommendations unavailable: ") for alert in page["alerts"]))
+        if places(now["page"], below) != before:
+            fail(f"the note moved the fields: {before} became {places(now['page'], below)}")
+        print("window-typing: the note that came while the times were typed moved none of them")
 # Notes typed as a typist types, letters and digits at 25 ms a key: every key lands, in order.
 click(window, "Local notes")
 type_fast(NOTES)

@@ -1,3 +1,6 @@
+// Where the pointer is, as the page last saw it, and marks of the hover state that the engine has not
+// given yet.
+//
 // A control that appears under a pointer that has not moved gets the engine's hover state only when
 // the engine next checks what is under the pointer, which the web view does on a timer a tenth of a
 // second or more after the layout. The week buttons are such controls: a click on one replaces the
@@ -24,6 +27,13 @@ function track() {
   document.documentElement.addEventListener("mouseleave", () => {
     lastPointer = null;
   });
+}
+
+// Where the pointer is in the page, in viewport coordinates; null before it was first seen and once
+// it has left.
+export function pointerPosition(): { x: number; y: number } | null {
+  track();
+  return lastPointer;
 }
 
 // Marks each of `elements` that lies under the pointer, until the pointer next moves: from then on

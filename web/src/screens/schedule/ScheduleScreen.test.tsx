@@ -271,6 +271,33 @@ describe("the shift editor", () => {
     expect(before[1].textContent).not.toContain("does not have the role");
   });
 
+  it("gives the notes no room without a note, and keeps the room they took while the shift is checked again", async () => {
+    const NOTES_ROOM = 84;
+    vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains("candidate-notes") && this.childElementCount > 0 ? NOTES_ROOM : 0;
+    });
+    onTestFinished(() => {
+      vi.restoreAllMocks();
+    });
+    const editor = await openStoredShift();
+    await settle();
+    const notes = editor.querySelector<HTMLElement>(".candidate-notes")!;
+    expect([notes.childElementCount, notes.style.minHeight]).toEqual([0, ""]);
+
+    shell.answer("assignment_candidates", () => candidates([["ana", false, "Shift is outside weekly availability"]]));
+    fireEvent.change(within(editor).getByRole("combobox", { name: "Role / position" }), { target: { value: "Host" } });
+    await answered(editor);
+    expect(notes.childElementCount).toBe(1);
+
+    shell.answer("assignment_candidates", null);
+    fireEvent.change(within(editor).getByRole("combobox", { name: "Role / position" }), { target: { value: "Cook" } });
+    expect(notes.style.minHeight).toBe(`${NOTES_ROOM}px`);
+    await waitFor(() => expect(shell.held("assignment_candidates")).toHaveLength(1));
+    expect([notes.childElementCount, notes.style.minHeight]).toEqual([0, `${NOTES_ROOM}px`]);
+    await shell.held("assignment_candidates")[0].resolve(candidates([["ana", true]]));
+    expect([notes.childElementCount, notes.style.minHeight]).toEqual([0, ""]);
+  });
+
   it("keeps the employee choice and saving off while recommendations fail", async () => {
     shell.answer("assignment_candidates", () => {
       throw "Complete company setup first";

@@ -6,6 +6,7 @@ import type { CatalogEntry, Employee, Fold, Shift, ShiftTemplate } from "../../t
 import { addDays, moveTimesToDate, todayInZone } from "../../shared/calendar";
 import { ActionRow, Field, FormDialog } from "../../shared/blocks";
 import { focusLost } from "../../shared/focusReturn";
+import { useKeepBelowInPlace } from "../../shared/keepBelowInPlace";
 import { CatalogSelect, ShiftTypeSelect } from "../../shared/pickers";
 import { employeeRoles } from "../../shared/records";
 import { BreakField, DateField, DateTimeField, MAX_SHIFT_BREAK_MINUTES } from "../../shared/timeFields";
@@ -101,6 +102,17 @@ export function ShiftEditor({
     chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) ? chosen.reason : null;
   const noneAvailable = !loading && error === "" && !shown.some((candidate) => candidate.available);
 
+  // The notes take the room of those shown. While the recommendations are checked again they keep
+  // the room they took, so that an answer that brings the same notes back moves nothing; a change of
+  // their room while the manager works below them moves what is above instead.
+  const notesBox = useRef<HTMLDivElement>(null);
+  const notesRoom = useRef(0);
+  const notesShown = `${notSaved}\n${unavailableReason}\n${noneAvailable}\n${error}`;
+  useLayoutEffect(() => {
+    if (!loading) notesRoom.current = notesBox.current?.offsetHeight ?? 0;
+  }, [loading, notesShown]);
+  useKeepBelowInPlace(notesBox, `${loading}\n${notesShown}`);
+
   const pickType = (id: string) => {
     const template = templates.find((entry) => entry.id === id);
     if (!template) return;
@@ -139,10 +151,11 @@ export function ShiftEditor({
           ))}
         </select>
       </Field>
-      {/* The notes on the chosen employee come and go as the recommendations answer, that is while
-          the times below are being typed: their room is held from the moment the editor opens, so
-          that a note that comes never moves a field under the pointer. */}
-      <div className="candidate-notes">
+      <div
+        ref={notesBox}
+        className="candidate-notes"
+        style={loading && notesRoom.current > 0 ? { minHeight: notesRoom.current } : undefined}
+      >
         {notSaved !== "" && (
           <p className="warning" role="alert">
             {notSaved}
