@@ -39,6 +39,11 @@ Outcome<void> configure_connection(WorkspaceDb& db) {
   // default of 2 MB every load read most of them from the file again, so a week cost more the
   // longer the history. The cache grows only with the pages actually read.
   if (!db.exec("PRAGMA cache_size=-16384")) return fail(kLocalDbError);
+  // A statement inside a transaction keeps the pages it changes in a statement journal, to undo
+  // itself alone, and in a temporary file that is a system call for every page: a week's copy on the
+  // largest workspaces wrote 258,000 pages there for its 50,000 rows, 3.6 times L's for 2.5 times
+  // the rows. In memory that journal costs a copy of each page, and it is emptied after each statement.
+  if (!db.exec("PRAGMA temp_store=MEMORY")) return fail(kLocalDbError);
   // No mapped reads: a week is read through index ranges, a few pages an employee, and a file
   // mapped whole would stay counted against the process for its lifetime.
   return {};
