@@ -61,7 +61,7 @@ input() { python3 "$here/screen-input.py" "$@"; }
 # Where things are in the 1440x900 window at the screen's top left corner.
 schedule_tab=(69 198); employees_tab=(74 243); settings_tab=(66 378)
 role_field=(517 206); add_role=(291 263); employee_search=(320 89)
-first_card=(443 600); notes=(719 603); dismiss_banner=(1391 91)
+first_card=(443 600); notes=(719 522); dismiss_banner=(1391 91)
 # "Previous week" and "Next week": asked of the page (find_week_buttons) before the weeks are timed.
 previous_week=(); next_week=()
 plain_field=(500 221)
