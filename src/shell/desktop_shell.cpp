@@ -402,7 +402,7 @@ void DesktopShell::build_window() {
                    this);
   gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(web_view_));
   input_order_.watch(window_, GTK_WIDGET(web_view_));
-  postpone_memory_release_on_input(window_);
+  postpone_memory_release_on_input(window_, GTK_WIDGET(web_view_));
   keep_focus_in_view();
   // The window holds the view from here on.
   g_object_unref(web_view_);

@@ -12,6 +12,9 @@ constexpr guint kQuietMs = 4000;
 
 guint pending_release = 0;
 
+// The page's view, drawn again after each release (see release_freed_memory_soon); null once gone.
+GtkWidget* redrawn_view = nullptr;
+
 }  // namespace
 
 // The allocator keeps freed memory for reuse, and what the renderer's software GL and a week's
@@ -24,12 +27,19 @@ void release_freed_memory_soon() {
       +[](gpointer) -> gboolean {
         pending_release = 0;
         malloc_trim(0);
+        // The release also hands back what every frame takes and frees again: the page's picture
+        // and software GL's textures, ~30 MB. The frame after it touches those pages anew, and on a
+        // busy machine that cost the first keys typed after the pause 100-300 ms: a frame drawn now,
+        // while nobody types, takes them back here instead.
+        if (redrawn_view != nullptr) gtk_widget_queue_draw(redrawn_view);
         return G_SOURCE_REMOVE;
       },
       nullptr, nullptr);
 }
 
-void postpone_memory_release_on_input(GtkWidget* window) {
+void postpone_memory_release_on_input(GtkWidget* window, GtkWidget* view) {
+  redrawn_view = view;
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&redrawn_view));
   GtkEventController* controller = gtk_event_controller_legacy_new();
   gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
   g_signal_connect(controller, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer) {

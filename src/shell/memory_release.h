@@ -10,7 +10,8 @@ namespace qv::shell {
 void release_freed_memory_soon();
 
 // Makes every key and button press given to `window` start the wait again, so that the release
-// never holds the main thread while someone types or clicks. Call once, on the main thread.
-void postpone_memory_release_on_input(GtkWidget* window);
+// never holds the main thread while someone types or clicks; `view`, the page, is drawn again after
+// each release. Call once, on the main thread.
+void postpone_memory_release_on_input(GtkWidget* window, GtkWidget* view);
 
 }  // namespace qv::shell
