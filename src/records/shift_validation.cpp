@@ -241,11 +241,13 @@ ShiftRequest read_shift_request(const ShiftFields& fields) {
                       }()};
 }
 
-ShiftRequest read_shift_request(const Json& request) {
+ShiftRequest read_shift_request(const Json& request) { return read_shift_request(shift_fields(request)); }
+
+ShiftFields shift_fields(const Json& request) {
   auto text = [&request](std::string_view key) { return text_key(request, key); };
-  return read_shift_request(ShiftFields{text("employeeId"), text("id"), text("startLocal"), text("endLocal"),
-                                        text("startFold"), text("endFold"), integer_key(request, "breakMinutes"),
-                                        text("role"), text("notes"), text("location"), text("shiftName")});
+  return ShiftFields{text("employeeId"), text("id"),   text("startLocal"), text("endLocal"),
+                     text("startFold"),  text("endFold"), integer_key(request, "breakMinutes"),
+                     text("role"),       text("notes"), text("location"), text("shiftName")};
 }
 
 ShiftFields shift_fields(const Shift& shift) {

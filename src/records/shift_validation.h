@@ -49,6 +49,9 @@ struct ShiftFields {
 // The fields read with the checks a request's arguments get.
 ShiftRequest read_shift_request(const ShiftFields& fields);
 ShiftRequest read_shift_request(const Json& request);
+// The fields of a request as they stand, each nullopt when absent or of another type; views into
+// `request`.
+ShiftFields shift_fields(const Json& request);
 // The fields of a shift as it stands, for an operation that saves a changed copy of it.
 ShiftFields shift_fields(const Shift& shift);
 

@@ -59,10 +59,7 @@ bool candidate_order(const AssignmentCandidate& left, const AssignmentCandidate&
   if (left.deficit != right.deficit) return left.deficit > right.deficit;
   if (left.weekly_minutes != right.weekly_minutes) return left.weekly_minutes < right.weekly_minutes;
   // Byte order: std::string compares its chars as unsigned.
-  std::string_view left_name = left.name.is_string() ? std::string_view(left.name.get_ref<const std::string&>()) : "";
-  std::string_view right_name =
-      right.name.is_string() ? std::string_view(right.name.get_ref<const std::string&>()) : "";
-  return left_name < right_name;
+  return left.name < right.name;
 }
 
 Outcome<bool> employee_has_overlap(sqlite::Connection& db, std::string_view employee_id, std::string_view shift_id,
@@ -76,14 +73,11 @@ Outcome<bool> employee_has_overlap(sqlite::Connection& db, std::string_view empl
   return *found != 0;
 }
 
-int64_t sum_candidate_week_minutes(const std::vector<Shift>& shifts, const Json& employee, const Json& payload,
-                                   rules::Instant from, rules::Instant to) {
-  auto employee_id = text_key(employee, "id");
-  if (!employee_id) return 0;
-  auto edited = text_key(payload, "id");  // absent or not a text: no stored shift is left out
+int64_t sum_candidate_week_minutes(const std::vector<Shift>& shifts, std::string_view employee_id,
+                                   std::optional<std::string_view> edited_id, rules::Instant from, rules::Instant to) {
   int64_t sum = 0;
   for (const Shift& shift : shifts) {
-    if (shift.employee_id() != *employee_id || (edited && shift.id() == *edited)) continue;
+    if (shift.employee_id() != employee_id || (edited_id && shift.id() == *edited_id)) continue;
     sum += rules::shift_minutes_in_window(shift.start_utc, shift.end_utc, shift.break_minutes, from, to);
   }
   return sum;
@@ -107,15 +101,19 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
   if (!week) return fail(week.error());
   auto read = read_week(db, *settings, *week);
   if (!read) return fail(read.error());
-  auto& [window, shifts, employee_records] = *read;
-  const Json employees = employees_json(employee_records);
+  auto& [window, shifts, employees] = *read;
 
   const Json* own_employee = find_key(payload, "employeeId");
-  std::string_view edited_id = text_key(payload, "id").value_or("");
-  Json candidate_shift = payload.is_object() ? payload : Json::object();
-  for (const char* fold : {"startFold", "endFold"}) {
-    if (!candidate_shift.contains(fold) || candidate_shift[fold].is_null()) candidate_shift[fold] = "earliest";
-  }
+  const std::optional<std::string_view> edited_id = text_key(payload, "id");  // not a text: none left out
+  // The shift as each employee would hold it: the editor's fields, read once, with a fold that is
+  // absent or null taken as "earliest"; one of another type stays unread, as in shift validation.
+  ShiftFields candidate_shift = shift_fields(payload);
+  auto fold_or_earliest = [&payload](std::string_view key, std::optional<std::string_view>& fold) {
+    const Json* given = find_key(payload, key);
+    if (given == nullptr || given->is_null()) fold = "earliest";
+  };
+  fold_or_earliest("startFold", candidate_shift.start_fold);
+  fold_or_earliest("endFold", candidate_shift.end_fold);
 
   // Each employee's share of the week's shifts, so that each sum reads only that employee's.
   std::unordered_map<std::string, std::vector<Shift>> week_shifts;
@@ -127,29 +125,27 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
   const bool inside_week = *start >= window.from && *end <= window.to;
   ValidationCache facts(db, ValidationCache::Employees::each_once);
   std::vector<AssignmentCandidate> candidates;
-  for (const Json& employee : employees) {
-    const Json& id = employee["id"];
-    bool own = own_employee != nullptr && json_equal(id, *own_employee);
-    if (!(employee["active"] == true || own)) continue;
-    const std::string& employee_id = id.get_ref<const std::string&>();
+  for (const EmployeeRecord& employee : employees) {
+    const std::string& employee_id = employee.row.id;
+    bool own = own_employee != nullptr && own_employee->is_string() &&
+               own_employee->get_ref<const std::string&>() == employee_id;
+    if (!(employee.row.active || own)) continue;
     auto own_shifts = week_shifts.find(employee_id);
     const std::vector<Shift>& week_of_employee = own_shifts != week_shifts.end() ? own_shifts->second : no_shifts;
-    auto busy = inside_week ? Outcome<bool>(overlaps_any(week_of_employee, edited_id, *start, *end))
-                            : employee_has_overlap(db, employee_id, edited_id, *end, *start);
+    auto busy = inside_week ? Outcome<bool>(overlaps_any(week_of_employee, edited_id.value_or(""), *start, *end))
+                            : employee_has_overlap(db, employee_id, edited_id.value_or(""), *end, *start);
     if (!busy) return fail(kLocalDbError);
     if (*busy) continue;
 
-    candidate_shift["employeeId"] = employee_id;
+    candidate_shift.employee_id = employee_id;
     AssignmentCandidate candidate;
     candidate.employee_id = employee_id;
-    candidate.name = employee["name"];
+    candidate.name = employee.row.name;
     auto validation = validate_shift(db, read_shift_request(candidate_shift), facts);
     candidate.reason = validation ? join_warnings(validation->warnings) : validation.error();
     candidate.available = candidate.reason.empty();
-    candidate.weekly_minutes =
-        sum_candidate_week_minutes(week_of_employee, employee, payload, window.from, window.to);
-    int64_t target = json_integer(employee["targetMinutes"]).value_or(0);
-    candidate.deficit = std::max<int64_t>(target - candidate.weekly_minutes, 0);
+    candidate.weekly_minutes = sum_candidate_week_minutes(week_of_employee, employee_id, edited_id, window.from, window.to);
+    candidate.deficit = std::max<int64_t>(employee.row.target_minutes.value_or(0) - candidate.weekly_minutes, 0);
     candidates.push_back(std::move(candidate));
   }
   std::ranges::stable_sort(candidates, candidate_order);

@@ -7,6 +7,7 @@
 #include "rules/time_model.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,7 @@ namespace qv {
 
 struct AssignmentCandidate {
   std::string employee_id;
-  Json name;  // the employee's `name` value as listed
+  std::string name;
   bool available = false;
   std::string reason;  // the hard error, or the warnings joined with "; "; empty when available
   int64_t weekly_minutes = 0;
@@ -32,10 +33,10 @@ bool candidate_order(const AssignmentCandidate& left, const AssignmentCandidate&
 Outcome<bool> employee_has_overlap(sqlite::Connection& db, std::string_view employee_id, std::string_view shift_id,
                                    rules::Instant end, rules::Instant start);
 
-// Net minutes inside [from, to) of the employee's shifts in `shifts`, leaving out the shift the
-// payload edits (its `id`).
-int64_t sum_candidate_week_minutes(const std::vector<Shift>& shifts, const Json& employee, const Json& payload,
-                                   rules::Instant from, rules::Instant to);
+// Net minutes inside [from, to) of the employee's shifts in `shifts`, leaving out the shift being
+// edited (`edited_id`; none for a new shift).
+int64_t sum_candidate_week_minutes(const std::vector<Shift>& shifts, std::string_view employee_id,
+                                   std::optional<std::string_view> edited_id, rules::Instant from, rules::Instant to);
 
 // Operation `assignment_candidates`: the payload is the shift editor's shift; the answer lists every
 // active employee (and the shift's own employee) not already working at that time, best first.
