@@ -125,8 +125,7 @@ def main():
         # The field's own band: elsewhere scroll bars fade and the pointer's hover comes and goes.
         top, left = max(0, y - 24), max(0, x - 300)
         band = (top, min(48, screen_height - top), left, min(600, screen_width - left))
-        last = frame(*band)
-        last_pixels = pixels(band)
+        last = pixels(band)
         first = now_ms()
         shown, sent, last_key = first, 0, first
         # Keys go out on time while the band is polled between them, so no change goes unseen. The
@@ -139,13 +138,12 @@ def main():
                 sent += 1
                 last_key = now_ms()
                 continue
-            current = frame(*band)
+            current = pixels(band)
             if current != last:
                 at = now_ms()
-                current_pixels = pixels(band)
-                if changed_pixels(last_pixels, current_pixels) >= LETTER_PIXELS:
+                if changed_pixels(last, current) >= LETTER_PIXELS:
                     shown = at
-                last, last_pixels = current, current_pixels
+                last = current
             elif sent == len(text) and shown > last_key and now_ms() - shown >= 1000:
                 break
             elif sent == len(text) and now_ms() - last_key >= 30000:

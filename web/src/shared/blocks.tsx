@@ -309,15 +309,13 @@ export function TextField({
   );
 }
 
-// A search over a list: the field shows each key at once and alone; `onSearch` follows as a
-// transition, so the list it filters renders when the page is free, and a key typed meanwhile starts
-// that render afresh instead of waiting behind hundreds of rows. `value` is where the field starts.
 // How long typing must pause before a search is handed on.
 export const SEARCH_PAUSE_MS = 250;
 
-// Each key shows in the field at once; the search itself is handed on, at low priority, once typing
-// pauses, or when the field is left or goes. Filtered for every key, a long list drawn again after
-// each one made the next key wait for it on a busy machine.
+// A search over a list. Each key shows in the field at once; the search itself is handed on, as a
+// transition, once typing pauses, or when the field is left or goes. Filtered for every key, a long
+// list drawn again after each one made the next key wait for it on a busy machine. `value` is where
+// the field starts.
 export function SearchField({
   label,
   value,
