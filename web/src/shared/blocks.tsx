@@ -1,6 +1,6 @@
 // The building blocks every form and dialog is made of.
 
-import { startTransition, useCallback, useContext, useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from "react";
+import { startTransition, useCallback, useContext, useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { DialogReturnContext, FocusKeeperContext, focusedControl, giveFocusNear } from "./focusReturn";
 import { PageErrorContext } from "./pageError";
 import logoUrl from "../assets/quorvale-logo.jpg";
@@ -148,12 +148,12 @@ export function Form({
   );
 }
 
-// A form's closing row: leave it, or send it. A press that begins on the enabled send button is not
-// lost when the field it takes the focus from hands its value on and that turns the button off (a
-// changed shift is checked again): the button stays pressable, marked off for assistive technology,
-// until the press ends, and the press goes to `onPressedWhileOff`, which decides what it does. So
-// does Return in a field, which presses the button too. A press that begins on a button already off
-// does nothing.
+// A form's closing row: leave it, or send it. With `onPressedWhileOff` the send button is never
+// turned off for the pointer or the keyboard, only marked off for assistive technology: a value
+// typed and handed on just before the press (or by the press itself, as its field loses the focus)
+// can turn it off for a moment while the form is checked again, and a person who typed and pressed
+// at once must not find the press gone. Such a press, and Return in a field, go to
+// `onPressedWhileOff`, which decides what they do. Without it, a button that is off does nothing.
 export function FormActions({
   submitLabel,
   onCancel,
@@ -165,18 +165,15 @@ export function FormActions({
   submitDisabled?: boolean;
   onPressedWhileOff?: () => void;
 }) {
-  const submit = useRef<HTMLButtonElement>(null);
-  const pressing = usePressBegunOn(submit, !submitDisabled && onPressedWhileOff !== undefined);
   return (
     <ActionRow>
       <button type="button" onClick={onCancel}>
         Cancel
       </button>
       <button
-        ref={submit}
         type="submit"
         className="primary"
-        disabled={submitDisabled && !pressing}
+        disabled={submitDisabled && onPressedWhileOff === undefined}
         aria-disabled={submitDisabled || undefined}
         onClick={(event) => {
           if (!submitDisabled) return;
@@ -188,47 +185,6 @@ export function FormActions({
       </button>
     </ActionRow>
   );
-}
-
-// Whether a press of `button` (the pointer, or Return in a text field of its form) began while
-// `armed` and has not ended yet. It ends after the task that ends it, so that the click it makes
-// still finds the button pressable.
-function usePressBegunOn(button: RefObject<HTMLButtonElement | null>, armed: boolean) {
-  const [pressing, setPressing] = useState(false);
-  const armedNow = useRef(armed);
-  armedNow.current = armed;
-  useEffect(() => {
-    const element = button.current;
-    const form = element?.form;
-    if (!element || !form) return;
-    let ending = 0;
-    const end = () => {
-      clearTimeout(ending);
-      ending = window.setTimeout(() => setPressing(false), 0);
-    };
-    const begin = () => {
-      if (!armedNow.current) return;
-      clearTimeout(ending);
-      setPressing(true);
-    };
-    const beginOnReturn = (event: KeyboardEvent) => {
-      if (event.key !== "Enter" || !(event.target instanceof HTMLInputElement)) return;
-      begin();
-      end();
-    };
-    element.addEventListener("pointerdown", begin);
-    form.addEventListener("keydown", beginOnReturn, true);
-    document.addEventListener("pointerup", end, true);
-    document.addEventListener("pointercancel", end, true);
-    return () => {
-      clearTimeout(ending);
-      element.removeEventListener("pointerdown", begin);
-      form.removeEventListener("keydown", beginOnReturn, true);
-      document.removeEventListener("pointerup", end, true);
-      document.removeEventListener("pointercancel", end, true);
-    };
-  }, [button]);
-  return pressing;
 }
 
 // A dialog that is one form. Escape and the "×" do nothing while an action runs: the dialog closes

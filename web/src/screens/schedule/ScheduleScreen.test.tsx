@@ -72,9 +72,11 @@ const alertsIn = (element: HTMLElement) =>
 const loads = () => shell.of("load").length;
 const cell = (name: string) => screen.getByRole("group", { name });
 const settle = () => act(async () => {});
+// "Save shift" is off while the changed shift is checked: marked so, and still pressable.
+const isOff = (save: HTMLElement) => save.getAttribute("aria-disabled") === "true";
 // The editor asks about a changed shift once the form has rested, and saves only after the answer.
 const answered = (editor: HTMLElement) =>
-  waitFor(() => expect((button("Save shift", editor) as HTMLButtonElement).disabled).toBe(false));
+  waitFor(() => expect(isOff(button("Save shift", editor))).toBe(false));
 // The page's own timers from here on run on the test's clock, which `pause` moves on.
 // The clock that fakes Date alone is put back first: a second useFakeTimers over it would leave the
 // timers real.
@@ -119,7 +121,7 @@ describe("the shift editor", () => {
       "Ana Ortiz · Recommended",
       "Ben Kim · Recommended",
     ]);
-    expect((button("Save shift", editor) as HTMLButtonElement).disabled).toBe(true);
+    expect(isOff(button("Save shift", editor))).toBe(true);
 
     takeTheClock();
     fireEvent.change(within(editor).getByRole("textbox", { name: "Local notes" }), { target: { value: "keys" } });
@@ -152,11 +154,11 @@ describe("the shift editor", () => {
     const employeeSelect = within(editor).getByRole("combobox", { name: "Employee" }) as HTMLSelectElement;
     const save = button("Save shift", editor) as HTMLButtonElement;
     const options = () => [...employeeSelect.options].map((option) => option.textContent);
-    expect([save.disabled, employeeSelect.disabled]).toEqual([false, false]);
+    expect([isOff(save), employeeSelect.disabled]).toEqual([false, false]);
 
     fireEvent.change(within(editor).getByRole("combobox", { name: "Role / position" }), { target: { value: "Host" } });
     // The list of the shift before is gone at once, before any request has left.
-    expect([save.disabled, employeeSelect.disabled, options()[0]]).toEqual([true, true, "Checking availability…"]);
+    expect([isOff(save), employeeSelect.disabled, options()[0]]).toEqual([true, true, "Checking availability…"]);
     expect(options().slice(1)).toEqual(["Ana Ortiz · Not available: Role or work location does not match", "Ben Kim · Recommended"]);
     fireEvent.click(save);
     expect(shell.of("shift_save")).toHaveLength(0);
@@ -168,14 +170,14 @@ describe("the shift editor", () => {
     expect(shell.of("shift_save")).toHaveLength(0);
     // A change back to the answered shift meanwhile: the answer for Host no longer belongs to it.
     fireEvent.change(within(editor).getByRole("combobox", { name: "Role / position" }), { target: { value: "Cook" } });
-    expect(save.disabled).toBe(false);
+    expect(isOff(save)).toBe(false);
     await asked.resolve(candidates([["ben", true]]));
     expect(options().slice(1)).toEqual(["Ana Ortiz · Recommended", "Ben Kim · Recommended"]);
 
     fireEvent.change(within(editor).getByRole("combobox", { name: "Role / position" }), { target: { value: "Host" } });
     await pause(CANDIDATES_REST_MS);
     await shell.held("assignment_candidates")[0].resolve(candidates([["ben", true], ["ana", false, "Lacks role Host"]]));
-    expect([save.disabled, options().slice(1)]).toEqual([false, ["Ben Kim · Recommended", "Ana Ortiz · Not available: Lacks role Host"]]);
+    expect([isOff(save), options().slice(1)]).toEqual([false, ["Ben Kim · Recommended", "Ana Ortiz · Not available: Lacks role Host"]]);
     fireEvent.click(save);
     await settle();
     expect(shell.of("shift_save")[0].payload).toMatchObject({ role: "Host" });
@@ -214,7 +216,7 @@ describe("the shift editor", () => {
       fireEvent.pointerUp(save);
       fireEvent.click(save);
       await pause(0);
-      expect(save.disabled).toBe(true);
+      expect(isOff(save)).toBe(true);
       await pause(CANDIDATES_REST_MS);
       expect(shell.of("shift_save")).toHaveLength(0);
       await shell.held("assignment_candidates")[0].resolve(candidates(answer));
@@ -224,6 +226,31 @@ describe("the shift editor", () => {
       expect([notice(), editor.isConnected ? alertsIn(editor) : null]).toEqual([said, alerts]);
     },
   );
+
+  // "0530" typed to its end is handed on at its last key, and "Save shift" is off while that is
+  // checked: a press at once, as a person types and clicks, is kept and saves once the answer came.
+  it("keeps a Save pressed at once after a time typed to its end", async () => {
+    const editor = await openStoredShift();
+    await settle();
+    takeTheClock();
+    shell.answer("assignment_candidates", null);
+    shell.answer("shift_save", () => anaShift);
+    const save = button("Save shift", editor);
+    const end = within(editor).getByLabelText("End time");
+    act(() => end.focus());
+    for (const typed of ["", "0", "05", "053", "0530"]) fireEvent.change(end, { target: { value: typed } });
+    expect(isOff(save)).toBe(true);
+    fireEvent.pointerDown(save);
+    act(() => save.focus());
+    fireEvent.pointerUp(save);
+    fireEvent.click(save);
+    await pause(CANDIDATES_REST_MS);
+    expect(shell.of("shift_save")).toHaveLength(0);
+    await shell.held("assignment_candidates")[0].resolve(candidates([["ana", true], ["ben", true]]));
+    await settle();
+    expect(shell.of("shift_save").map((call) => call.payload.endLocal)).toEqual(["2024-06-12T05:30"]);
+    expect(notice()).toBe("Shift saved.");
+  });
 
   // Typed a key every 120 ms while the native side takes longer than that to answer: the times on
   // the way ("1" is 01:00, "13" 13:00, "130" 01:30) are never handed on, and a time that is not
@@ -247,7 +274,7 @@ describe("the shift editor", () => {
     if (left) fireEvent.blur(start);
     await pause(CANDIDATES_REST_MS);
     expect(shell.of("assignment_candidates").map((call) => call.payload.startLocal)).toEqual(asked);
-    expect(save.disabled).toBe(false);
+    expect(isOff(save)).toBe(false);
   });
 
   it("shows the recommendations' notes under Employee, and the role alert after Location", async () => {
@@ -306,7 +333,7 @@ describe("the shift editor", () => {
     await settle();
     expect(alertsIn(editor)).toEqual(["Recommendations unavailable: Complete company setup first"]);
     expect((within(editor).getByRole("combobox", { name: "Employee" }) as HTMLSelectElement).disabled).toBe(true);
-    expect((button("Save shift", editor) as HTMLButtonElement).disabled).toBe(true);
+    expect(isOff(button("Save shift", editor))).toBe(true);
     expect((button("Duplicate original shift", editor) as HTMLButtonElement).disabled).toBe(false);
   });
 

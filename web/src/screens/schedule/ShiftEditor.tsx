@@ -81,9 +81,9 @@ export function ShiftEditor({
     if (focusLost()) times.current?.querySelector("input")?.focus();
   });
 
-  // A press of "Save shift" whose field, left by the press, handed a changed value on: the shift is
-  // checked again, and saved once its answer has come, if the chosen employee is still offered;
-  // otherwise the editor says why it did not save.
+  // A press of "Save shift" while the changed shift is checked again (a value typed just before, or
+  // handed on by the press as it leaves its field): saved once the answer has come, if the chosen
+  // employee is still offered; otherwise the editor says why it did not save.
   const [saveAskedFor, setSaveAskedFor] = useState<string | null>(null);
   const [notSaved, setNotSaved] = useState("");
   const [notSavedFor, setNotSavedFor] = useState(requestKey);
