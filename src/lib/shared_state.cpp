@@ -2,6 +2,7 @@
 
 #include "backups/backup_archive.h"
 #include "backups/restore.h"
+#include "db/data_tree.h"
 #include "platform/data_folder.h"
 #include "platform/files.h"
 #include "platform/uuid.h"
@@ -11,11 +12,11 @@
 namespace qv {
 
 std::filesystem::path profile_folder(const AppState& state, const std::string& profile_id) {
-  return state.data_folder / "profiles" / profile_id;
+  return state.data_folder / kProfilesFolder / profile_id;
 }
 
 std::filesystem::path workspace_database_path(const AppState& state, const std::string& profile_id) {
-  return profile_folder(state, profile_id) / "workspace.sqlite";
+  return profile_folder(state, profile_id) / kWorkspaceFile;
 }
 
 Outcome<void> open_profile_workspace(AppState& state, const std::string& profile_id) {
@@ -30,8 +31,6 @@ Outcome<void> open_profile_workspace(AppState& state, const std::string& profile
 }
 
 namespace {
-constexpr const char* kProfileIdFile = "profile-id";
-
 bool is_profile_id(const std::string& text) {
   if (text.empty() || text.size() > 64) return false;
   for (char c : text) {
@@ -60,7 +59,7 @@ std::optional<std::string> existing_profile_folder(const std::filesystem::path& 
 }  // namespace
 
 Outcome<void> secure_data_folder(const std::filesystem::path& data_folder) {
-  const auto profiles = data_folder / "profiles";
+  const auto profiles = data_folder / kProfilesFolder;
   for (const auto& folder : {data_folder, profiles}) {
     if (auto kept = platform::keep_folder_private(folder); !kept) return kept;
   }
@@ -81,7 +80,8 @@ Outcome<std::string> local_profile_id(const AppState& state) {
   // A choice that was ended before it took its name left its pending file; no other is under way.
   constexpr platform::WorkingFilePattern kPending[] = {{"", ".pending", {}}};
   platform::remove_working_files(state.data_folder, kPending);
-  std::string id = existing_profile_folder(state.data_folder / "profiles").value_or("local-" + platform::new_uuid_v4());
+  std::string id =
+      existing_profile_folder(state.data_folder / kProfilesFolder).value_or("local-" + platform::new_uuid_v4());
   const auto pending = state.data_folder / (platform::new_uuid_v4() + std::string(kPending[0].ending));
   std::string line = id + "\n";
   std::span<const char> bytes(line.data(), line.size());
