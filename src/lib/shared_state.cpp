@@ -60,7 +60,10 @@ std::optional<std::string> existing_profile_folder(const std::filesystem::path& 
 
 Outcome<void> secure_data_folder(const std::filesystem::path& data_folder) {
   const auto profiles = data_folder / kProfilesFolder;
-  for (const auto& folder : {data_folder, profiles}) {
+  // The folder the program makes above the data folder too: whoever may rename entries there may
+  // move the data folder away and put an empty one in its place. The folders above it are the
+  // user's own to keep.
+  for (const auto& folder : {data_folder.parent_path(), data_folder, profiles}) {
     if (auto kept = platform::keep_folder_private(folder); !kept) return kept;
   }
   std::error_code error;
