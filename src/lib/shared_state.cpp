@@ -2,6 +2,7 @@
 
 #include "backups/backup_archive.h"
 #include "backups/restore.h"
+#include "backups/working_files.h"
 #include "db/data_tree.h"
 #include "platform/data_folder.h"
 #include "platform/files.h"
@@ -109,6 +110,10 @@ void SharedState::close() {
   closed_ = true;
   guard_ = nullptr;
   state_.open_workspace.reset();
+  // A preview never followed by its restore: the staged copy (as large as the workspace) would
+  // wait in the staging folder until the next preview.
+  if (state_.pending_restore) remove_database_file(state_.pending_restore->staged_path);
+  state_.pending_restore.reset();
 }
 
 Result SharedState::run_locked(const std::function<Result(AppState&, FileDialogs&)>& operation) {

@@ -55,8 +55,9 @@ class SharedState {
   void guard_with(const platform::InstanceLock& lock);
 
   // The program's end, once the last operation has finished: closes the workspace, so that SQLite
-  // writes its log into the file and removes it (the file alone then holds every change), and
-  // answers every later operation kStateUnavailable.
+  // writes its log into the file and removes it (the file alone then holds every change), removes
+  // the staged file of a preview not followed by its restore, and answers every later operation
+  // kStateUnavailable.
   void close();
 
  private:
