@@ -72,7 +72,8 @@ void install_crash_hook() {
 // The input's lines, one at a time, until the input ends or the driver is asked to end (SIGTERM,
 // SIGINT, SIGHUP). Those signals are taken as input rather than left to end the process where it
 // stands: the request under way finishes, and the end is the same orderly one as at the end of the
-// input, which closes the workspace (no log left beside it) and then gives up the data folder.
+// input, which closes the workspace (no log left beside it), removes a staged restore copy, and
+// then gives up the data folder.
 class InputLines {
  public:
   InputLines() {
@@ -146,6 +147,11 @@ class InputLines {
 }  // namespace
 
 int main() {
+  // First of all, so that a signal that comes at once ends the driver in order too.
+  InputLines input_lines;
+  // A reader that closed the output makes the next answer's write fail, which ends the driver in
+  // order, instead of the signal ending it where it stands.
+  ::signal(SIGPIPE, SIG_IGN);
   qv::platform::keep_freed_heap();
   qv::sqlite::count_no_allocations();
   auto data_folder = qv::platform::app_data_folder();
@@ -158,7 +164,6 @@ int main() {
     return 101;
   }
   std::ios::sync_with_stdio(false);
-  InputLines input_lines;
   auto lock = qv::platform::InstanceLock::take(*data_folder, qv::platform::kDispatchProgram);
   install_crash_hook();
   qv::ScriptedFileDialogs dialogs;
@@ -190,6 +195,8 @@ int main() {
       }
     }
     std::cout << answer << '\n' << std::flush;
+    if (!std::cout) break;  // nobody reads the answers any more
   }
+  shared.close();
   return 0;
 }

@@ -15,7 +15,8 @@
 namespace qv {
 
 // Writes a new archive of the open workspace into `folder` (created when missing), named
-// "<UTC %Y%m%dT%H%M%S>-<label>-<uuid>.qvbk", then keeps the 20 newest. Answers the archive's path.
+// "<UTC %Y%m%dT%H%M%S>-<label>-<uuid>.qvbk", then keeps it and the 19 others whose names sort last.
+// Answers the archive's path.
 // Working files that an earlier, interrupted backup left in the folder are removed first.
 // Fails with "Cannot access local backup" (folder, copy, file writes, pruning), "Backup exceeds
 // size limit", or "Local database operation failed"; the working files are removed either way. The
@@ -28,9 +29,10 @@ Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::
                                                     const std::string& owner, std::string_view label,
                                                     uint64_t max_image_bytes);
 
-// Removes the archives whose names sort first until `keep` remain. Fails with "Cannot access local
-// backup" when the folder cannot be listed or at the first entry that cannot be removed.
-Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep);
+// Removes the archives whose names sort first until `keep` remain, never the one named `written`
+// (the archive just written). Fails with "Cannot access local backup" when the folder cannot be
+// listed or at the first entry that cannot be removed.
+Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep, const std::filesystem::path& written);
 
 // The entries of `folder` with the archive extension, files and folders alike, in the order the
 // listing gives them; nullopt when the folder cannot be listed.

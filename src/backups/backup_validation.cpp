@@ -92,17 +92,18 @@ class GuardedSchemaLoad {
   std::chrono::steady_clock::time_point deadline_;
 };
 
+constexpr const char* kUnsupportedStructure = "Backup database structure is unsupported or unsafe";
+
 Outcome<void> check_structure(sqlite::Connection& db, int64_t schema_version) {
   if (schema_version < 0) return fail("Unsupported schema version");
   auto expected = reference_structure(static_cast<uint32_t>(std::min<int64_t>(schema_version, 4)));
   if (!expected) return std::unexpected(expected.error());
-  constexpr const char* kUnsupported = "Backup database structure is unsupported or unsafe";
   auto found = [&] {
     GuardedSchemaLoad guard(db);
     return dump_schema_structure(db);
   }();
   if (!found) return std::unexpected(found.error());
-  if (!same_schema_structure(*found, *expected)) return fail(kUnsupported);
+  if (!same_schema_structure(*found, *expected)) return fail(kUnsupportedStructure);
   // Statistics are read at every start of the restored workspace: only what ANALYZE writes passes.
   // Under the same guard, a value too long for it, or rows too many to read in time, stop the read.
   auto foreign = [&] {
@@ -111,9 +112,9 @@ Outcome<void> check_structure(sqlite::Connection& db, int64_t schema_version) {
   }();
   if (!foreign) {
     const int code = foreign.error().code & 0xFF;
-    return fail(code == SQLITE_TOOBIG || code == SQLITE_INTERRUPT ? kUnsupported : kLocalDbError);
+    return fail(code == SQLITE_TOOBIG || code == SQLITE_INTERRUPT ? kUnsupportedStructure : kLocalDbError);
   }
-  if (*foreign) return fail(kUnsupported);
+  if (*foreign) return fail(kUnsupportedStructure);
   return {};
 }
 
@@ -160,6 +161,20 @@ Outcome<void> check_owner_and_version(sqlite::Connection& db, const std::string&
   auto stored = read_profile_owner(db);
   if (!stored) return fail(kLocalDbError);
   if (*stored != owner || *version != schema_version) return fail("Backup owner or schema mismatch");
+  return {};
+}
+
+// The versions recorded in schema_migrations are those a workspace of this version holds: each
+// script records its own, so version n holds 1 to n (a version-0 file may hold that of version 1,
+// which its migration keeps). A row of a later version made that version's migration fail once
+// restored, after the preview had passed.
+Outcome<void> check_recorded_migrations(sqlite::Connection& db, int64_t schema_version) {
+  constexpr std::string_view kAsRecorded =
+      "SELECT (SELECT count(*) FROM schema_migrations WHERE version BETWEEN 1 AND ?1)=?1 "
+      "AND NOT EXISTS(SELECT 1 FROM schema_migrations WHERE version NOT BETWEEN 1 AND max(?1,1))";
+  auto as_recorded = sqlite::query_row<int64_t>(db, kAsRecorded, schema_version);
+  if (!as_recorded || !*as_recorded) return fail(kLocalDbError);
+  if (std::get<0>(**as_recorded) != 1) return fail(kUnsupportedStructure);
   return {};
 }
 
@@ -408,6 +423,9 @@ Outcome<BackupCounts> validate_backup_database(const std::filesystem::path& stag
   if (auto structure = check_structure(db, schema_version); !structure) return std::unexpected(structure.error());
   if (auto sound = check_integrity(db); !sound) return std::unexpected(sound.error());
   if (auto owned = check_owner_and_version(db, owner, schema_version); !owned) return std::unexpected(owned.error());
+  if (auto recorded = check_recorded_migrations(db, schema_version); !recorded) {
+    return std::unexpected(recorded.error());
+  }
   auto references = yields_row(db, "PRAGMA foreign_key_check");
   if (!references) return std::unexpected(references.error());
   if (*references) return fail("Backup has invalid record references");

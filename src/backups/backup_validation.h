@@ -17,12 +17,13 @@ struct BackupCounts {
 
 // Opens the staged file read-only (defensive mode, trusted_schema off), compares its structure
 // with the reference schema of `schema_version` before anything else reads it, then runs SQLite's
-// integrity and foreign-key checks, the owner and version check, and the checks of the stored rows
-// (field limits, shift instants against their local times, availability periods, overlapping
-// shifts, and from version 2 the catalogues and staffing requirements); last, that every column
-// holds a storage class the program writes there, that every published snapshot reads as a load
-// reads it, and that no row breaks a CHECK constraint. Answers the numbers of
-// employees and shifts, or the message of the first check that fails. Database failures answer
+// integrity check, the owner and version check, that the recorded migrations are exactly those of
+// that version (the structure's message otherwise), the foreign-key check, and the checks of the
+// stored rows (field limits, shift instants against their local times, availability periods,
+// overlapping shifts, and from version 2 the catalogues and staffing requirements); last, that
+// every column holds a storage class the program writes there, that every published snapshot reads
+// as a load reads it, and that no row breaks a CHECK constraint. Answers the numbers of employees
+// and shifts, or the message of the first check that fails. Database failures answer
 // "Local database operation failed", except while running the foreign-key check or the overlap
 // search ("Cannot access local backup"). Nothing is written to the staged file.
 Outcome<BackupCounts> validate_backup_database(const std::filesystem::path& staged, const std::string& owner,

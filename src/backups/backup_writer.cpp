@@ -183,18 +183,22 @@ Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::
   if (!written) return std::unexpected(written.error());
   platform::crash_point("backup:archive-in-place");
 
-  if (auto pruned = prune_backups(folder, kKeptBackups); !pruned) return std::unexpected(pruned.error());
+  if (auto pruned = prune_backups(folder, kKeptBackups, archive); !pruned) return std::unexpected(pruned.error());
   return archive;
 }
 
-Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep) {
+Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep, const std::filesystem::path& written) {
   auto entries = archive_entries(folder);
   if (!entries) return fail(kBackupAccessError);
   if (entries->size() <= keep) return {};
+  const size_t surplus = entries->size() - keep;
+  // The archive just written is what its caller answers with or relies on (a restore's way back):
+  // it stays even when older names sort after it, as they do once the clock was set back.
+  std::erase_if(*entries,
+                [&](const std::filesystem::path& entry) { return entry.filename() == written.filename(); });
   // Names begin with the UTC second the backup started, so byte order is age order.
   std::ranges::sort(*entries, {}, [](const std::filesystem::path& entry) { return entry.filename().native(); });
-  const size_t surplus = entries->size() - keep;
-  for (size_t i = 0; i < surplus; ++i) {
+  for (size_t i = 0; i < surplus && i < entries->size(); ++i) {
     if (!platform::remove_file((*entries)[i])) return fail(kBackupAccessError);
   }
   return {};

@@ -5,6 +5,7 @@
 #include "backups/backup_archive.h"
 #include "backups/backup_validation.h"
 #include "backups/working_files.h"
+#include "db/data_tree.h"
 #include "db/errors.h"
 #include "platform/crash_points.h"
 #include "platform/file_moves.h"
@@ -154,7 +155,7 @@ Outcome<void> restore_backup(WorkspaceSlot workspace, const std::filesystem::pat
   if (!database_path.has_parent_path()) return fail("Invalid workspace location");
   const std::filesystem::path folder = database_path.parent_path();
 
-  auto archive = write_backup(*workspace.connection, folder / "backups", owner, "pre-restore");
+  auto archive = write_backup(*workspace.connection, folder / kBackupsFolder, owner, "pre-restore");
   if (!archive) return std::unexpected(archive.error());
   platform::crash_point("restore:pre-restore-written");
   if (auto checkpointed = checkpoint(*workspace.connection); !checkpointed) return checkpointed;
@@ -206,7 +207,7 @@ Result restore_preview(OperationContext& context) {
     remove_database_file(pending->staged_path);
     pending.reset();
   }
-  const std::filesystem::path staging = context.database_path.parent_path() / "staging";
+  const std::filesystem::path staging = context.database_path.parent_path() / kStagingFolder;
   if (auto made = make_working_folder(staging); !made) return std::unexpected(made.error());
   // No restore is pending now, so every staged file in the folder is left over from an earlier
   // run that ended before its restore.

@@ -1,5 +1,6 @@
 #include "db/workspace.h"
 
+#include "db/data_tree.h"
 #include "db/errors.h"
 #include "db/schema.h"
 #include "platform/data_folder.h"
@@ -113,7 +114,7 @@ Outcome<void> backup_before_migration(const std::filesystem::path& path, const s
 // the file as it left it, instead of running a script over it a second time.
 Outcome<void> bring_up_to_date(WorkspaceDb& db, const std::filesystem::path& path, const std::string& owner,
                                const BackupWriter& write_backup) {
-  const std::filesystem::path backups = path.parent_path() / "backups";
+  const std::filesystem::path backups = path.parent_path() / kBackupsFolder;
   auto backup = [&](std::string_view label) { return backup_before_migration(path, backups, owner, label, write_backup); };
   // Every early return drops the connection, which rolls the transaction back.
   if (!db.exec("BEGIN IMMEDIATE")) return fail(kLocalDbError);

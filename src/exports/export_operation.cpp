@@ -1,5 +1,6 @@
 #include "exports/export_operation.h"
 
+#include "db/data_tree.h"
 #include "exports/export_data.h"
 #include "exports/schedule_workbook.h"
 #include "platform/crash_points.h"
@@ -95,8 +96,10 @@ Result export_(OperationContext& context) {
   const bool pdf = *format == exports::ExportFormat::pdf;
   const char* save_error = pdf ? exports::kPdfSaveError : exports::kWorkbookSaveError;
   // The program's own files are never a destination: written over, the workspace, a backup or the
-  // lock would be lost, whatever the path that named them.
-  if (platform::folder_lies_within(destination->parent_path(), context.state.data_folder)) return fail(save_error);
+  // lock would be lost, whatever the path or mount that named them.
+  if (lies_in_data_tree(*destination, context.state.data_folder)) {
+    return fail(pdf ? exports::kPdfInDataFolder : exports::kWorkbookInDataFolder);
+  }
   // Written without a name: an export that is ended halfway leaves nothing in the user's folder.
   auto file = platform::UnnamedFile::create(destination->parent_path());
   if (!file) return fail(save_error);

@@ -2,6 +2,7 @@
 
 #include "backups/backup_archive.h"
 #include "base/version.h"
+#include "db/data_tree.h"
 #include "location_schedule/week_document.h"
 #include "location_schedule/week_status.h"
 #include "platform/files.h"
@@ -131,7 +132,7 @@ Result load(OperationContext& context) {
     answer["requirements"] = std::move(data->requirements);
   }
   answer["dataLocation"] = platform::path_text(database_path);
-  answer["backups"] = list_backups(database_path.parent_path() / "backups");
+  answer["backups"] = list_backups(database_path.parent_path() / kBackupsFolder);
   answer["version"] = kProgramVersion;
   const std::vector<Shift> no_shifts;
   const std::vector<Shift>& shifts = data ? data->shifts : no_shifts;

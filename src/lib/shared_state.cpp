@@ -2,6 +2,8 @@
 
 #include "backups/backup_archive.h"
 #include "backups/restore.h"
+#include "backups/working_files.h"
+#include "db/data_tree.h"
 #include "platform/data_folder.h"
 #include "platform/files.h"
 #include "platform/uuid.h"
@@ -11,11 +13,11 @@
 namespace qv {
 
 std::filesystem::path profile_folder(const AppState& state, const std::string& profile_id) {
-  return state.data_folder / "profiles" / profile_id;
+  return state.data_folder / kProfilesFolder / profile_id;
 }
 
 std::filesystem::path workspace_database_path(const AppState& state, const std::string& profile_id) {
-  return profile_folder(state, profile_id) / "workspace.sqlite";
+  return profile_folder(state, profile_id) / kWorkspaceFile;
 }
 
 Outcome<void> open_profile_workspace(AppState& state, const std::string& profile_id) {
@@ -30,8 +32,6 @@ Outcome<void> open_profile_workspace(AppState& state, const std::string& profile
 }
 
 namespace {
-constexpr const char* kProfileIdFile = "profile-id";
-
 bool is_profile_id(const std::string& text) {
   if (text.empty() || text.size() > 64) return false;
   for (char c : text) {
@@ -60,8 +60,11 @@ std::optional<std::string> existing_profile_folder(const std::filesystem::path& 
 }  // namespace
 
 Outcome<void> secure_data_folder(const std::filesystem::path& data_folder) {
-  const auto profiles = data_folder / "profiles";
-  for (const auto& folder : {data_folder, profiles}) {
+  const auto profiles = data_folder / kProfilesFolder;
+  // The folder the program makes above the data folder too: whoever may rename entries there may
+  // move the data folder away and put an empty one in its place. The folders above it are the
+  // user's own to keep.
+  for (const auto& folder : {data_folder.parent_path(), data_folder, profiles}) {
     if (auto kept = platform::keep_folder_private(folder); !kept) return kept;
   }
   std::error_code error;
@@ -81,7 +84,8 @@ Outcome<std::string> local_profile_id(const AppState& state) {
   // A choice that was ended before it took its name left its pending file; no other is under way.
   constexpr platform::WorkingFilePattern kPending[] = {{"", ".pending", {}}};
   platform::remove_working_files(state.data_folder, kPending);
-  std::string id = existing_profile_folder(state.data_folder / "profiles").value_or("local-" + platform::new_uuid_v4());
+  std::string id =
+      existing_profile_folder(state.data_folder / kProfilesFolder).value_or("local-" + platform::new_uuid_v4());
   const auto pending = state.data_folder / (platform::new_uuid_v4() + std::string(kPending[0].ending));
   std::string line = id + "\n";
   std::span<const char> bytes(line.data(), line.size());
@@ -106,6 +110,10 @@ void SharedState::close() {
   closed_ = true;
   guard_ = nullptr;
   state_.open_workspace.reset();
+  // A preview never followed by its restore: the staged copy (as large as the workspace) would
+  // wait in the staging folder until the next preview.
+  if (state_.pending_restore) remove_database_file(state_.pending_restore->staged_path);
+  state_.pending_restore.reset();
 }
 
 Result SharedState::run_locked(const std::function<Result(AppState&, FileDialogs&)>& operation) {

@@ -31,11 +31,11 @@ Outcome<void> open_profile_workspace(AppState& state, const std::string& profile
 // their own. Fails with "Cannot create local data directory" when a new id cannot be kept.
 Outcome<std::string> local_profile_id(const AppState& state);
 
-// Checks, before anything in it is read, that the data folder, its `profiles` folder and each
-// profile folder belong to the user, and makes any of them that the group or others may open
-// private; and that the kept profile id is the user's and writable by no one else. A folder or an
-// id that another account made or may change would let that account choose the workspace the
-// program opens. Fails with a message for a refused start.
+// Checks, before anything in it is read, that the folder above the data folder (`Quorvale`), the
+// data folder, its `profiles` folder and each profile folder belong to the user, and makes any of
+// them that the group or others may open private; and that the kept profile id is the user's and
+// writable by no one else. A folder or an id that another account made or may change would let
+// that account choose the workspace the program opens. Fails with a message for a refused start.
 Outcome<void> secure_data_folder(const std::filesystem::path& data_folder);
 
 // The mutex around the one AppState, with the poison flag an abnormal end sets.
@@ -55,8 +55,9 @@ class SharedState {
   void guard_with(const platform::InstanceLock& lock);
 
   // The program's end, once the last operation has finished: closes the workspace, so that SQLite
-  // writes its log into the file and removes it (the file alone then holds every change), and
-  // answers every later operation kStateUnavailable.
+  // writes its log into the file and removes it (the file alone then holds every change), removes
+  // the staged file of a preview not followed by its restore, and answers every later operation
+  // kStateUnavailable.
   void close();
 
  private:

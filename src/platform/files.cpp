@@ -8,6 +8,7 @@
 
 #include "platform/uuid.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -63,24 +64,32 @@ bool is_own(const std::filesystem::path& path, mode_t type) {
 bool is_own_regular_file(const std::filesystem::path& path) { return is_own(path, S_IFREG); }
 bool is_own_folder(const std::filesystem::path& path) { return is_own(path, S_IFDIR); }
 
-bool folder_lies_within(const std::filesystem::path& folder, const std::filesystem::path& ancestor) {
-  struct stat wanted {};
-  if (ancestor.empty() || ::stat(ancestor.c_str(), &wanted) != 0) return false;
-  auto is_same = [](const struct stat& left, const struct stat& right) {
-    return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
-  };
+namespace {
+FileIdentity identity(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+}  // namespace
+
+std::optional<FileIdentity> identity_of(const std::filesystem::path& path, bool follow_link) {
+  struct stat info {};
+  const int read = follow_link ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  if (read != 0) return std::nullopt;
+  return identity(info);
+}
+
+bool folder_lies_within(const std::filesystem::path& folder, std::span<const FileIdentity> ancestors) {
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   // Deeper than any path the system takes: the walk ends even where ".." never reaches a top.
   for (int depth = 0; fd >= 0 && depth < 4096; ++depth) {
     struct stat here {};
     if (::fstat(fd, &here) != 0) break;
-    if (is_same(here, wanted)) {
+    if (std::ranges::find(ancestors, identity(here)) != ancestors.end()) {
       ::close(fd);
       return true;
     }
     const int up = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat parent {};
-    const bool at_top = up < 0 || ::fstat(up, &parent) != 0 || is_same(parent, here);
+    const bool at_top = up < 0 || ::fstat(up, &parent) != 0 || identity(parent) == identity(here);
     ::close(fd);
     fd = up;
     if (at_top) break;

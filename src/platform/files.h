@@ -34,11 +34,22 @@ bool write_file_synced(const std::filesystem::path& path, std::span<const std::s
 bool is_own_regular_file(const std::filesystem::path& path);
 bool is_own_folder(const std::filesystem::path& path);
 
-// Whether `folder` (the current folder when empty) is `ancestor` or lies anywhere below it, decided
-// on the folders themselves (device and inode) by walking up from `folder` through its real
-// parents: no spelling of either path ("..", links, a second mount of the same folder) hides one in
-// the other. False when either cannot be opened.
-bool folder_lies_within(const std::filesystem::path& folder, const std::filesystem::path& ancestor);
+// A file or folder itself (device and inode), whatever path names it: a second mount of a folder,
+// a link or a second hard link shows the same one.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// What `path` names; the link itself when `follow_link` is false. nullopt when it cannot be read.
+std::optional<FileIdentity> identity_of(const std::filesystem::path& path, bool follow_link = true);
+
+// Whether `folder` (the current folder when empty) is one of `ancestors` or lies anywhere below
+// one, decided on the folders themselves by walking up from `folder` through its real parents: no
+// spelling of a path ("..", links, a second mount of a folder) hides one in another. False when
+// `folder` cannot be opened.
+bool folder_lies_within(const std::filesystem::path& folder, std::span<const FileIdentity> ancestors);
 
 // Removes a file, ignoring every failure.
 void remove_quietly(const std::filesystem::path& path);

@@ -101,6 +101,7 @@ TEST_F(BackupValidationTest, EachCheckAnswersItsMessage) {
        "SQLite integrity check failed"},
       {"other owner", "UPDATE profile SET owner='Owner'", kMismatch},
       {"other version", "PRAGMA user_version=2", kMismatch},
+      {"a migration of its version not recorded", "DELETE FROM schema_migrations WHERE version=2", kStructure},
       {"dangling reference", "INSERT INTO employee_roles VALUES('ghost','Cook')", "Backup has invalid record references"},
       {"phone of 81 characters", "UPDATE employees SET phone=substr(hex(zeroblob(41)),1,81) WHERE name='Cid'",
        "Backup contains unsupported employee or shift fields"},
@@ -174,6 +175,24 @@ TEST_F(BackupValidationTest, VersionOfTheArchiveDecidesTheReferenceAndTheStaffin
   EXPECT_EQ(counts->shifts, 0);
   EXPECT_EQ(validate_backup_database(path, "owner", 1).error(), "Backup owner or schema mismatch");
   EXPECT_EQ(validate_backup_database(path, "other", 0).error(), "Backup owner or schema mismatch");
+
+  // The migrations recorded are exactly those of the version: restored, a version-2 file that
+  // already records version 3 fails its migration to version 3.
+  const fs::path v2 = folder.path() / "v2.sqlite";
+  {
+    auto db = sqlite::Connection::open(v2.string(), kWorkspaceOpenFlags);
+    ASSERT_TRUE(db && test::apply_schema_v1_with_owner(*db, "owner") && migrate_to_v2(*db));
+  }
+  EXPECT_TRUE(validate_backup_database(v2, "owner", 2).has_value());
+  for (const auto& [file, version] : {std::pair{v2, 2}, std::pair{path, 0}}) {
+    {
+      auto db = sqlite::Connection::open(file.string(), SQLITE_OPEN_READWRITE);
+      ASSERT_TRUE(db && db->exec("INSERT INTO schema_migrations VALUES(3,'2025-03-01 09:30:12')"));
+    }
+    EXPECT_EQ(validate_backup_database(file, "owner", version).error(),
+              "Backup database structure is unsupported or unsafe")
+        << file;
+  }
 
   // Not a database at all.
   std::ofstream(folder.path() / "noise.sqlite") << std::string(4096, 'x');

@@ -230,7 +230,8 @@ TEST_F(BackupCreateTest, PruningKeepsTheTwentyLastNamesOfArchivesOnly) {
       {"a name without timestamp is newest", stamped_range(past, 0, 18) + std::vector<std::string>{"backup.qvbk"}, {},
        {stamped(past, 0)}, true, false},
       {"folders count", stamped_range(past, 0, 18), {stamped(future, 0)}, {stamped(past, 0)}, true, false},
-      {"twenty newer names remove the new archive", stamped_range(future, 0, 19), {}, {}, false, false},
+      {"twenty newer names keep the new archive", stamped_range(future, 0, 19), {}, {stamped(future, 0)}, true,
+       false},
       {"a folder to remove stops the pruning", stamped_range(past, 0, 0) + stamped_range(past, 2, 20),
        {stamped(past, 1)}, {stamped(past, 0)}, true, true},
   };
@@ -308,29 +309,37 @@ TEST_F(BackupCreateTest, ArchivesArePrivate) {
 
 // The archive taken before a migration holds the file as it was before it, and the opening that
 // took it goes on to migrate: the copy is read through a connection of its own while the opening
-// holds the write lock.
+// holds the write lock. Archives named after the clock never take its place.
 TEST(MigrationBackup, HoldsTheFileAsItWasBeforeTheMigration) {
-  test::TempFolder folder;
-  const fs::path path = folder.path() / "workspace.sqlite";
-  {
-    auto db = sqlite::Connection::open(path.string(), kWorkspaceOpenFlags);
-    ASSERT_TRUE(db->exec(kSchemaV1Script));
-    ASSERT_TRUE(db->exec("INSERT INTO profile VALUES(1,'me');"
-                         "INSERT INTO employees VALUES('e1','Ann','Cook','','',NULL,NULL,1)"));
+  for (const int future_archives : {0, 20}) {
+    SCOPED_TRACE(future_archives);
+    test::TempFolder folder;
+    const fs::path path = folder.path() / "workspace.sqlite";
+    {
+      auto db = sqlite::Connection::open(path.string(), kWorkspaceOpenFlags);
+      ASSERT_TRUE(db->exec(kSchemaV1Script));
+      ASSERT_TRUE(db->exec("INSERT INTO profile VALUES(1,'me');"
+                           "INSERT INTO employees VALUES('e1','Ann','Cook','','',NULL,NULL,1)"));
+    }
+    fs::create_directory(folder.path() / "backups");
+    for (int i = 0; i < future_archives; ++i) {
+      write_bytes(folder.path() / "backups" / stamped("99991231T235959", i), "");
+    }
+    auto db = open_workspace_database(path, "me", create_backup);
+    ASSERT_TRUE(db.has_value()) << db.error();
+    EXPECT_EQ(integer(*db, "PRAGMA user_version"), 3);
+    auto names = names_in(folder.path() / "backups");
+    EXPECT_EQ(names.size(), future_archives == 0 ? 1u : 20u);
+    std::erase_if(names, [](const std::string& name) { return !name.contains("-pre-migration-v2-"); });
+    ASSERT_EQ(names.size(), 1u);
+    ArchiveParts split = split_archive(read_bytes(folder.path() / "backups" / *names.begin()));
+    write_bytes(folder.path() / "image.sqlite", split.image);
+    auto image = sqlite::Connection::open((folder.path() / "image.sqlite").string(), SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(integer(*image, "PRAGMA user_version"), 1);
+    EXPECT_EQ(integer(*image, "SELECT count(*) FROM employees"), 1);
+    EXPECT_EQ(dump_json(parse_json(split.metadata).value().at("schemaVersion")), "1");
   }
-  auto db = open_workspace_database(path, "me", create_backup);
-  ASSERT_TRUE(db.has_value()) << db.error();
-  EXPECT_EQ(integer(*db, "PRAGMA user_version"), 3);
-  const auto names = names_in(folder.path() / "backups");
-  ASSERT_EQ(names.size(), 1u);
-  EXPECT_NE(names.begin()->find("-pre-migration-v2-"), std::string::npos);
-  ArchiveParts split = split_archive(read_bytes(folder.path() / "backups" / *names.begin()));
-  write_bytes(folder.path() / "image.sqlite", split.image);
-  auto image = sqlite::Connection::open((folder.path() / "image.sqlite").string(), SQLITE_OPEN_READONLY);
-  ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(integer(*image, "PRAGMA user_version"), 1);
-  EXPECT_EQ(integer(*image, "SELECT count(*) FROM employees"), 1);
-  EXPECT_EQ(dump_json(parse_json(split.metadata).value().at("schemaVersion")), "1");
 }
 
 TEST(BackupOperation, AnswersThePathAndIgnoresThePayload) {

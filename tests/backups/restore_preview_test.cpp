@@ -268,6 +268,8 @@ TEST_F(RestorePreviewTest, RefusesBackupsHoldingWhatTheProgramNeverWrites) {
        "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES('table','sqlite_stat4','sqlite_stat4',0,"
        "'CREATE TABLE sqlite_stat4(tbl,idx,neq,nlt,ndlt,sample)'); PRAGMA writable_schema=RESET",
        kStructure},
+      {"migrations recorded beyond the archive's version",
+       "INSERT INTO schema_migrations VALUES(4,'2026-01-01 00:00:00'),(99,'2026-01-01 00:00:00')", kStructure},
       {"shift name longer than a save takes", "UPDATE shifts SET shift_name=printf('%.*c',101,'x')", kFields},
       {"requirement's shift name longer than a save takes",
        "INSERT INTO staffing_requirements VALUES('0b4e28ba-2fa1-41d2-883f-0016d3cca427','2025-03-04','09:00',"

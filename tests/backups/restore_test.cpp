@@ -54,6 +54,22 @@ class RestoreTest : public test::RestoreFixture {
     std::set<std::string> names = names_in("backups");
     return std::ranges::count_if(names, [&](const std::string& name) { return name.find("-" + label + "-") == 15; });
   }
+
+  // An archive of a version-1 workspace that holds the employee Vera.
+  fs::path version_one_archive() {
+    const fs::path scratch = folder_.path() / "v1.sqlite";
+    fs::remove(scratch);
+    {
+      auto db = sqlite::Connection::open(scratch.string(), kWorkspaceOpenFlags);
+      EXPECT_TRUE(db && test::apply_schema_v1_with_owner(*db, owner_));
+      EXPECT_TRUE(db->exec("INSERT INTO company_settings VALUES(1,'Old Acme','Europe/Berlin',0,'24h');"
+                           "INSERT INTO employees VALUES('e-1','Vera','Cook','','',NULL,NULL,1)"));
+    }
+    test::Archive v1{
+        {{"createdAt", "2024-01-01T00:00:00+00:00"}, {"format", 1}, {"owner", owner_}, {"schemaVersion", 1}},
+        test::read_bytes(scratch)};
+    return variant("v1", v1.with_image(v1.image).bytes());
+  }
 };
 
 TEST_F(RestoreTest, ReplacesTheWorkspaceAndKeepsWhatItReplaced) {
@@ -223,16 +239,7 @@ TEST_F(RestoreTest, LinksAmongTheWorkingFilesAreRefused) {
 }
 
 TEST_F(RestoreTest, AVersionOneArchiveIsMigratedWithItsOwnArchive) {
-  const fs::path scratch = folder_.path() / "v1.sqlite";
-  {
-    auto db = sqlite::Connection::open(scratch.string(), kWorkspaceOpenFlags);
-    ASSERT_TRUE(db && test::apply_schema_v1_with_owner(*db, owner_));
-    ASSERT_TRUE(db->exec("INSERT INTO company_settings VALUES(1,'Old Acme','Europe/Berlin',0,'24h');"
-                         "INSERT INTO employees VALUES('e-1','Vera','Cook','','',NULL,NULL,1)"));
-  }
-  test::Archive v1{{{"createdAt", "2024-01-01T00:00:00+00:00"}, {"format", 1}, {"owner", owner_}, {"schemaVersion", 1}},
-                   test::read_bytes(scratch)};
-  auto answer = preview(variant("v1", v1.with_image(v1.image).bytes()));
+  auto answer = preview(version_one_archive());
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_EQ(dump_json((*answer)["employeeCount"]), "1");
   EXPECT_TRUE(restore((*answer)["token"]).has_value());
@@ -242,6 +249,27 @@ TEST_F(RestoreTest, AVersionOneArchiveIsMigratedWithItsOwnArchive) {
   auto restored = sqlite::Connection::open(workspace_path().string(), SQLITE_OPEN_READONLY);
   EXPECT_EQ(sqlite::query_integer(*restored, "PRAGMA user_version").value_or(0), 3);
   EXPECT_EQ(sqlite::query_text(*restored, "SELECT group_concat(name) FROM roles").value_or(""), "Cook");
+}
+
+// Archives named after the clock (it was set back, or ran ahead when they were written) sort after
+// every new one: the pre-restore archive stays all the same, and the way back it promises works.
+TEST_F(RestoreTest, ArchivesNamedAfterTheClockLeaveThePreRestoreArchive) {
+  for (int i = 10; i < 30; ++i) {
+    const std::string name = "99991231T2359" + std::to_string(i) + "-manual-" + owner_ + ".qvbk";
+    fs::copy_file(archive_, profile_ / "backups" / name);
+  }
+  EXPECT_TRUE(restore(token_of(archive_)).has_value());
+  EXPECT_EQ(employees(), (std::set<std::string>{"Ada"}));
+  EXPECT_EQ(names_in("backups").size(), 20u);
+  const std::set<std::string> backups = names_in("backups");
+  const auto pre_restore = std::ranges::find_if(backups, [](const std::string& name) {
+    return name.find("-pre-restore-") != std::string::npos;
+  });
+  ASSERT_NE(pre_restore, backups.end());
+  EXPECT_EQ(restore(token_of(profile_ / "backups" / *pre_restore)), Result(Json{{"ok", true}}));
+  EXPECT_EQ(employees(), (std::set<std::string>{"Ada", "Bob"}));
+  EXPECT_EQ(archives_labelled("pre-restore"), 1u);
+  EXPECT_EQ(names_in("backups").size(), 20u);
 }
 
 TEST_F(RestoreTest, ARestoredFileThatCannotBeOpenedGivesTheOriginalBack) {

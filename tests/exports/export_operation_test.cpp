@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <iostream>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -146,6 +150,34 @@ TEST_F(ExportTest, ADestinationThatCannotBeWrittenAnswersTheFormatsMessage) {
   EXPECT_TRUE(fs::exists(out("taken") / "inside"));
 }
 
+// Folders mounted a second time elsewhere, in a mount namespace of this process's own (so no other
+// process sees them), and unmounted again. Mounting needs root and a system that lets it make one.
+class SecondMounts {
+ public:
+  SecondMounts() {
+    static const bool own_namespace =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    possible_ = own_namespace;
+  }
+  ~SecondMounts() {
+    for (const auto& at : mounted_) ::umount2(at.c_str(), MNT_DETACH);
+  }
+  SecondMounts(const SecondMounts&) = delete;
+  SecondMounts& operator=(const SecondMounts&) = delete;
+
+  // `folder` mounted again at `at` (made here); false when it cannot be.
+  bool add(const std::filesystem::path& folder, const std::filesystem::path& at) {
+    std::filesystem::create_directories(at);
+    if (!possible_ || ::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    mounted_.push_back(at);
+    return true;
+  }
+
+ private:
+  bool possible_ = false;
+  std::vector<std::filesystem::path> mounted_;
+};
+
 // The program's own files are no destination, however the path names them: written over, the
 // workspace became the document and every later start failed, and a save after it went into the
 // replaced file and was lost.
@@ -166,24 +198,42 @@ TEST_F(ExportIntoDataFolderTest, ExportsOntoTheProgramsOwnFilesAreRefused) {
   const std::filesystem::path archive = ok("backup", Json::object()).at("path").get<std::string>();
   const std::string profile = *test::names_in(data() / "profiles").begin();
   const std::filesystem::path workspace = data() / "profiles" / profile / "workspace.sqlite";
-  const std::filesystem::path destinations[] = {
+  // A second name of the workspace file outside the data folder is the workspace all the same.
+  const std::filesystem::path second_name = folder_.path() / "second-name.pdf";
+  std::filesystem::create_hard_link(workspace, second_name);
+  std::vector<std::filesystem::path> destinations = {
       workspace,
       data() / "profiles" / profile / ".." / profile / "workspace.sqlite",
       archive,
       data() / "instance.lock",
       data() / "profiles" / profile / "new.pdf",
+      second_name,
   };
+  // Through a second mount, ".." leads out of the data folder, never into it.
+  SecondMounts mounts;
+  if (mounts.add(workspace.parent_path(), folder_.path() / "profile-mount") &&
+      mounts.add(archive.parent_path(), folder_.path() / "backups-mount")) {
+    destinations.push_back(folder_.path() / "profile-mount" / "workspace.sqlite");
+    destinations.push_back(folder_.path() / "profile-mount" / "new.pdf");
+    destinations.push_back(folder_.path() / "backups-mount" / archive.filename());
+  } else {
+    std::cout << "skipped (mounting a folder twice needs root and a mount namespace): exports through a mount\n";
+  }
   const std::string workspace_before = bytes_of(workspace);
   const std::string archive_before = bytes_of(archive);
   const std::set<std::string> profile_before = test::names_in(workspace.parent_path());
+  constexpr const char* kPdfInside = "Could not save PDF; the destination is inside the program's data folder.";
+  constexpr const char* kWorkbookInside =
+      "Could not save workbook. The destination is inside the program's data folder.";
   for (const auto& destination : destinations) {
     for (const char* format : {"pdf", "xlsx"}) {
       SCOPED_TRACE(destination.string() + " " + format);
       dialogs_.set_answer(destination);
       EXPECT_EQ(error("export", Json{{"week", kWeek}, {"format", format}}),
-                std::string(format) == "pdf" ? exports::kPdfSaveError : exports::kWorkbookSaveError);
+                std::string(format) == "pdf" ? kPdfInside : kWorkbookInside);
     }
   }
+  std::filesystem::remove(second_name);
   // A link elsewhere that names the workspace is replaced itself, as any link to a file is.
   const std::filesystem::path link = folder_.path() / "link.pdf";
   std::filesystem::create_symlink(workspace, link);

@@ -35,27 +35,31 @@ TEST(DataFolderOwner, FoldersOpenToOthersAreMadePrivateAtStart) {
   test::TempFolder folder;
   const fs::path data = folder.path() / "Quorvale/Schedule";
   make_data_folder(data);
-  const fs::path folders[] = {data, data / "profiles", data / "profiles" / "local-kept"};
+  const fs::path folders[] = {data.parent_path(), data, data / "profiles", data / "profiles" / "local-kept"};
   for (const fs::path& path : folders) ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+  // The folders above the program's own are the user's to keep as they like.
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
   test::DriverProcess driver(folder.path());
   // The kept profile is the one opened.
   EXPECT_NE(driver.call("load", R"({"week":"2025-03-03"})").find("/profiles/local-kept/workspace.sqlite\""),
             std::string::npos);
   EXPECT_EQ(driver.finish(), 0);
   for (const fs::path& path : folders) EXPECT_EQ(mode_of(path), 0700u) << path;
+  EXPECT_EQ(mode_of(folder.path()), 0755u);
   EXPECT_TRUE(fs::exists(data / "profiles" / "local-kept" / "workspace.sqlite"));
 }
 
 TEST(DataFolderOwner, WhatAnotherAccountOwnsOrMayChangeRefusesTheStart) {
   struct Case {
     const char* name;
-    const char* path;  // in the data folder ("" for the folder itself)
+    const char* path;  // in the data folder ("" for the folder itself, ".." for the one above it)
     mode_t mode;       // given to it; 0: given to another user instead
     const char* says;
   };
   constexpr const char* kFolder = " belongs to another user: the program keeps its data only in folders of its own user";
   constexpr const char* kId = " belongs to another user or others may change it: the program does not trust it";
   const Case cases[] = {
+      {"folder above the data folder of another user", "..", 0, kFolder},
       {"data folder of another user", "", 0, kFolder},
       {"profiles folder of another user", "profiles", 0, kFolder},
       {"profile folder of another user", "profiles/local-kept", 0, kFolder},
@@ -72,7 +76,8 @@ TEST(DataFolderOwner, WhatAnotherAccountOwnsOrMayChangeRefusesTheStart) {
     test::TempFolder folder;
     const fs::path data = folder.path() / "Quorvale/Schedule";
     make_data_folder(data);
-    const fs::path target = *c.path == '\0' ? data : data / c.path;
+    const std::string_view path = c.path;
+    const fs::path target = path.empty() ? data : path == ".." ? data.parent_path() : data / path;
     if (c.mode == 0) {
       ASSERT_EQ(::chown(target.c_str(), kOtherUser, kOtherUser), 0);
     } else {

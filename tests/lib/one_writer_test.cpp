@@ -167,22 +167,35 @@ TEST(InstanceLock, AMovedOrRemovedDataFolderIsSaidSo) {
 }
 
 // An orderly end closes the workspace, so that its file alone holds every change, also after
-// another process was refused meanwhile.
+// another process was refused meanwhile, and removes the copy a restore preview staged.
 TEST(InstanceLock, EveryOrderlyEndOfTheDriverClosesTheWorkspace) {
-  const std::pair<const char*, int> ends[] = {{"end of input", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT},
-                                              {"SIGHUP", SIGHUP}};
-  for (const auto& [name, signal_number] : ends) {
+  using End = std::function<int(test::DriverProcess&)>;
+  const std::pair<const char*, End> ends[] = {
+      {"end of input", [](test::DriverProcess& driver) { return driver.finish(); }},
+      {"SIGTERM", [](test::DriverProcess& driver) { return driver.end_with(SIGTERM); }},
+      {"SIGINT", [](test::DriverProcess& driver) { return driver.end_with(SIGINT); }},
+      {"SIGHUP", [](test::DriverProcess& driver) { return driver.end_with(SIGHUP); }},
+      // The reader went away: the next answer cannot be written.
+      {"output closed",
+       [](test::DriverProcess& driver) { return driver.end_with_output_closed(R"({"request":{"op":"load"}})"); }},
+  };
+  for (const auto& [name, end] : ends) {
     SCOPED_TRACE(name);
     test::TempFolder folder;
     const fs::path profiles = folder.path() / "Quorvale/Schedule/profiles";
     test::DriverProcess holder(folder.path());
     ASSERT_NE(holder.call("employee_save", employee_payload("Kept")).find("\"ok\""), std::string::npos);
+    const std::string archive = parse_json(holder.call("backup")).value()["ok"]["path"];
+    ASSERT_NE(holder.send(R"({"request":{"op":"restore_preview"},"dialog":")" + archive + "\"}").find("token"),
+              std::string::npos);
     test::DriverProcess second(folder.path());
     EXPECT_EQ(second.call("load").rfind(R"({"error":"Workspace is open in another process)", 0), 0u);
     const fs::path profile = profiles / *names_in(profiles).begin();
     ASSERT_TRUE(names_in(profile).contains("workspace.sqlite-wal"));
-    EXPECT_EQ(signal_number == 0 ? holder.finish() : holder.end_with(signal_number), 0);
-    EXPECT_EQ(names_in(profile), std::set<std::string>{"workspace.sqlite"});
+    ASSERT_FALSE(names_in(profile / "staging").empty());
+    EXPECT_EQ(end(holder), 0);
+    EXPECT_EQ(names_in(profile), (std::set<std::string>{"workspace.sqlite", "backups", "staging"}));
+    EXPECT_EQ(names_in(profile / "staging"), std::set<std::string>{});
     // The one that was refused works on once the holder has ended.
     EXPECT_NE(second.call("load").find("\"Kept\""), std::string::npos);
   }

@@ -82,6 +82,8 @@ DriverProcess::DriverProcess(const std::filesystem::path& local_app_data) {
     ::close(out[0]);
     ::close(out[1]);
     ::setenv("LOCALAPPDATA", local_app_data.c_str(), 1);
+    // As a shell starts it: this process ignores the signal, and the driver would inherit that.
+    ::signal(SIGPIPE, SIG_DFL);
     ::execl(QV_DISPATCH_BINARY, QV_DISPATCH_BINARY, static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -122,6 +124,17 @@ int DriverProcess::end_with(int signal_number) {
   pid_ = -1;
   ::close(to_driver_);
   ::close(from_driver_);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int DriverProcess::end_with_output_closed(const std::string& line) {
+  if (pid_ < 0) return -1;
+  ::close(from_driver_);
+  write_all(to_driver_, line + "\n");
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  ::close(to_driver_);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

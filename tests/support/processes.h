@@ -33,6 +33,9 @@ class DriverProcess {
   // Sends the driver `signal_number` and waits for it to end, the input still open; its exit
   // status (-1 when the signal ended it).
   int end_with(int signal_number);
+  // Closes the driver's output, sends it `line` and waits for it to end, the input still open; its
+  // exit status (-1 when a signal ended it).
+  int end_with_output_closed(const std::string& line);
 
  private:
   pid_t pid_ = -1;

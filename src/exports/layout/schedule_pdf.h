@@ -22,6 +22,9 @@ enum class PdfKind { weekly, employee, report };
 inline constexpr const char* kPdfSaveError = "Could not save PDF; close the destination file and try again.";
 // A folder, a pipe, a socket, a device or a link to none of them has the destination's name.
 inline constexpr const char* kPdfNotRegularFile = "Could not save PDF; the destination is not a regular file.";
+// The destination would land in the program's own data folder or replace one of its files.
+inline constexpr const char* kPdfInDataFolder =
+    "Could not save PDF; the destination is inside the program's data folder.";
 
 // Builds the whole document in memory and writes it to `path` (created or truncated, then flushed to
 // disk). Fails with "Invalid week" (grids), the font and glyph errors, or the save message; nothing

@@ -1,0 +1,30 @@
+#pragma once
+// The folders and files the program keeps under its data folder, by name, and whether a path the
+// user chose could reach one of them.
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// data folder/profiles/<profile id>/{workspace.sqlite, backups/, staging/}, and beside `profiles`
+// the kept profile id and the instance lock.
+inline constexpr std::string_view kProfilesFolder = "profiles";
+inline constexpr std::string_view kProfileIdFile = "profile-id";
+inline constexpr std::string_view kWorkspaceFile = "workspace.sqlite";
+inline constexpr std::string_view kBackupsFolder = "backups";
+inline constexpr std::string_view kStagingFolder = "staging";
+
+// The folders of the data tree: the data folder, `profiles`, each profile folder found there, and
+// each one's `backups` and `staging`. Folders that do not exist are named all the same.
+std::vector<std::filesystem::path> data_tree_folders(const std::filesystem::path& data_folder);
+
+// Whether a file written at `destination` would land in the data tree or replace one of its files
+// (the workspace and its journals, the lock, the profile id, an archive, ...): its folder is one of
+// the tree's folders or lies below one, or the name itself is one of the files in them. Decided on
+// the folders and files themselves, so no spelling, link, second mount or second hard link hides
+// one. A link elsewhere that names such a file is not one of them: an export replaces the link.
+bool lies_in_data_tree(const std::filesystem::path& destination, const std::filesystem::path& data_folder);
+
+}  // namespace qv
