@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,15 +25,22 @@ namespace qv {
 Outcome<std::filesystem::path> create_backup(WorkspaceDb& db, const std::filesystem::path& folder,
                                              const std::string& owner, std::string_view label);
 
+// create_backup that spares the archive `spared` too when it prunes (at most 20 remain all the same).
+Outcome<std::filesystem::path> create_backup_sparing(WorkspaceDb& db, const std::filesystem::path& folder,
+                                                     const std::string& owner, std::string_view label,
+                                                     const std::filesystem::path& spared);
+
 // create_backup with the image limit as a parameter; create_backup passes kMaxImageBytes.
 Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::filesystem::path& folder,
                                                     const std::string& owner, std::string_view label,
-                                                    uint64_t max_image_bytes);
+                                                    uint64_t max_image_bytes,
+                                                    const std::filesystem::path& spared = {});
 
-// Removes the archives whose names sort first until `keep` remain, never the one named `written`
-// (the archive just written). Fails with "Cannot access local backup" when the folder cannot be
-// listed or at the first entry that cannot be removed.
-Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep, const std::filesystem::path& written);
+// Removes the archives whose names sort first until `keep` remain, never one named as in `spared`
+// (the archive just written, and one its caller still relies on). Fails with "Cannot access local
+// backup" when the folder cannot be listed or at the first entry that cannot be removed.
+Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep,
+                            std::initializer_list<std::filesystem::path> spared);
 
 // The entries of `folder` with the archive extension, files and folders alike, in the order the
 // listing gives them; nullopt when the folder cannot be listed.

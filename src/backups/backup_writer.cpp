@@ -159,9 +159,16 @@ Outcome<std::filesystem::path> create_backup(WorkspaceDb& db, const std::filesys
   return create_backup_within(db, folder, owner, label, kMaxImageBytes);
 }
 
+Outcome<std::filesystem::path> create_backup_sparing(WorkspaceDb& db, const std::filesystem::path& folder,
+                                                     const std::string& owner, std::string_view label,
+                                                     const std::filesystem::path& spared) {
+  return create_backup_within(db, folder, owner, label, kMaxImageBytes, spared);
+}
+
 Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::filesystem::path& folder,
                                                     const std::string& owner, std::string_view label,
-                                                    uint64_t max_image_bytes) {
+                                                    uint64_t max_image_bytes,
+                                                    const std::filesystem::path& spared) {
   if (auto made = make_working_folder(folder); !made) return std::unexpected(made.error());
   // What a backup that was killed midway left behind; only this process works in the folder.
   platform::remove_working_files(folder, kBackupWorkingFiles);
@@ -183,19 +190,21 @@ Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::
   if (!written) return std::unexpected(written.error());
   platform::crash_point("backup:archive-in-place");
 
-  if (auto pruned = prune_backups(folder, kKeptBackups, archive); !pruned) return std::unexpected(pruned.error());
+  if (auto pruned = prune_backups(folder, kKeptBackups, {archive, spared}); !pruned) return std::unexpected(pruned.error());
   return archive;
 }
 
-Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep, const std::filesystem::path& written) {
+Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep,
+                            std::initializer_list<std::filesystem::path> spared) {
   auto entries = archive_entries(folder);
   if (!entries) return fail(kBackupAccessError);
   if (entries->size() <= keep) return {};
   const size_t surplus = entries->size() - keep;
   // The archive just written is what its caller answers with or relies on (a restore's way back):
   // it stays even when older names sort after it, as they do once the clock was set back.
-  std::erase_if(*entries,
-                [&](const std::filesystem::path& entry) { return entry.filename() == written.filename(); });
+  std::erase_if(*entries, [&](const std::filesystem::path& entry) {
+    return std::ranges::any_of(spared, [&](const std::filesystem::path& kept) { return entry.filename() == kept.filename(); });
+  });
   // Names begin with the UTC second the backup started, so byte order is age order.
   std::ranges::sort(*entries, {}, [](const std::filesystem::path& entry) { return entry.filename().native(); });
   for (size_t i = 0; i < surplus && i < entries->size(); ++i) {

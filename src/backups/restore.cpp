@@ -171,7 +171,14 @@ Outcome<void> restore_backup(WorkspaceSlot workspace, const std::filesystem::pat
   }
   platform::crash_point("restore:rollback-kept");
 
-  auto replaced = replace_workspace_file(staged, database_path, workspace.connection, owner, write_backup);
+  // The pre-restore archive is the way back. Opening the restored file migrates an older version and
+  // writes an archive of its own first; its pruning must not take the way back, which sorts before
+  // every other archive once the clock was set back.
+  const BackupWriter sparing_way_back = [&way_back = *archive](WorkspaceDb& db, const std::filesystem::path& into,
+                                                               const std::string& by, std::string_view label) {
+    return create_backup_sparing(db, into, by, label, way_back);
+  };
+  auto replaced = replace_workspace_file(staged, database_path, workspace.connection, owner, sparing_way_back);
   if (!replaced) return recover(workspace, database_path, rollback, owner, write_backup, replaced.error());
   platform::crash_point("restore:reopened");
   remove_database_file(rollback);

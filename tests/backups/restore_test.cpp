@@ -272,6 +272,21 @@ TEST_F(RestoreTest, ArchivesNamedAfterTheClockLeaveThePreRestoreArchive) {
   EXPECT_EQ(names_in("backups").size(), 20u);
 }
 
+// Restoring an older version writes a pre-migration archive as the restored file opens; with the
+// clock set back, its pruning would take the pre-restore archive, which sorts first among the others.
+TEST_F(RestoreTest, TheMigrationOfARestoredArchiveLeavesThePreRestoreArchive) {
+  for (int i = 10; i < 30; ++i) {
+    const std::string name = "99991231T2359" + std::to_string(i) + "-manual-" + owner_ + ".qvbk";
+    fs::copy_file(archive_, profile_ / "backups" / name);
+  }
+  auto answer = preview(version_one_archive());
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_TRUE(restore((*answer)["token"]).has_value());
+  EXPECT_EQ(archives_labelled("pre-restore"), 1u);
+  EXPECT_EQ(archives_labelled("pre-migration"), 1u);
+  EXPECT_EQ(names_in("backups").size(), 20u);
+}
+
 TEST_F(RestoreTest, ARestoredFileThatCannotBeOpenedGivesTheOriginalBack) {
   const std::string token = token_of(archive_);
   AtPoint junk("restore:staged-in-place", [this] { test::write_bytes(workspace_path(), std::string(8192, 'j')); });
