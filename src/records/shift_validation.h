@@ -71,10 +71,15 @@ class ValidationCache {
   // Each employee once (or more often): every employee's availability is read in one go.
   enum class Employees { one_shift, each_once };
 
+  // The settings are read when a validation first reaches them, after the employee's checks: an
+  // operation that has not read them already.
   explicit ValidationCache(sqlite::Connection& db, Employees employees = Employees::each_once)
       : db_(db), employees_(employees) {}
+  // The settings the operation has read already.
+  ValidationCache(sqlite::Connection& db, const CompanySettings& settings, Employees employees = Employees::each_once)
+      : db_(db), employees_(employees), settings_(Outcome<CompanySettings>(settings)) {}
 
-  // `require_company_settings`, read on first use.
+  // The settings handed over, else `require_company_settings` read on first use.
   const Outcome<CompanySettings>& settings();
   // `read_week_window` from the kept settings.
   Outcome<rules::Window> week_window(const std::string& week);
