@@ -111,8 +111,4 @@ std::string join_warnings(const std::vector<std::string>& warnings);
 // database failures answer "Local database operation failed". Writes nothing.
 Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const ShiftRequest& request, ValidationCache& facts);
 
-// True when the employee has no work locations or one equal to `location` ignoring ASCII case.
-// Fails with "Local database operation failed".
-Outcome<bool> employee_works_at(sqlite::Connection& db, std::string_view employee_id, std::string_view location);
-
 }  // namespace qv
