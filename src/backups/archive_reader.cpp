@@ -193,17 +193,7 @@ bool is_rfc3339_date_time(std::string_view text) {
          offset[3] == ':' && digits(offset, 4, 2, offset_minutes) && offset_hours <= 23 && offset_minutes <= 59;
 }
 
-namespace {
-struct CheckedHead {
-  Json metadata;
-  int64_t schema_version = 0;
-  uint64_t image_offset = 0;
-  std::string sha256;  // as the metadata states it
-};
-
-// Every check up to the image's digest, on the archive's first bytes (`head`, at least up to the
-// end of its metadata when the archive has one) and its whole length.
-Outcome<CheckedHead> check_head(std::span<const char> head, uint64_t length, std::string_view owner) {
+Outcome<CheckedHead> check_archive_head(std::span<const char> head, uint64_t length, std::string_view owner) {
   if (length < kHeaderBytes || length > kMaxArchiveBytes) return fail(kInvalidSize);
   if (std::string_view(head.data(), kArchiveMagic.size()) != kArchiveMagic) return fail(kUnsupportedFormat);
   const uint32_t n = metadata_length(head);
@@ -228,17 +218,6 @@ Outcome<CheckedHead> check_head(std::span<const char> head, uint64_t length, std
   if (!sha256) return fail(kIntegrityFailed);
   return CheckedHead{std::move(*metadata), *schema_version, kHeaderBytes + n, std::string(*sha256)};
 }
-}  // namespace
-
-Outcome<ParsedArchive> parse_backup_archive(std::span<const char> bytes, std::string_view owner) {
-  if (bytes.size() < kHeaderBytes || bytes.size() > kMaxArchiveBytes) return fail(kInvalidSize);
-  auto head = check_head(bytes, bytes.size(), owner);
-  if (!head) return std::unexpected(head.error());
-  std::span<const char> image = bytes.subspan(static_cast<size_t>(head->image_offset));
-  auto digest = sha256_hex(image);
-  if (!digest || head->sha256 != *digest) return fail(kIntegrityFailed);
-  return ParsedArchive{std::move(head->metadata), head->schema_version, image};
-}
 
 Outcome<StagedRestore> read_backup_archive(const std::filesystem::path& archive, const std::filesystem::path& staging,
                                            const std::string& owner) {
@@ -247,7 +226,7 @@ Outcome<StagedRestore> read_backup_archive(const std::filesystem::path& archive,
   if (file.get() < 0) return fail(kBackupAccessError);
   auto scan = scan_archive(file.get());
   if (!scan) return std::unexpected(scan.error());
-  auto parsed = check_head(std::span<const char>(scan->head), scan->length, owner);
+  auto parsed = check_archive_head(std::span<const char>(scan->head), scan->length, owner);
   if (!parsed) return std::unexpected(parsed.error());
   if (!scan->image_digest || *scan->image_digest != parsed->sha256) return fail(kIntegrityFailed);
 

@@ -17,18 +17,21 @@ namespace qv {
 // metadata and the largest image.
 inline constexpr uint64_t kMaxArchiveBytes = 22 + 8192 + 268'435'456;
 
-struct ParsedArchive {
-  Json metadata;                  // the metadata object as read, every key kept
-  int64_t schema_version = 0;     // 0 to 3
-  std::span<const char> image;    // inside the bytes given to parse_backup_archive
+struct CheckedHead {
+  Json metadata;               // the metadata object as read, every key kept
+  int64_t schema_version = 0;  // 0 to 3
+  uint64_t image_offset = 0;
+  std::string sha256;  // as the metadata states it
 };
 
-// The checks of the archive's bytes, in order; the first that fails decides the message:
-// "Invalid backup size", "Unsupported backup format" (magic line), "Invalid backup metadata",
-// "Unsupported newer or incompatible schema", "Unsupported backup format" (format),
-// "Backup belongs to a different account", "Invalid backup creation date",
-// "Backup integrity verification failed".
-Outcome<ParsedArchive> parse_backup_archive(std::span<const char> bytes, std::string_view owner);
+// Every check up to the image's digest, on the archive's first bytes (`head`, at least up to the
+// end of its metadata when the archive has one) and its whole length, in order; the first that
+// fails decides the message: "Invalid backup size", "Unsupported backup format" (magic line),
+// "Invalid backup metadata", "Unsupported newer or incompatible schema", "Unsupported backup
+// format" (format), "Backup belongs to a different account", "Invalid backup creation date",
+// "Backup integrity verification failed" (size). The image's digest is the last check, "Backup
+// integrity verification failed".
+Outcome<CheckedHead> check_archive_head(std::span<const char> head, uint64_t length, std::string_view owner);
 
 // RFC 3339 date-time with a time offset ("Z" or +hh:mm / -hh:mm), the calendar checked.
 bool is_rfc3339_date_time(std::string_view text);

@@ -125,22 +125,6 @@ std::u32string utf8_to_utf32(std::string_view text) {
   return out;
 }
 
-std::string utf32_to_utf8(std::u32string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char32_t c : text) append_utf8(out, c);
-  return out;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    const Utf8Unit unit = decode_utf8(text, pos);
-    if (!unit.valid) return false;
-    pos += unit.length;
-  }
-  return true;
-}
-
 std::string replace_invalid_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -31,11 +31,6 @@ void append_utf8(std::string& out, char32_t c);
 // The scalar values of the text, every ill-formed unit becoming one U+FFFD (as in
 // `replace_invalid_utf8`).
 std::u32string utf8_to_utf32(std::string_view text);
-// The UTF-8 form of scalar values (which must be ones).
-std::string utf32_to_utf8(std::u32string_view text);
-
-// True when the whole text is well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
 
 // The text with every ill-formed unit replaced by U+FFFD, as the JSON writer repairs text;
 // well-formed text comes back unchanged.

@@ -1,15 +1,10 @@
 #pragma once
 // The user-facing texts that replace library and file-system failures; the failure itself is dropped.
 
-#include <string>
-
 namespace qv {
 
 inline constexpr const char* kLocalDbError = "Local database operation failed";
 inline constexpr const char* kBackupAccessError = "Cannot access local backup";
 inline constexpr const char* kStoredResultError = "Invalid stored operation result";
-inline constexpr const char* kUnknownTimezoneError = "Unknown timezone";
-
-inline std::string unknown_timezone_error() { return kUnknownTimezoneError; }
 
 }  // namespace qv

@@ -1,8 +1,9 @@
 #pragma once
-// Small helpers every data operation shares: record identifiers, the change record, and `transact`,
-// in which every change of the schedule begins and ends (the router runs each write and each trial
-// in it; a bulk operation calls `transact_bulk` after its own checks). Writes that change no
-// schedule (shift types, backups, restores, migrations) begin no transaction here.
+// `transact`, in which every change of the schedule begins and ends (the router runs each write and
+// each trial in it; a bulk operation calls `transact_bulk` after its own checks), with what it
+// records: the change record that marks published weeks changed, and the identifiers of new
+// records. Writes that change no schedule (shift types, backups, restores, migrations) begin no
+// transaction here.
 
 #include "db/bulk_requests.h"
 #include "db/errors.h"

@@ -68,8 +68,9 @@ ExportShift export_shift(const Shift& shift) {
 
 // Shift types first (by name), then one pattern per staffing requirement of the week, each
 // requirement without a name taking the name of an earlier pattern with its times.
-Outcome<std::vector<ShiftPattern>> read_patterns(sqlite::Connection& db, std::string_view week,
-                                                 const std::vector<Shift>& shifts, rules::Window window) {
+Outcome<std::vector<ShiftPattern>> read_patterns(sqlite::Connection& db, const Outcome<CompanySettings>& settings,
+                                                 std::string_view week, const std::vector<Shift>& shifts,
+                                                 rules::Window window) {
   auto templates = list_shift_templates(db);
   if (!templates) return fail(templates.error());
   std::vector<ShiftPattern> patterns;
@@ -78,7 +79,7 @@ Outcome<std::vector<ShiftPattern>> read_patterns(sqlite::Connection& db, std::st
                                     text_or_empty(shift_type, "end"), text_or_empty(shift_type, "location")});
   }
   KnownShifts known{shifts, window};
-  auto requirements = week_requirements_with_fill(db, week, &known);
+  auto requirements = week_requirements_with_fill(db, settings, week, &known);
   if (!requirements) return fail(requirements.error());
   for (const Json& requirement : *requirements) {
     ShiftPattern pattern{text_or_empty(requirement, "shiftName"), text_or_empty(requirement, "start"),
@@ -139,8 +140,8 @@ Outcome<ExportData> read_export_data(sqlite::Connection& db, std::string_view we
   auto window = company_week_window(settings, week);
   if (!window) return fail(window.error());
   data.window = *window;
-  data.company_name = std::move(settings->name);
-  data.timezone = std::move(settings->timezone);
+  data.company_name = settings->name;
+  data.timezone = settings->timezone;
 
   data.week_start = week;
   auto first = rules::parse_date(week);
@@ -162,7 +163,7 @@ Outcome<ExportData> read_export_data(sqlite::Connection& db, std::string_view we
   std::iota(order.begin(), order.end(), size_t{0});
   std::ranges::stable_sort(order, {}, [&](size_t i) { return (*shifts)[i].employee_id(); });
 
-  auto patterns = read_patterns(db, week, *shifts, data.window);
+  auto patterns = read_patterns(db, settings, week, *shifts, data.window);
   if (!patterns) return fail(patterns.error());
   data.patterns = std::move(*patterns);
 

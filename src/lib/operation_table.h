@@ -1,5 +1,6 @@
 #pragma once
-// The names of the operations, the handler each one reaches and what kind of write it is.
+// The names of the operations, the handler each one reaches, and the transaction the router runs
+// it in with the change it records.
 
 #include "db/json_args.h"
 #include "db/operation_context.h"

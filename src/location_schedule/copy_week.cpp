@@ -46,6 +46,7 @@ std::string join(const std::vector<std::string>& texts, std::string_view separat
 namespace {
 // What the copy is planned from, once the request has passed its checks.
 struct CopyPlan {
+  CompanySettings settings;
   std::vector<Shift> sources;  // the source week's shifts (of the location)
   int64_t offset = 0;  // days from the source week to the target week
   std::string_view target_week;
@@ -57,9 +58,10 @@ Outcome<CopyPlan> plan_copy(sqlite::Connection& db, const Json& payload) {
   auto target_week = read_text_arg(payload, "targetWeek", 10);
   if (!target_week) return fail(target_week.error());
   if (*source_week == *target_week) return fail("Choose a different destination week");
-  auto source = read_week_window(db, *source_week);
+  auto settings = require_company_settings(db);
+  auto source = company_week_window(settings, *source_week);
   if (!source) return fail(source.error());
-  if (auto target = read_week_window(db, *target_week); !target) return fail(target.error());
+  if (auto target = company_week_window(settings, *target_week); !target) return fail(target.error());
   // Both passed the week checks, so both parse.
   auto source_day = rules::parse_date_arg(*source_week);
   auto target_day = rules::parse_date_arg(*target_week);
@@ -76,7 +78,8 @@ Outcome<CopyPlan> plan_copy(sqlite::Connection& db, const Json& payload) {
   if (!shifts) return fail(shifts.error());
   // The location is compared byte for byte: the catalogue check above accepts any case.
   if (location) std::erase_if(*shifts, [&](const Shift& shift) { return shift.location() != *location; });
-  return CopyPlan{std::move(*shifts), *target_day - *source_day, *target_week};
+  // The week windows have been found, so the settings are there.
+  return CopyPlan{std::move(*settings), std::move(*shifts), *target_day - *source_day, *target_week};
 }
 
 // The ids of the copies. Kept copies get new random ids. Tried ones are never kept: they count up
@@ -152,7 +155,7 @@ Outcome<CopyRun> write_copies(sqlite::Connection& db, const CopyPlan& plan, Writ
   std::ranges::stable_sort(order, std::less<>(), [&](size_t at) { return sources[at].employee_id(); });
 
   std::vector<CopyOutcome> outcomes(sources.size());
-  ValidationCache facts(db);
+  ValidationCache facts(db, plan.settings);
   CopyIds ids(writes);
   for (size_t at : order) {
     auto outcome = write_copy(db, sources[at], plan.offset, writes, ids, facts);

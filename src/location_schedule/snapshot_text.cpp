@@ -1,55 +1,15 @@
 #include "location_schedule/snapshot_text.h"
 
-#include "records/shift_json.h"
-
 #include <algorithm>
 #include <array>
 #include <unordered_set>
 
 namespace qv {
 
-namespace {
-const Json& member(const Json& object, const char* key) {
-  static const Json null_value;
-  auto found = object.find(key);
-  return found == object.end() ? null_value : *found;
-}
-
-// The entry a list keeps of one equality key: the key itself, or for a shift the row it is the
-// key of.
-std::string stored_entry(std::string key, const StoredList&) { return key; }
-std::optional<Shift> stored_entry(std::string_view key, const StoredShifts&) { return shift_from_equality_key(key); }
-
-template <class Entry>
-StoredEntries<Entry> stored_list(const Json& list) {
-  StoredEntries<Entry> stored;
-  stored.is_array = list.is_array();
-  if (!stored.is_array) return stored;
-  stored.entries.reserve(list.size());
-  for (const Json& entry : list) {
-    stored.at_location[std::string(location_of(entry))].push_back(stored.entries.size());
-    stored.entries.push_back(stored_entry(equality_key(entry), stored));
-  }
-  return stored;
-}
-}  // namespace
-
-std::string_view location_of(const Json& entry) { return text_key(entry, "location").value_or(""); }
-
 bool is_readable_snapshot(std::string_view text) {
   if (read_plain_snapshot(text)) return true;
   auto document = parse_json(text);
   return document && document->is_object();
-}
-
-StoredSnapshot stored_snapshot(const Json& document) {
-  StoredSnapshot content;
-  content.whole_week = member(document, "location").is_null();
-  content.settings = equality_key(member(document, "settings"));
-  content.employees = equality_key(member(document, "employees"));
-  content.shifts = stored_list<std::optional<Shift>>(member(document, "shifts"));
-  content.requirements = stored_list<std::string>(member(document, "requirements"));
-  return content;
 }
 
 namespace {

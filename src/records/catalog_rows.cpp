@@ -112,13 +112,4 @@ Outcome<NamesByEmployee> all_employee_location_names(sqlite::Connection& db) {
   return read_all_names(db, "SELECT employee_id,location FROM employee_locations ORDER BY employee_id,location");
 }
 
-Outcome<bool> employee_has_role(sqlite::Connection& db, const Json& employee, std::string_view role) {
-  if (role.empty()) return true;
-  // Any refusal (archived, unknown, too long, database) simply means "not qualified".
-  if (!check_catalog_reference(db, Catalog::roles, role, ArchivedEntries::refused)) return false;
-  auto held = employee_role_names(db, text_key(employee, "id").value_or(""));
-  if (!held) return std::unexpected(held.error());
-  return contains_ignoring_ascii_case(*held, role);
-}
-
 }  // namespace qv

@@ -55,8 +55,4 @@ using NamesByEmployee = std::unordered_map<std::string, std::vector<std::string>
 Outcome<NamesByEmployee> all_employee_role_names(sqlite::Connection& db);
 Outcome<NamesByEmployee> all_employee_location_names(sqlite::Connection& db);
 
-// Whether the employee (an Employee object) holds `role`: an empty role is held by everyone; a role
-// that is archived or not in the catalogue is held by no one. Fails only on the database.
-Outcome<bool> employee_has_role(sqlite::Connection& db, const Json& employee, std::string_view role);
-
 }  // namespace qv

@@ -24,7 +24,7 @@ Outcome<SettingsInput> read_settings_input(const Json& payload) {
   if (input.name.empty()) return fail("Company name is required");
   auto timezone = read_text_arg(payload, "timezone", 100);
   if (!timezone) return fail(timezone.error());
-  if (!rules::is_known_timezone(*timezone)) return fail(unknown_timezone_error());
+  if (!rules::is_known_timezone(*timezone)) return fail("Unknown timezone");
   input.timezone = std::string(*timezone);
   auto week_start = integer_key(payload, "weekStart");
   if (!week_start || *week_start < 0 || *week_start > 6) return fail("Invalid week start");

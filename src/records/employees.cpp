@@ -250,12 +250,6 @@ Outcome<std::vector<EmployeeRecord>> read_employee_records(sqlite::Connection& d
   return employees;
 }
 
-Result list_employees(sqlite::Connection& db) {
-  auto employees = read_employee_records(db);
-  if (!employees) return fail(employees.error());
-  return employees_json(*employees);
-}
-
 Json employee_json(const EmployeeRecord& employee) {
   TreeWriter writer;
   for_each_employee_member(employee, writer);

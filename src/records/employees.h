@@ -35,10 +35,8 @@ struct EmployeeRecord {
 // database operation failed".
 Outcome<std::optional<EmployeeRow>> read_employee_row(sqlite::Connection& db, std::string_view employee_id);
 
-// [Employee]: active ones first, then by name under NOCASE; roles and locations in NOCASE order.
-// Fails with "Local database operation failed".
-Result list_employees(sqlite::Connection& db);
-// The same employees in the same order, as records rather than objects.
+// Every employee: active ones first, then by name under NOCASE; roles and locations in NOCASE
+// order. Fails with "Local database operation failed".
 Outcome<std::vector<EmployeeRecord>> read_employee_records(sqlite::Connection& db);
 
 // The Employee object of a record, as the listing holds it.

@@ -156,19 +156,4 @@ std::optional<Shift> shift_from_equality_key(std::string_view key) {
   return Shift(texts, start_utc, end_utc, break_minutes);
 }
 
-Json shifts_to_json(const std::vector<Shift>& shifts) {
-  Json::array_t list;
-  list.reserve(shifts.size());
-  for (const Shift& shift : shifts) list.push_back(shift_to_json(shift));
-  return Json(std::move(list));
-}
-
-int64_t employee_week_minutes(const Json& shifts, std::string_view employee_id) {
-  int64_t sum = 0;
-  for (const Json& shift : shifts) {
-    if (text_key(shift, "employeeId") == employee_id) sum += integer_key(shift, "weekMinutes").value_or(0);
-  }
-  return sum;
-}
-
 }  // namespace qv

@@ -1,6 +1,6 @@
 #pragma once
-// The JSON forms of a shift: the Shift object as a tree and as text, its equality key read back
-// as a row, and the week's minutes summed over Shift objects.
+// The JSON forms of a shift: the Shift object as a tree and as text, and its equality key read back
+// as a row.
 
 #include "db/json_args.h"
 #include "records/shift_record.h"
@@ -16,7 +16,6 @@ namespace qv {
 // The twelve keys: breakMinutes, employeeId, endLocal, endUtc, id, location, notes, role,
 // shiftName, startLocal, startUtc, timezone.
 Json shift_to_json(const Shift& shift);
-Json shifts_to_json(const std::vector<Shift>& shifts);
 // dump_json(shift_to_json(shift)), with `weekMinutes` after the twelve keys when given, written
 // straight from the row.
 void append_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, std::string& out);
@@ -24,9 +23,5 @@ void append_shift_json(const Shift& shift, std::optional<int64_t> week_minutes, 
 // (another member, a member missing or of another type). Two shifts have the same key exactly when
 // they are ==, so a stored key is compared with rows field by field once read back this way.
 std::optional<Shift> shift_from_equality_key(std::string_view key);
-
-// Sum of `weekMinutes` over the Shift objects of `employee_id` (byte-equal ids); a shift without
-// an integer `weekMinutes` adds nothing.
-int64_t employee_week_minutes(const Json& shifts, std::string_view employee_id);
 
 }  // namespace qv

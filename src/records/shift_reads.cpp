@@ -63,12 +63,6 @@ sqlite::DbResult<Shift> shift_from_row(const sqlite::Statement& row) {
   return shift;
 }
 
-Outcome<Json> shift_row_to_json(const sqlite::Statement& row) {
-  auto shift = shift_from_row(row);
-  if (!shift) return fail(kLocalDbError);
-  return shift_to_json(*shift);
-}
-
 namespace {
 // A connection cache (Connection::connection_cache): what its range reads keep for the next,
 // whether it has read a week yet, and how many rows the last one found (room made at once for the

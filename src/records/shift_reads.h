@@ -16,8 +16,6 @@ namespace qv {
 // end_local, break_minutes, role, notes, location, shift_name. A missing, NULL or mistyped column
 // is a failure.
 sqlite::DbResult<Shift> shift_from_row(const sqlite::Statement& row);
-// The Shift object of such a row; a mistyped column fails with "Local database operation failed".
-Outcome<Json> shift_row_to_json(const sqlite::Statement& row);
 
 // Every shift overlapping [from, to), all employees and locations, by start instant, then id. A
 // shift ending exactly at `from` or starting exactly at `to` is not in it. Fails with "Local

@@ -217,12 +217,6 @@ Outcome<bool> works_at(const Outcome<const std::vector<std::string>*>& locations
 }
 }  // namespace
 
-Outcome<bool> employee_works_at(sqlite::Connection& db, std::string_view employee_id, std::string_view location) {
-  auto locations = employee_location_names(db, employee_id);
-  if (!locations) return fail(locations.error());
-  return works_at(&*locations, location);
-}
-
 ShiftRequest read_shift_request(const ShiftFields& fields) {
   return ShiftRequest{check_text_arg(fields.employee_id, "employeeId", 36),
                       fields.id,

@@ -20,9 +20,10 @@
 
 namespace qv {
 
-// A shift as a request (or a proposal built like one) sends it, read once where it enters. The
-// texts are views into the request's JSON, which must outlive this. Each field keeps its own
-// reading's failure, so that validation still answers the first failure in its check order.
+// A shift's fields checked as a request's arguments are (`read_shift_request` of a request, or of
+// ShiftFields built like one): what validation takes. Each checked field holds its text or its
+// check's failure, so that validation still answers the first failure in its check order. The
+// texts are views into what was read, which must outlive this.
 struct ShiftRequest {
   Outcome<std::string_view> employee_id;       // at most 36 characters
   std::optional<std::string_view> id;          // a text id; without one, the shift is a new one
@@ -37,9 +38,10 @@ struct ShiftRequest {
   Outcome<std::string_view> shift_name;        // at most 100 characters; empty when absent or not a text
 };
 
-// A shift's fields before they are checked, taken from a request or built by an operation from
-// records it holds: nullopt is absent (or, in a request, of another type). The views must outlive
-// the ShiftRequest made of them.
+// A shift's fields unchecked, as they stand in a request or as an operation builds them from
+// records it holds: nullopt is absent (or, in a request, of another type). Validation never takes
+// these: `read_shift_request` checks them into a ShiftRequest first. The views must outlive the
+// ShiftRequest made of them.
 struct ShiftFields {
   std::optional<std::string_view> employee_id, id, start_local, end_local, start_fold, end_fold;
   std::optional<int64_t> break_minutes;
@@ -71,10 +73,15 @@ class ValidationCache {
   // Each employee once (or more often): every employee's availability is read in one go.
   enum class Employees { one_shift, each_once };
 
+  // The settings are read when a validation first reaches them, after the employee's checks: an
+  // operation that has not read them already.
   explicit ValidationCache(sqlite::Connection& db, Employees employees = Employees::each_once)
       : db_(db), employees_(employees) {}
+  // The settings the operation has read already.
+  ValidationCache(sqlite::Connection& db, const CompanySettings& settings, Employees employees = Employees::each_once)
+      : db_(db), employees_(employees), settings_(Outcome<CompanySettings>(settings)) {}
 
-  // `require_company_settings`, read on first use.
+  // The settings handed over, else `require_company_settings` read on first use.
   const Outcome<CompanySettings>& settings();
   // `read_week_window` from the kept settings.
   Outcome<rules::Window> week_window(const std::string& week);
@@ -105,9 +112,5 @@ std::string join_warnings(const std::vector<std::string>& warnings);
 // settings, local times, duration, break, id, role, notes, location, overlap, shift name);
 // database failures answer "Local database operation failed". Writes nothing.
 Outcome<ShiftValidation> validate_shift(sqlite::Connection& db, const ShiftRequest& request, ValidationCache& facts);
-
-// True when the employee has no work locations or one equal to `location` ignoring ASCII case.
-// Fails with "Local database operation failed".
-Outcome<bool> employee_works_at(sqlite::Connection& db, std::string_view employee_id, std::string_view location);
 
 }  // namespace qv

@@ -123,7 +123,7 @@ Result assignment_candidates(sqlite::Connection& db, const Json& payload) {
   }
   const std::vector<Shift> no_shifts;
   const bool inside_week = *start >= window.from && *end <= window.to;
-  ValidationCache facts(db, ValidationCache::Employees::each_once);
+  ValidationCache facts(db, *settings, ValidationCache::Employees::each_once);
   std::vector<AssignmentCandidate> candidates;
   for (const EmployeeRecord& employee : employees) {
     const std::string& employee_id = employee.row.id;

@@ -37,7 +37,7 @@ class PlannedShifts {
   bool overlaps(std::string_view employee_id, rules::Instant start, rules::Instant end) const;
   // Net minutes of the employee's shifts inside the week.
   int64_t week_minutes(std::string_view employee_id) const;
-  // `requirement_coverage` of the row, counted from these shifts.
+  // `requirements_coverage` of the row, counted from these shifts.
   Outcome<uint64_t> coverage(sqlite::Connection& db, const RequirementRow& requirement, CompanyZoneOnce& zone) const;
 
  private:
@@ -55,9 +55,11 @@ class PlannedShifts {
 
 // The planned shifts of a run on one week, read when the run counts its first coverage (a run
 // that fails before it counts anything reads no shifts): the week and kSpanBeyondWeek past it.
+// Requirements are placed in the zone of the settings the run has read.
 class PlannedWeek {
  public:
-  PlannedWeek(sqlite::Connection& db, rules::Window week) : db_(db), week_(week), zone_(db) {}
+  PlannedWeek(sqlite::Connection& db, const CompanySettings& settings, rules::Window week)
+      : db_(db), week_(week), zone_(settings) {}
 
   // `PlannedShifts::coverage`, the shifts read first when none are kept.
   Outcome<uint64_t> coverage(const RequirementRow& requirement);

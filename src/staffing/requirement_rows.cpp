@@ -4,12 +4,14 @@
 #include "db/transact.h"
 #include "platform/uuid.h"
 #include "records/catalog_rows.h"
+#include "records/company_settings.h"
 #include "staffing/requirements.h"
 
 namespace qv {
 
 Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const Json& request) {
-  if (auto interval = requirement_interval(db, request); !interval) return fail(interval.error());
+  CompanyZoneOnce zone(db);
+  if (auto interval = requirement_interval(requirement_times(request), zone); !interval) return fail(interval.error());
   auto role = check_catalog_reference(db, Catalog::roles, text_key(request, "role").value_or(""), ArchivedEntries::refused);
   if (!role) return fail(role.error());
   auto location = check_catalog_reference(db, Catalog::locations, text_key(request, "location").value_or(""), ArchivedEntries::refused);

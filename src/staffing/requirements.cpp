@@ -27,27 +27,6 @@ constexpr const char* kShiftTypeNameSql =
     "SELECT name FROM shift_templates WHERE start=? AND end=? AND (location='' OR location=? COLLATE NOCASE) "
     "ORDER BY CASE WHEN location='' THEN 1 ELSE 0 END,name LIMIT 1";
 
-constexpr const char* kCoverageSql =
-    "SELECT DISTINCT employee_id FROM shifts WHERE ((start_utc<=? AND end_utc>=?) OR (shift_name<>'' AND "
-    "shift_name=? AND substr(start_local,1,10)=? AND start_utc<? AND end_utc>?)) AND (?='' OR role=? COLLATE "
-    "NOCASE) AND location=? COLLATE NOCASE";
-
-// What the coverage rules read of one requirement besides its period, from a request's object or a
-// stored row; a text absent from the object (or of another type) is nullopt.
-struct RequirementFields {
-  RequirementTimes times;
-  std::optional<std::string_view> role, location, shift_name;
-};
-
-RequirementFields fields_of(const Json& requirement) {
-  return RequirementFields{requirement_times(requirement), text_key(requirement, "role"),
-                           text_key(requirement, "location"), text_key(requirement, "shiftName")};
-}
-
-RequirementFields fields_of(const RequirementRow& row) {
-  return RequirementFields{requirement_times(row), row.role, row.location, row.shift_name};
-}
-
 std::optional<std::string_view> optional_view(const std::optional<std::string>& text) {
   return text ? std::optional<std::string_view>(*text) : std::nullopt;
 }
@@ -108,7 +87,7 @@ namespace {
 
 // Any failure of the lookup, like finding nothing, leaves the requirement without a name.
 std::string shift_type_name(sqlite::Connection& db, std::string_view start, std::string_view end,
-                            std::optional<std::string_view> location) {
+                            std::string_view location) {
   auto stmt = db.cached(kShiftTypeNameSql);
   if (!stmt || !stmt->bind(1, start) || !stmt->bind(2, end) || !stmt->bind(3, location)) return {};
   auto row = stmt->step();
@@ -123,62 +102,28 @@ struct CoverageQuery {
   rules::Instant end_utc = 0;
   std::string date;
   std::string shift_name;  // N; empty: only shifts spanning the whole interval count
-  std::optional<std::string> role;
-  std::optional<std::string> location;
+  std::string role;
+  std::string location;
 };
 
 // The name lookups of one call, kept per (start, end, location).
-using NameCache = std::map<std::tuple<std::string, std::string, std::optional<std::string>>, std::string>;
+using NameCache = std::map<std::tuple<std::string, std::string, std::string>, std::string>;
 
-Outcome<CoverageQuery> coverage_query(sqlite::Connection& db, const RequirementFields& requirement,
-                                      CompanyZoneOnce& zone, NameCache* names) {
-  auto interval = requirement_interval(requirement.times, zone);
+Outcome<CoverageQuery> coverage_query(sqlite::Connection& db, const RequirementRow& requirement, CompanyZoneOnce& zone,
+                                      NameCache& names) {
+  auto interval = requirement_interval(requirement_times(requirement), zone);
   if (!interval) return fail(interval.error());
-  CoverageQuery query;
-  query.start_utc = interval->start_utc;
-  query.end_utc = interval->end_utc;
-  // The interval has read these as texts already.
-  query.date = std::string(*requirement.times.date);
-  query.role = optional_string(requirement.role);
-  query.location = optional_string(requirement.location);
-  if (requirement.shift_name && !requirement.shift_name->empty()) {
-    query.shift_name = std::string(*requirement.shift_name);
-    return query;
-  }
-  std::string start(*requirement.times.start);
-  std::string end(*requirement.times.end);
-  if (names == nullptr) {
-    query.shift_name = shift_type_name(db, start, end, query.location);
-    return query;
-  }
-  auto key = std::make_tuple(std::move(start), std::move(end), query.location);
-  auto found = names->find(key);
-  if (found == names->end()) {
-    std::string name = shift_type_name(db, std::get<0>(key), std::get<1>(key), query.location);
-    found = names->emplace(std::move(key), std::move(name)).first;
+  CoverageQuery query{interval->start_utc, interval->end_utc, requirement.date, requirement.shift_name,
+                      requirement.role,    requirement.location};
+  if (!query.shift_name.empty()) return query;
+  auto key = std::make_tuple(requirement.start, requirement.end, requirement.location);
+  auto found = names.find(key);
+  if (found == names.end()) {
+    std::string name = shift_type_name(db, requirement.start, requirement.end, requirement.location);
+    found = names.emplace(std::move(key), std::move(name)).first;
   }
   query.shift_name = found->second;
   return query;
-}
-
-Outcome<uint64_t> count_with_sql(sqlite::Connection& db, const CoverageQuery& query) {
-  auto stmt = db.cached(kCoverageSql);
-  if (!stmt) return fail(kLocalDbError);
-  std::optional<std::string_view> role = query.role;
-  std::optional<std::string_view> location = query.location;
-  if (!stmt->bind(1, query.start_utc) || !stmt->bind(2, query.end_utc) || !stmt->bind(3, query.shift_name) ||
-      !stmt->bind(4, query.date) || !stmt->bind(5, query.end_utc) || !stmt->bind(6, query.start_utc) ||
-      !stmt->bind(7, role) || !stmt->bind(8, role) ||
-      !stmt->bind(9, location)) {
-    return fail(kLocalDbError);
-  }
-  uint64_t count = 0;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(kLocalDbError);
-    if (!*row) return count;
-    ++count;
-  }
 }
 
 // The leading `count` characters as SQL's substr() takes them: a lead byte swallows the continuation
@@ -289,16 +234,13 @@ Outcome<ShiftsByLocation> group_overlapping(sqlite::Connection& db, rules::Windo
 }
 
 uint64_t count_in_memory(const ShiftsByLocation& week, const CoverageQuery& query, std::vector<uint32_t>& hits) {
-  // A text compared with NULL is never true, so a requirement without a role or location text
-  // matches nothing.
-  if (!query.role || !query.location) return 0;
-  auto bucket = week.shifts.find(fold_ascii_text(*query.location));
+  auto bucket = week.shifts.find(fold_ascii_text(query.location));
   if (bucket == week.shifts.end()) return 0;
   hits.clear();
   for (const WeekShift& shift : bucket->second) {
     if (shift.start >= query.end_utc) break;
     if (shift.end <= query.start_utc) continue;
-    if (!query.role->empty() && !equal_ignoring_ascii_case(shift.role, *query.role)) continue;
+    if (!query.role.empty() && !equal_ignoring_ascii_case(shift.role, query.role)) continue;
     bool spans = shift.start <= query.start_utc && shift.end >= query.end_utc;
     bool named = !query.shift_name.empty() && shift.shift_name == query.shift_name && shift.start_date == query.date;
     if (spans || named) hits.push_back(shift.employee);
@@ -323,22 +265,6 @@ Outcome<std::vector<uint64_t>> count_all(sqlite::Connection& db, const std::vect
   std::vector<uint32_t> hits;
   for (const CoverageQuery& query : queries) counts.push_back(count_in_memory(*week, query, hits));
   return counts;
-}
-
-// `count_all` of the requirements of `list` (objects or rows), their intervals resolved in list order;
-// the first failure is the answer.
-template <class List>
-Outcome<std::vector<uint64_t>> coverage_of(sqlite::Connection& db, const List& list, CompanyZoneOnce& zone,
-                                           const KnownShifts* known) {
-  std::vector<CoverageQuery> queries;
-  NameCache names;
-  queries.reserve(list.size());
-  for (const auto& requirement : list) {
-    auto query = coverage_query(db, fields_of(requirement), zone, &names);
-    if (!query) return fail(query.error());
-    queries.push_back(std::move(*query));
-  }
-  return count_all(db, queries, known);
 }
 
 }  // namespace
@@ -399,31 +325,17 @@ Json requirement_interval_json(const RequirementInterval& interval, Json start_f
               {"startUtc", interval.start_utc}};
 }
 
-Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requirement) {
-  CompanyZoneOnce zone(db);
-  auto interval = requirement_interval(requirement_times(requirement), zone);
-  if (!interval) return fail(interval.error());
-  return requirement_interval_json(*interval, value_or_null(requirement, "startFold"),
-                                   value_or_null(requirement, "endFold"));
-}
-
-Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requirement) {
-  CompanyZoneOnce zone(db);
-  auto query = coverage_query(db, fields_of(requirement), zone, nullptr);
-  if (!query) return fail(query.error());
-  return count_with_sql(db, *query);
-}
-
-Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements,
-                                                     const KnownShifts* known) {
-  if (!requirements.is_array()) return std::vector<uint64_t>();
-  CompanyZoneOnce zone(db);
-  return coverage_of(db, requirements, zone, known);
-}
-
 Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, std::span<const RequirementRow> rows,
                                                      CompanyZoneOnce& zone, const KnownShifts* known) {
-  return coverage_of(db, rows, zone, known);
+  std::vector<CoverageQuery> queries;
+  NameCache names;
+  queries.reserve(rows.size());
+  for (const RequirementRow& requirement : rows) {
+    auto query = coverage_query(db, requirement, zone, names);
+    if (!query) return fail(query.error());
+    queries.push_back(std::move(*query));
+  }
+  return count_all(db, queries, known);
 }
 
 Result week_requirements_with_fill(sqlite::Connection& db, const Outcome<CompanySettings>& settings,
@@ -432,7 +344,7 @@ Result week_requirements_with_fill(sqlite::Connection& db, const Outcome<Company
   if (!rows) return fail(rows.error());
   // The week has been read, so the settings are there.
   CompanyZoneOnce zone(*settings);
-  auto counts = coverage_of(db, *rows, zone, known);
+  auto counts = requirements_coverage(db, *rows, zone, known);
   if (!counts) return fail(counts.error());
   Json list = Json::array();
   for (size_t i = 0; i < rows->size(); ++i) {
@@ -441,10 +353,6 @@ Result week_requirements_with_fill(sqlite::Connection& db, const Outcome<Company
     list.push_back(std::move(requirement));
   }
   return list;
-}
-
-Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week, const KnownShifts* known) {
-  return week_requirements_with_fill(db, require_company_settings(db), week, known);
 }
 
 }  // namespace qv

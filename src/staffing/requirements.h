@@ -50,8 +50,9 @@ Outcome<std::vector<RequirementRow>> requirement_rows_in_week(sqlite::Connection
                                                               const Outcome<CompanySettings>& settings,
                                                               std::string_view week);
 
-// What a requirement's period is worked out from, taken from a stored row or a request: a text or
-// a number that is absent (or of another type) is nullopt. The views point into the source.
+// What a requirement's period is worked out from, taken from a stored row or a request (a save
+// checks its interval this way): a text or a number that is absent (or of another type) is
+// nullopt. The views point into the source.
 struct RequirementTimes {
   std::optional<std::string_view> date, start, end;
   std::optional<std::string_view> start_fold, end_fold;
@@ -78,37 +79,26 @@ Outcome<RequirementInterval> requirement_interval(const RequirementTimes& times,
 // startUtc}, with the folds given.
 Json requirement_interval_json(const RequirementInterval& interval, Json start_fold, Json end_fold);
 
-// The RequirementInterval object of a requirement object (a stored one or a request payload), its
-// folds copied as they stand; fails as `requirement_interval` does.
-Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requirement);
-
-// Distinct employees with a shift at the requirement's location (and role, unless it asks for any
-// role) that either spans the whole interval or carries the requirement's shift name, starts on its
-// date and overlaps the interval. The shift name is looked up among the shift types when the
-// requirement has none. Fails with `requirement_interval`'s message or "Local database operation
-// failed".
-Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requirement);
-
 // Every shift overlapping `window`, already read by the caller (as `shifts_in_range` gives them).
 struct KnownShifts {
   const std::vector<Shift>& shifts;
   rules::Window window;
 };
 
-// `requirement_coverage` of every element of a JSON array, in order, answering the same counts with one
-// read of the shifts involved. The first error (intervals are resolved in list order) is the answer.
-// With `known` covering the intervals, the shifts are taken from it instead of being read again.
-Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, const Json& requirements,
-                                                     const KnownShifts* known = nullptr);
-// The same for stored rows, with the zone the caller holds.
+// How many employees cover each row, in order, from one read of the shifts involved: distinct
+// employees with a shift at the requirement's location (and role, unless it asks for any role)
+// that either spans the whole interval or carries the requirement's shift name, starts on its date
+// and overlaps the interval. The shift name is looked up among the shift types when the row has
+// none. The intervals are placed in the zone the caller holds, in list order; the first failure
+// (`requirement_interval`'s message or "Local database operation failed") is the answer. With
+// `known` covering the intervals, the shifts are taken from it instead of being read again.
 Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, std::span<const RequirementRow> rows,
                                                      CompanyZoneOnce& zone, const KnownShifts* known = nullptr);
 
 // The StaffingRequirement objects of the week's rows, each with its coverage under `filled`; the
 // first failure of the read or the counts is answered. `settings` are the ones the caller has read
-// (`require_company_settings`); without them, they are read.
+// (`require_company_settings`).
 Result week_requirements_with_fill(sqlite::Connection& db, const Outcome<CompanySettings>& settings,
                                    std::string_view week, const KnownShifts* known = nullptr);
-Result week_requirements_with_fill(sqlite::Connection& db, std::string_view week, const KnownShifts* known = nullptr);
 
 }  // namespace qv

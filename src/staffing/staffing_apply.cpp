@@ -25,7 +25,7 @@ class ProposalChecks {
  public:
   ProposalChecks(sqlite::Connection& db, const CompanySettings& settings,
                  const std::vector<RequirementRow>& requirements, rules::Window week)
-      : db_(db), requirements_(requirements), zone_(settings), planned_(db, week), facts_(db) {}
+      : db_(db), requirements_(requirements), zone_(settings), planned_(db, settings, week), facts_(db, settings) {}
 
   Outcome<void> apply(const Json& proposal) {
     const RequirementRow* requirement = find_requirement_by_id(requirements_, proposal);

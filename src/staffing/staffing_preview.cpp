@@ -44,7 +44,9 @@ std::vector<RosterEntry> make_roster(std::vector<EmployeeRecord> employees) {
   return roster;
 }
 
-// `employee_has_role` from the listed roles, with one catalogue check per role text.
+// Whether an employee holds a role: an empty role is held by everyone, one that is archived or not
+// in the catalogue (or cannot be checked) by no one, any other by those who list it. One catalogue
+// check per role text.
 class RoleTest {
  public:
   explicit RoleTest(sqlite::Connection& db) : db_(db) {}
@@ -85,9 +87,10 @@ void add_reasons(std::set<std::string>& reasons, const Outcome<ShiftValidation>&
 
 class FillRun {
  public:
-  FillRun(sqlite::Connection& db, rules::Window week, std::vector<RosterEntry> roster, bool least_hours)
-      : db_(db), week_(week), roster_(std::move(roster)), least_hours_(least_hours), roles_(db), facts_(db),
-        zone_(db), planned_(db, week) {}
+  FillRun(sqlite::Connection& db, const CompanySettings& settings, rules::Window week, std::vector<RosterEntry> roster,
+          bool least_hours)
+      : db_(db), week_(week), roster_(std::move(roster)), least_hours_(least_hours), roles_(db), facts_(db, settings),
+        zone_(settings), planned_(db, settings, week) {}
 
   RoleTest& roles() { return roles_; }
   const std::vector<RosterEntry>& roster() const { return roster_; }
@@ -273,7 +276,8 @@ Result staffing_preview(sqlite::Connection& db, const Json& payload) {
   auto employees = read_employee_records(db);
   if (!employees) return fail(employees.error());
 
-  FillRun run(db, *window, make_roster(std::move(*employees)), text_key(payload, "priority") == "least_hours");
+  // The week window has been found, so the settings are there.
+  FillRun run(db, *settings, *window, make_roster(std::move(*employees)), text_key(payload, "priority") == "least_hours");
   std::vector<DatedEntry> order;
   order.reserve(requirements->size());
   for (RequirementRow& requirement : *requirements) {

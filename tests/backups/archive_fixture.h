@@ -4,6 +4,7 @@
 
 #include "backups/archive_format.h"
 #include "db/sqlite.h"
+#include "parsed_archive.h"
 
 #include <gtest/gtest.h>
 

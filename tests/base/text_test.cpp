@@ -3,6 +3,7 @@
 
 #include "base/result.h"
 #include "base/text.h"
+#include "support/utf8_reference.h"
 
 #include <gtest/gtest.h>
 

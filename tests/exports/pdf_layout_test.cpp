@@ -3,6 +3,7 @@
 
 #include "base/text.h"
 #include "exports/layout/pdf_page.h"
+#include "support/utf8_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "exports/layout/pdf_page.h"
 #include "exports/layout/schedule_pdf.h"
+#include "support/utf8_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "records/shift_json.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
+#include "support/reference_records.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "records/shift_reads.h"
 #include "staffing/catalog.h"
 #include "staffing/requirements.h"
+#include "support/reference_records.h"
 
 #include <gtest/gtest.h>
 
@@ -423,7 +424,7 @@ Result literal_statuses(sqlite::Connection& db, const std::string& week) {
   auto shifts = shifts_in_range(db, window->from, window->to);
   if (!shifts) return std::unexpected(shifts.error());
   for (const Json& shift : shifts_to_json(*shifts)) names.insert(std::string(text_key(shift, "location").value_or("")));
-  auto requirements = week_requirements_with_fill(db, week);
+  auto requirements = week_requirements_with_fill(db, require_company_settings(db), week);
   if (!requirements) return requirements;
   for (const Json& entry : *requirements) names.insert(std::string(text_key(entry, "location").value_or("")));
   Json statuses = Json::object();

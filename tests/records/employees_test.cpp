@@ -1,6 +1,7 @@
 #include "db/errors.h"
 #include "records/employees.h"
 #include "staffing/catalog.h"
+#include "support/reference_records.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>

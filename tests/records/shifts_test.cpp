@@ -3,6 +3,7 @@
 #include "records/shift_json.h"
 #include "records/shift_reads.h"
 #include "records/shift_writes.h"
+#include "support/reference_records.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>

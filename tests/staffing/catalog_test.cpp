@@ -1,5 +1,6 @@
 #include "db/errors.h"
 #include "staffing/catalog.h"
+#include "support/reference_records.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "records/company_settings.h"
 #include "records/shift_reads.h"
+#include "reference_coverage.h"
 #include "requirement_fixture.h"
 
 #include <gtest/gtest.h>

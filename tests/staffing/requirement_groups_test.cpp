@@ -1,6 +1,7 @@
 #include "staffing/requirement_groups.h"
 
 #include "lib/router.h"
+#include "reference_coverage.h"
 #include "requirement_fixture.h"
 #include "staffing/requirements.h"
 

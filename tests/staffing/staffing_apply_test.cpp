@@ -2,6 +2,7 @@
 
 #include "filler_fixture.h"
 #include "records/shift_reads.h"
+#include "reference_coverage.h"
 #include "staffing/requirements.h"
 #include "staffing/schedule_revision.h"
 

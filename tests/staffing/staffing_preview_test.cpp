@@ -9,8 +9,10 @@
 #include "records/shift_reads.h"
 #include "records/shift_validation.h"
 #include "records/shift_writes.h"
+#include "reference_coverage.h"
 #include "staffing/requirements.h"
 #include "staffing/schedule_revision.h"
+#include "support/reference_records.h"
 
 #include <gtest/gtest.h>
 
