@@ -278,6 +278,9 @@ describe("the Schedule tab in Chromium", () => {
 
     const from = addDays(week, 5);
     const to = addDays(week, 6);
+    // The notice lies at the window's foot: the row is brought to the middle of the window first, as a
+    // person scrolls a cell out from under a message.
+    await cell("Morning", to).evaluate((target) => target.scrollIntoView({ block: "center" }));
     await cell("Morning", from).getByRole("button", { name: /Ben Kim/ }).dragTo(cell("Morning", to));
     await notice("Shift moved.");
     assert.equal(await badge(), "Changed");
