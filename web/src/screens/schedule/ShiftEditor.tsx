@@ -1,18 +1,18 @@
 // The dialog in which one shift is added, edited, duplicated or deleted. It asks the native side who
 // suits the shift while it is edited, and hands every change to the screen, which sends it.
 
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { CatalogEntry, Employee, Fold, Shift, ShiftTemplate } from "../../types";
 import { addDays, moveTimesToDate, todayInZone } from "../../shared/calendar";
 import { ActionRow, Field, FormDialog } from "../../shared/blocks";
 import { focusLost } from "../../shared/focusReturn";
 import { useKeepBelowInPlace } from "../../shared/keepBelowInPlace";
-import { dropInputMadeBeforeSeen } from "../../shared/strayInput";
 import { CatalogSelect, ShiftTypeSelect } from "../../shared/pickers";
 import { employeeRoles } from "../../shared/records";
 import { BreakField, DateField, DateTimeField, MAX_SHIFT_BREAK_MINUTES } from "../../shared/timeFields";
 import { applyShiftType, candidateOption, candidateRequestKey, notOfferedNote, provisionalCandidates } from "./editor";
 import { useCandidates } from "./useCandidates";
+import { useKeptSave } from "./useKeptSave";
 import { UNSPECIFIED_LOCATION, type ShiftValue } from "./week";
 
 export interface ShiftEditorProps {
@@ -82,53 +82,15 @@ export function ShiftEditor({
     if (focusLost()) times.current?.querySelector("input")?.focus();
   });
 
-  // A press of "Save shift" while the changed shift is checked again (a value typed just before, or
-  // handed on by the press as it leaves its field) is kept: carried out once the answer has come, if
-  // the chosen employee is still offered; otherwise the editor says why it did not save. It saves the
-  // shift exactly as it stood when pressed: going on in the form (a field taking the focus, a key
-  // typed, anything chosen) withdraws it, so the editor never closes under a person at work in it,
-  // and the next press saves what the form then holds.
-  const shownShift = JSON.stringify(value);
-  const [kept, setKept] = useState<string | null>(null);
-  if (kept !== null && kept !== shownShift) setKept(null);
-  const keptByAnswer = useRef(false);
-  useEffect(() => {
-    if (!busy) keptByAnswer.current = false;
-  }, [busy]);
-  const [notSaved, setNotSaved] = useState("");
-  const [notSavedFor, setNotSavedFor] = useState(requestKey);
-  if (notSaved !== "" && notSavedFor !== requestKey) setNotSaved("");
-  useEffect(() => {
-    if (kept === null || loading) return;
-    setKept(null);
-    const why = error !== "" ? "Shift not saved: the recommendations could not be checked." : notOfferedNote(value, shown, employees);
-    setNotSavedFor(requestKey);
-    setNotSaved(why);
-    if (why !== "") return;
-    keptByAnswer.current = true;
-    times.current?.closest("form")?.requestSubmit();
+  const { kept, notSaved, keep } = useKeptSave({
+    value,
+    checking: loading,
+    requestKey,
+    busy,
+    inForm: times,
+    whyNotSaved: () =>
+      error !== "" ? "Shift not saved: the recommendations could not be checked." : notOfferedNote(value, shown, employees),
   });
-  useEffect(() => {
-    if (kept === null) return;
-    const form = times.current?.closest("form");
-    const goingOn = (event: Event) => {
-      if (!(event.target instanceof HTMLElement && event.target.matches("[type=submit]"))) setKept(null);
-    };
-    form?.addEventListener("focusin", goingOn);
-    form?.addEventListener("input", goingOn);
-    return () => {
-      form?.removeEventListener("focusin", goingOn);
-      form?.removeEventListener("input", goingOn);
-    };
-  }, [kept !== null]);
-  // Closed by a kept press, at a moment the manager did not choose: a second Enter or click made for
-  // the editor must not reach what lies under it.
-  useEffect(
-    () => () => {
-      if (keptByAnswer.current) dropInputMadeBeforeSeen();
-    },
-    [],
-  );
 
   const unavailableReason =
     chosen && !chosen.available && (value.role === "" || chosenRoles.includes(value.role)) ? chosen.reason : null;
@@ -161,10 +123,8 @@ export function ShiftEditor({
       onSubmit={onSave}
       submitLabel="Save shift"
       submitDisabled={loading || error !== ""}
-      onPressedWhileOff={() => {
-        if (loading) setKept(shownShift);
-      }}
-      kept={kept !== null}
+      onPressedWhileOff={keep}
+      kept={kept}
       after={
         value.id !== undefined && <SavedShiftActions opened={opened} onDuplicate={onDuplicate} onDelete={onDelete} />
       }
