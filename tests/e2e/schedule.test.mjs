@@ -236,11 +236,18 @@ describe("the Schedule tab in Chromium", () => {
 
   it("fills the open requirements with Smart Fill", async () => {
     const day = addDays(week, 4);
-    const top = await boardTop();
+    // Scrolled down to where the week's buttons are the top row: the result shows under them, in
+    // view, and the page stays where it was.
+    await page.evaluate(() => window.scrollTo(0, document.querySelector(".week-intro-actions").getBoundingClientRect().top + window.scrollY - 20));
+    const scrolled = await page.evaluate(() => window.scrollY);
+    assert.ok(scrolled > 0);
     await page.getByRole("button", { name: "Smart Fill / Auto-fill" }).click();
     const result = page.locator(".auto-fill-result");
     await result.waitFor();
-    assert.equal(await boardTop(), top);
+    await page.locator(".saving:empty").waitFor({ state: "attached" });
+    assert.equal(await page.evaluate(() => window.scrollY), scrolled);
+    const shown = await result.evaluate((panel) => panel.getBoundingClientRect().top);
+    assert.ok(shown > 0 && shown < 900 - 60, `result at ${shown}`);
     assert.deepEqual(await result.locator("p").allInnerTexts(), [
       "2 shifts added for Main.",
       "Existing assignments are preserved. Publish when ready.",
@@ -251,6 +258,7 @@ describe("the Schedule tab in Chromium", () => {
     await cell("Morning", day).getByRole("button", { name: "View / Edit requirements" }).waitFor();
     assert.equal(await page.locator(".week-metric", { hasText: "staffed" }).locator("strong").innerText(), "100% staffed");
     await shot("smart-fill");
+    await page.evaluate(() => window.scrollTo(0, 0));
   });
 
   it("publishes the week, then shows Changed after an edit", async () => {
@@ -270,6 +278,9 @@ describe("the Schedule tab in Chromium", () => {
 
     const from = addDays(week, 5);
     const to = addDays(week, 6);
+    // The notice lies at the window's foot: the row is brought to the middle of the window first, as a
+    // person scrolls a cell out from under a message.
+    await cell("Morning", to).evaluate((target) => target.scrollIntoView({ block: "center" }));
     await cell("Morning", from).getByRole("button", { name: /Ben Kim/ }).dragTo(cell("Morning", to));
     await notice("Shift moved.");
     assert.equal(await badge(), "Changed");
@@ -348,5 +359,59 @@ describe("the Schedule tab in Chromium", () => {
     assert.ok(existsSync(path));
     const text = execFileSync("pdftotext", ["-layout", path, "-"], { encoding: "utf8" });
     for (const expected of ["Main", "Morning", "Ben Kim"]) assert.ok(text.includes(expected), `no ${expected} in:\n${text}`);
+  });
+
+  // The smallest window the program is used in: the editor's Save is in view, and a message lies at
+  // the window's foot, over none of the header and toolbars, scrolled or not, with room under the
+  // content to scroll clear of it.
+  it("keeps Save, the header and the toolbars in view at 1024×700", async () => {
+    await page.setViewportSize({ width: 1024, height: 700 });
+    const day = addDays(week, 5);
+    await page.getByRole("button", { name: "By employee" }).click();
+    await page.getByRole("button", { name: `Add shift for Cleo Diaz on ${dayLabel(day)}` }).click();
+    const editor = page.getByRole("dialog", { name: "Add shift" });
+    await editor.getByRole("combobox", { name: "Role / position" }).selectOption("Cook");
+    await editor.getByText("This employee does not have the role Cook. Saving requires a manager override.").waitFor();
+    await candidatesAnswered(editor, (asked) => asked.employeeId === ids.cleo && asked.role === "Cook" && asked.startLocal.startsWith(day));
+    const save = editor.getByRole("button", { name: "Save shift" });
+    // In the window, and the topmost element where it is: nothing scrolled under it lies over it.
+    const reachable = () =>
+      save.evaluate((button) => {
+        const box = button.getBoundingClientRect();
+        return box.top >= 0 && box.bottom <= window.innerHeight && document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2) === button;
+      });
+    assert.equal(await reachable(), true);
+    const dialogTop = await editor.evaluate((dialog) => dialog.getBoundingClientRect().top);
+    await editor.getByRole("combobox", { name: "Role / position" }).selectOption("Host");
+    await editor.getByText("This employee does not have the role Cook. Saving requires a manager override.").waitFor({ state: "detached" });
+    assert.deepEqual([await editor.evaluate((dialog) => dialog.getBoundingClientRect().top), await reachable()], [dialogTop, true]);
+    await shot("editor-1024");
+    await candidatesAnswered(editor, (asked) => asked.employeeId === ids.cleo && asked.role === "Host" && asked.startLocal.startsWith(day));
+    await save.click();
+    await notice("Shift saved.");
+
+    const overlaps = () =>
+      page.evaluate(() => {
+        const banner = document.querySelector(".banner.success").getBoundingClientRect();
+        const over = (element) => {
+          const box = element.getBoundingClientRect();
+          return box.bottom > banner.top && box.top < banner.bottom && box.right > banner.left && box.left < banner.right;
+        };
+        return [...document.querySelectorAll(".page-header, .toolbar, .week-intro-actions")].filter(over).map((element) => element.className);
+      });
+    for (const scrolledBy of [0, 300]) {
+      await page.evaluate((y) => window.scrollTo(0, y), scrolledBy);
+      assert.deepEqual(await overlaps(), [], `scrolled by ${scrolledBy}`);
+    }
+    // At the foot of the page, the content's last line lies above the message.
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    const [contentEnd, messageTop] = await page.evaluate(() => [
+      document.querySelector(".schedule-screen").getBoundingClientRect().bottom,
+      document.querySelector(".banner.success").getBoundingClientRect().top,
+    ]);
+    assert.ok(contentEnd <= messageTop, `content ends at ${contentEnd}, the message starts at ${messageTop}`);
+    await shot("message-1024");
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.setViewportSize({ width: 1440, height: 900 });
   });
 });

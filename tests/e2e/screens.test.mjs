@@ -252,12 +252,27 @@ describe("the Employees, Shifts, Reports and Settings tabs in Chromium", () => {
     assert.deepEqual(await row.locator("td").allInnerTexts(), ["Ann Lee", "Cook", "7.50 h", "37.50 h", "—", "-30 h"]);
     assert.equal(await page.locator(".report-total").innerText(), "7.50 hours");
 
-    const folder = mkdtempSync(join(harness.temporary, "exports-"));
+    // A folder whose path is longer than a line: the status shows it whole, wrapped under the toolbar.
+    const folder = mkdtempSync(join(harness.temporary, `exports-${"weekly-hours-of-the-harbour-".repeat(6)}`));
     for (const [button, format, name] of [["Export PDF", "PDF", "hours.pdf"], ["Export Excel (.xlsx)", "XLSX", "hours.xlsx"]]) {
       answerDialog(join(folder, name));
       await page.getByRole("button", { name: button }).click();
       await finished();
-      assert.equal(await page.locator(".file-status").innerText(), `Saved ${format} locally: ${join(folder, name)}`);
+      const status = page.locator(".file-status");
+      assert.equal(await status.innerText(), `Saved ${format} locally: ${join(folder, name)}`);
+      const [line, toolbar] = await status.evaluate((element) => {
+        const box = element.getBoundingClientRect();
+        const bar = element.ownerDocument.querySelector(".toolbar").getBoundingClientRect();
+        return [
+          { lines: Math.round(box.height / parseFloat(getComputedStyle(element).lineHeight)), cut: element.scrollHeight > element.clientHeight, top: box.top, right: box.right },
+          { bottom: bar.bottom, right: bar.right },
+        ];
+      });
+      assert.deepEqual(
+        [line.lines > 1, line.cut, line.top >= toolbar.bottom, line.right <= toolbar.right],
+        [true, false, true, true],
+        JSON.stringify({ line, toolbar }),
+      );
     }
     answerDialog(null);
     await shot("reports-exported");

@@ -393,26 +393,23 @@ describe("actions", () => {
     expect([alert.textContent, ...statuses.map((region) => region.textContent)]).toEqual(["", "", ""]);
   });
 
-  // The banners lie over the top of the content; one that would lie over the control the action
-  // came from goes to the window's foot.
-  it.each([
-    ["over the control used, at the window's foot", 20, "banners at-foot"],
-    ["clear of the control used, over the top of the content", 300, "banners"],
-  ])("lay a message %s", async (_, controlTop, placed) => {
+  // Every message lies at the window's foot (where the layout is checked, in the browser tests), and
+  // the content's bottom padding grows by the messages' height, so that what they lie over can be
+  // scrolled clear of them; without a message it takes none.
+  it("give the content room at its foot for the messages shown", async () => {
     await openWorkspace();
-    const control = screen.getByRole("button", { name: "Reports" });
-    control.focus();
-    const box = vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
-      const top = this.matches(".banner") ? 18 : this === control ? controlTop : 600;
-      return { x: 226, y: top, left: 226, top, right: 626, bottom: top + 40, width: 400, height: 40 } as DOMRect;
+    const height = vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(function (this: HTMLElement) {
+      return this.matches(".banners") ? [...this.querySelectorAll(".banner span")].length * 44 : 0;
     });
     try {
+      const room = () => document.querySelector<HTMLElement>(".content")!.style.getPropertyValue("--foot-room");
+      expect(room()).toBe("0px");
       await runAction(async () => undefined, "Saved.");
-      expect([noticeBanner(), document.activeElement, document.querySelector(".banners")!.className]).toEqual(["Saved.", control, placed]);
-      await runAction(async () => undefined);
-      expect(document.querySelector(".banners")!.className).toBe("banners");
+      expect([noticeBanner(), room()]).toEqual(["Saved.", "44px"]);
+      fireEvent.click(screen.getByRole("button", { name: "Dismiss notification" }));
+      expect(room()).toBe("0px");
     } finally {
-      box.mockRestore();
+      height.mockRestore();
     }
   });
 

@@ -1,7 +1,7 @@
 // The frame around every screen: navigation, header, banners, the busy state, and the one place that
 // runs user actions. The shown week and its data come from useShownWeek.
 
-import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import type { CompanySettings } from "../types";
 import type { OverridableOperation, PayloadOf, ShiftDuplicatePayload, ShiftSavePayload } from "../operations";
 import { callNative, errorText } from "../native";
@@ -56,16 +56,6 @@ function Banner({ kind, text, onDismiss }: { kind: "error" | "success"; text: st
   );
 }
 
-// Whether a shown banner lies over `control`.
-function coversControl(banners: HTMLElement | null, control: HTMLElement | null): boolean {
-  if (!banners || !control) return false;
-  const target = control.getBoundingClientRect();
-  return [...banners.querySelectorAll(".banner:not(:empty)")].some((banner) => {
-    const box = banner.getBoundingClientRect();
-    return box.height > 0 && box.top < target.bottom && target.top < box.bottom && box.left < target.right && target.left < box.right;
-  });
-}
-
 // Where the focus goes back once neither an action nor a new week's screen holds it.
 interface FocusBack {
   action: boolean; // an action started it (else a change of week)
@@ -117,16 +107,23 @@ export function AppFrame() {
     }),
     [],
   );
-  // The banners lie over the top of the content and take no room, so the screen never moves when a
-  // message comes or goes. A message that would lie over the control it answers (the page scrolled
-  // so that this control is at the top of the window) is laid at the window's foot instead: shown
-  // at the top first, measured, and moved before it is painted.
-  const banners = useRef<HTMLDivElement>(null);
-  const [footFor, setFootFor] = useState<string | null>(null);
+  // Every message shows at the window's foot, over the bottom of the content where "Working…" shows:
+  // the content's bottom padding grows by the messages' height, so that what lies under them can be
+  // scrolled clear of them. Nothing moves when a message comes or goes, the header and the screen's
+  // toolbars are never under one, and neither is a dialog (on the page's top layer).
+  const foot = useRef<HTMLDivElement>(null);
+  const [footRoom, setFootRoom] = useState(0);
   const message = `${error}\n${notice}`;
+  useLayoutEffect(() => setFootRoom(foot.current!.offsetHeight), [message]);
+  // A narrower window wraps a message onto more lines.
+  useLayoutEffect(() => {
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => setFootRoom(foot.current!.offsetHeight));
+    observer.observe(foot.current!);
+    return () => observer.disconnect();
+  }, []);
 
-  // Before the screens' own effects: putting the focus back scrolls to the control, and what an action
-  // brings into view at its end (Smart Fill's result) must come after that, not be scrolled away.
+  // Before the screens' own effects, which may move the focus on from the control it went back to.
   useLayoutEffect(() => {
     const back = focusBack.current;
     if (!back || back.running || loading) return;
@@ -137,11 +134,6 @@ export function AppFrame() {
     // A control drawn anew meanwhile: the new one with its focus key takes it.
     else if (!giveFocusNear(target) && !target?.isConnected) giveFocusToScreen(focusKeyOf(target));
   }, [actionsDone, loading]);
-
-  // After the focus has gone back: the control that has it is the one the message answers.
-  useLayoutEffect(() => {
-    if (message !== "\n" && coversControl(banners.current, focusedControl())) setFootFor(message);
-  }, [message]);
 
   const runAction: RunAction = useCallback(
     async (action, successNotice) => {
@@ -230,12 +222,7 @@ export function AppFrame() {
   return (
     <div className="app">
       <Sidebar companyName={companyName} tab={tab} onSelect={setTab} />
-      <main className="content">
-        {/* Kept in view at the top of the content, so that a message never lands out of sight. */}
-        <div className={footFor === message ? "banners at-foot" : "banners"} ref={banners}>
-          <Banner kind="error" text={error} onDismiss={() => setError("")} />
-          <Banner kind="success" text={notice} onDismiss={() => setNotice("")} />
-        </div>
+      <main className="content" style={{ "--foot-room": `${footRoom}px` } as CSSProperties}>
         <header className="page-header">
           <div>
             <p className="eyebrow">{companyName}</p>
@@ -243,6 +230,10 @@ export function AppFrame() {
           </div>
           <span className="badge">{company?.timezone ?? "Setup required"}</span>
         </header>
+        <div className="banners" ref={foot}>
+          <Banner kind="error" text={error} onDismiss={() => setError("")} />
+          <Banner kind="success" text={notice} onDismiss={() => setNotice("")} />
+        </div>
         {/* Dialogs of the screens give the focus back through the frame once an action ends, and show
             the error of an action that failed while they were open. */}
         <FocusKeeperContext.Provider value={keeper}>

@@ -8,7 +8,7 @@ import type { LoadResult } from "../types";
 import type { Tab } from "../screens/screenProps";
 import { installFakeShell } from "../testing/fakeShell";
 import { PageRoot } from "./PageRoot";
-import { employee, requirement, shift, template, weekData, WEEK } from "../screens/schedule/testData";
+import { employee, requirement, shift, template, weekData, WEEK } from "../testing/scheduleWeek";
 
 let shell: ReturnType<typeof installFakeShell>;
 let data: LoadResult;

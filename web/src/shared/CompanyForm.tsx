@@ -37,8 +37,8 @@ export function TimezonePicker({
 }) {
   const [search, setSearch] = useState("");
   const choices = useMemo(() => timezoneChoices(value, zones), [value, zones]);
-  // The select's hundreds of zones follow the search field when the page is free, as the
-  // employee list does: the key's own render reuses the last list and its options.
+  // The select's hundreds of zones follow the search field when the page is free: the key's own
+  // render reuses the last list and its options.
   const deferredSearch = useDeferredValue(search);
   const matching = useMemo(() => {
     const wanted = searchable(deferredSearch).trim();

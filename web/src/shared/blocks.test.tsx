@@ -87,7 +87,7 @@ describe("search field", () => {
     vi.useFakeTimers();
     try {
       const onSearch = vi.fn();
-      const { unmount } = render(<SearchField label="Search employees" value="" onSearch={onSearch} />);
+      const { unmount } = render(<SearchField label="Search employees" startText="" onSearch={onSearch} />);
       const field = screen.getByRole("searchbox", { name: "Search employees" }) as HTMLInputElement;
       for (const typed of ["k", "ki", "kim"]) fireEvent.change(field, { target: { value: typed } });
       act(() => vi.advanceTimersByTime(SEARCH_PAUSE_MS - 1));

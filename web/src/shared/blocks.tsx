@@ -2,6 +2,7 @@
 
 import { startTransition, useCallback, useContext, useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { DialogReturnContext, FocusKeeperContext, focusedControl, giveFocusNear } from "./focusReturn";
+import { useHandOnPress } from "./handOnPress";
 import { PageErrorContext } from "./pageError";
 import logoUrl from "../assets/quorvale-logo.jpg";
 
@@ -110,8 +111,8 @@ export function Modal({
 // of screen readers too, as everything outside a modal dialog is inert: the error is shown here as
 // well, and only this copy is announced. As the banner's, its region stays in the dialog while it is
 // empty. It lies under the dialog's scrolling content, at its foot, and takes room only while it
-// shows: the dialog grows downwards for it, away from its buttons, into room that the stylesheet
-// leaves free below a dialog as tall as the window. So it is always in view, and nothing moves.
+// shows: the dialog grows downwards for it, or, as tall as the window allows, its content gives up
+// that room. So it is always in view, and never over the dialog's buttons.
 function DialogError({ text }: { text: string }) {
   return (
     <p className="dialog-error" role="alert">
@@ -148,39 +149,28 @@ export function Form({
   );
 }
 
-// A form's closing row: leave it, or send it. With `onPressedWhileOff` the send button is never
-// turned off for the pointer or the keyboard, only marked off for assistive technology: a value
-// typed and handed on just before the press (or by the press itself, as its field loses the focus)
-// can turn it off for a moment while the form is checked again, and a person who typed and pressed
-// at once must not find the press gone. Such a press, and Return in a field, go to
-// `onPressedWhileOff`, which decides what they do. Without it, a button that is off does nothing.
+// A form's closing row: leave it, or send it. The send button may take a press while it is off
+// (`onPressedWhileOff`, see handOnPress); `kept` draws such a press as held until it is carried out.
 export function FormActions({
   submitLabel,
   onCancel,
   submitDisabled = false,
   onPressedWhileOff,
+  kept = false,
 }: {
   submitLabel: string;
   onCancel: () => void;
   submitDisabled?: boolean;
   onPressedWhileOff?: () => void;
+  kept?: boolean;
 }) {
+  const submit = useHandOnPress({ off: submitDisabled, onPressedWhileOff, kept, className: "primary" });
   return (
     <ActionRow>
       <button type="button" onClick={onCancel}>
         Cancel
       </button>
-      <button
-        type="submit"
-        className="primary"
-        disabled={submitDisabled && onPressedWhileOff === undefined}
-        aria-disabled={submitDisabled || undefined}
-        onClick={(event) => {
-          if (!submitDisabled) return;
-          event.preventDefault();
-          onPressedWhileOff?.();
-        }}
-      >
+      <button type="submit" {...submit.buttonProps}>
         {submitLabel}
       </button>
     </ActionRow>
@@ -197,6 +187,7 @@ export function FormDialog({
   submitLabel,
   submitDisabled,
   onPressedWhileOff,
+  kept,
   className,
   after,
   children,
@@ -208,6 +199,7 @@ export function FormDialog({
   submitLabel: string;
   submitDisabled?: boolean;
   onPressedWhileOff?: () => void;
+  kept?: boolean;
   className?: string;
   after?: ReactNode;
   children: ReactNode;
@@ -226,6 +218,7 @@ export function FormDialog({
           onCancel={onClose}
           submitDisabled={submitDisabled}
           onPressedWhileOff={onPressedWhileOff}
+          kept={kept}
         />
         {after}
       </Form>
@@ -270,18 +263,18 @@ export const SEARCH_PAUSE_MS = 250;
 
 // A search over a list. Each key shows in the field at once; the search itself is handed on, as a
 // transition, once typing pauses, or when the field is left or goes. Filtered for every key, a long
-// list drawn again after each one made the next key wait for it on a busy machine. `value` is where
-// the field starts.
+// list drawn again after each one made the next key wait for it on a busy machine. The field keeps
+// its own text from `startText` on.
 export function SearchField({
   label,
-  value,
+  startText,
   onSearch,
 }: {
   label: string;
-  value: string;
+  startText: string;
   onSearch: (search: string) => void;
 }) {
-  const [text, setText] = useState(value);
+  const [text, setText] = useState(startText);
   const unsent = useRef<string | null>(null);
   const pause = useRef<number | undefined>(undefined);
   const latestOnSearch = useRef(onSearch);
@@ -316,12 +309,11 @@ export function EmptyNote({ children }: { children: ReactNode }) {
   return <div className="empty">{children}</div>;
 }
 
-// The line that tells where a file went. It stays in the page while it is empty, so that a screen
-// reader that knows the region announces its next text. Its title holds the whole text where the
-// line is cut short.
+// The line that tells where a file went, shown whole (a long path breaks anywhere). It stays in the
+// page while it is empty, so that a screen reader that knows the region announces its next text.
 export function StatusLine({ text }: { text: string }) {
   return (
-    <p className="file-status" role="status" title={text || undefined}>
+    <p className="file-status" role="status">
       {text}
     </p>
   );

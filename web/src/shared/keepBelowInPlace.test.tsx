@@ -36,11 +36,12 @@ function Dialog() {
 }
 
 // jsdom lays nothing out: a dialog held at its top margin, its header 25 px into it, then a field,
-// the band (each note 42 px high) and what follows it. The body does not scroll.
+// the band (each note 42 px high) and what follows it, moved up by what the body is scrolled.
 function layOut(this: HTMLElement): DOMRect {
   const dialog = document.querySelector("dialog")!;
   const top = DIALOG_TOP + (parseFloat(dialog.style.top) || 0);
-  const bandTop = top + 100;
+  const scrolled = document.querySelector<HTMLElement>(".modal-body")!.scrollTop;
+  const bandTop = top + 100 - (this.matches("dialog, .modal-header") ? 0 : scrolled);
   const belowTop = bandTop + NOTE * document.querySelector(".band")!.children.length;
   const place = this.matches("dialog")
     ? [top, belowTop + 300]
@@ -65,22 +66,34 @@ const belowTop = () => screen.getByLabelText("Below").getBoundingClientRect().to
 const dialogTop = () => document.querySelector("dialog")!.style.top;
 const bodyHeld = () => document.querySelector<HTMLElement>(".modal-body")!.style.maxHeight;
 
+// jsdom's elements do not scroll by themselves: the body scrolls as far as its held height lets it.
+function scrollable() {
+  let scrolled = 0;
+  vi.spyOn(HTMLElement.prototype, "scrollTop", "get").mockImplementation(() => scrolled);
+  vi.spyOn(HTMLElement.prototype, "scrollTop", "set").mockImplementation(function (this: HTMLElement, value: number) {
+    const held = parseFloat(this.style.maxHeight);
+    const room = Number.isNaN(held) ? 0 : BODY_HEIGHT - held;
+    scrolled = Math.max(0, Math.min(value, room));
+  });
+}
+
 describe("a band of notes that changes while the manager works", () => {
   it.each([
-    // focus, notes shown in turn, where the dialog stands after each, how much shorter its body is held
-    ["below the band", ["1 notes"], ["-42px"], [""]],
-    ["below the band", ["1 notes", "None"], ["-42px", ""], ["", ""]],
-    // The header stops 55 px up: the rest of the two notes is scrolled away in a shorter body.
-    ["below the band", ["2 notes"], ["-55px"], [`${BODY_HEIGHT - 29}px`]],
-    ["above the band", ["1 notes", "2 notes", "None"], ["", "", ""], ["", "", ""]],
-  ])("with the focus %s, shown %j", (where, steps, tops, held) => {
+    // focus, notes shown in turn, how much shorter the body is held after each, whether what lies
+    // below the band stays where it was
+    ["below the band", ["1 notes"], [`${BODY_HEIGHT - NOTE}px`], [true]],
+    ["below the band", ["2 notes", "1 notes"], [`${BODY_HEIGHT - 2 * NOTE}px`, `${BODY_HEIGHT - NOTE}px`], [true, true]],
+    // Gone, the notes give back the room the body was held shorter by.
+    ["below the band", ["1 notes", "None"], [`${BODY_HEIGHT - NOTE}px`, ""], [true, true]],
+    ["above the band", ["1 notes", "2 notes", "None"], ["", "", ""], [false, false, true]],
+  ])("with the focus %s, shown %j, the dialog's top stays", (where, steps, held, stays) => {
+    scrollable();
     render(<Dialog />);
     screen.getByLabelText(where === "below the band" ? "Below" : "Above").focus();
     const start = belowTop();
     steps.forEach((step, index) => {
       press(step);
-      expect([dialogTop(), bodyHeld()]).toEqual([tops[index], held[index]]);
-      if (where === "below the band" && held[index] === "") expect(belowTop()).toBe(start);
+      expect([dialogTop(), bodyHeld(), belowTop() === start]).toEqual(["", held[index], stays[index]]);
     });
   });
 });

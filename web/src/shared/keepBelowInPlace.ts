@@ -1,9 +1,9 @@
 // A band of messages inside a dialog that takes the room of the messages it shows, and none when it
-// shows none. When it grows or shrinks while the manager works below it (the focus or the pointer
-// there), what lies below keeps its place on the screen and the part above gives way: the dialog's
-// body scrolls by the change where it can, else the dialog moves up or down, as far as its header and
-// foot stay on the screen; what is still left over is scrolled away inside a body held that much
-// shorter. With the focus on or above the band, the dialog simply grows or shrinks at its foot.
+// shows none. When it grows while the manager works below it (the focus or the pointer there), what
+// lies below keeps its place on the screen and the part above gives way: the dialog's body scrolls by
+// the growth, held that much shorter where it did not scroll yet. When it shrinks, a body held shorter
+// gets its room back first and a scrolled one scrolls back. The dialog itself never moves: its top
+// stays where it opened. With the focus on or above the band, the dialog grows or shrinks at its foot.
 
 import { useLayoutEffect, useRef, type RefObject } from "react";
 import { focusedControl } from "./focusReturn";
@@ -20,7 +20,6 @@ interface Place {
 export function useKeepBelowInPlace(band: RefObject<HTMLElement | null>, shown: string): void {
   const drawn = useRef(shown);
   const before = useRef<Place | null>(null);
-  const raised = useRef(0);
   // Read while the change is drawn, that is before it reaches the screen: afterwards the place it
   // came from is gone.
   if (shown !== drawn.current) {
@@ -30,7 +29,7 @@ export function useKeepBelowInPlace(band: RefObject<HTMLElement | null>, shown: 
   useLayoutEffect(() => {
     const place = before.current;
     before.current = null;
-    if (place) raised.current = keepInPlace(place, raised.current);
+    if (place) keepInPlace(place);
   }, [shown]);
 }
 
@@ -55,31 +54,19 @@ function workingBelow(band: HTMLElement, dialog: HTMLDialogElement): boolean {
   return pointer.x >= box.left && pointer.x < box.right && pointer.y >= bandFoot && pointer.y < box.bottom;
 }
 
-// Brings `below` back to where it stood; returns how far the dialog is raised above its own place.
-function keepInPlace({ below, top }: Place, raised: number): number {
+// Brings `below` back to where it stood, as far as the body can scroll.
+function keepInPlace({ below, top }: Place): void {
   const body = below.closest<HTMLElement>(".modal-body");
-  const dialog = below.closest("dialog");
-  if (!body || !dialog) return raised;
-  const header = dialog.querySelector(".modal-header") ?? dialog;
+  if (!body) return;
   const tooLow = () => below.getBoundingClientRect().top - top;
 
   // A body held shorter by an earlier change gets its room back first.
   body.style.maxHeight = "";
   body.scrollTop += tooLow();
 
-  const left = tooLow();
-  const room =
-    left > 0 ? Math.max(0, header.getBoundingClientRect().top) : -Math.max(0, innerHeight - dialog.getBoundingClientRect().bottom);
-  const moved = left > 0 ? Math.min(left, room) : Math.max(left, room);
-  raised += moved;
-  // Moved by its offset, not transformed: a transform would carry the popups inside it (laid out
-  // against the window) along.
-  dialog.style.top = raised === 0 ? "" : `${-raised}px`;
-
   const still = tooLow();
   if (still > 0) {
     body.style.maxHeight = `${body.offsetHeight - still}px`;
     body.scrollTop += still;
   }
-  return raised;
 }

@@ -58,7 +58,7 @@ export function EmployeesScreen({ data, run, busy }: { data: LoadResult; run: Ru
   return (
     <>
       <div className="toolbar">
-        <SearchField label="Search employees" value={search} onSearch={setSearch} />
+        <SearchField label="Search employees" startText={search} onSearch={setSearch} />
         <select
           aria-label="Employee status"
           value={status}

@@ -38,8 +38,6 @@ export function ReportsScreen({
     <>
       <div className="toolbar">
         <WeekPicker week={week} onChange={setWeek} />
-        {/* In the toolbar's free room: it comes and goes without moving the report below. */}
-        <StatusLine text={fileStatus} />
         <span className="spacer" />
         <button type="button" onClick={() => exportReport("pdf")}>
           Export PDF
@@ -48,6 +46,7 @@ export function ReportsScreen({
           Export Excel (.xlsx)
         </button>
       </div>
+      <StatusLine text={fileStatus} />
 
       <section className="report-summary panel">
         <div>

@@ -1,11 +1,12 @@
 // Copies one week's shifts at the shown location into another week, after a preview of what would be
 // copied, what blocks the copy and what needs the manager's override.
 
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import type { CopyWeekPreview, Employee } from "../../types";
 import { callNative } from "../../native";
 import { addDays } from "../../shared/calendar";
 import { ActionRow, Field, Modal } from "../../shared/blocks";
+import { useHandOnPress } from "../../shared/handOnPress";
 import { DateField } from "../../shared/timeFields";
 import type { RunAction, SaveWithWarnings } from "../screenProps";
 import { canCopy, canPreviewCopy, copyIntro, copyPreviewLine, copyWeekField } from "./actions";
@@ -33,21 +34,16 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
   // that button that leaves a week field, which hands its typed week on, is told why nothing was
   // copied.
   const [previewDropped, setPreviewDropped] = useState(false);
-  const pressingCopy = useRef(false);
-  useEffect(() => {
-    const released = () => setTimeout(() => (pressingCopy.current = false), 0);
-    document.addEventListener("pointerup", released, true);
-    document.addEventListener("pointercancel", released, true);
-    return () => {
-      document.removeEventListener("pointerup", released, true);
-      document.removeEventListener("pointercancel", released, true);
-    };
-  }, []);
+  const copyPress = useHandOnPress({
+    off: preview === null || !canCopy(preview),
+    onPress: () => copy(),
+    className: "primary",
+  });
   const changeWeek = (current: string, set: (value: string) => void) => (typed: string) => {
     const next = copyWeekField(typed, weekStart);
     if (next === current) return;
     set(next);
-    setPreviewDropped(preview !== null && pressingCopy.current);
+    setPreviewDropped(preview !== null && copyPress.underWay());
     setPreview(null);
     setRequestId(newRequestId());
   };
@@ -125,13 +121,7 @@ export function CopyWeekDialog({ week, employees, weekStart, location, busy, run
               <button type="button" onClick={onClose}>
                 Cancel
               </button>
-              <button
-                type="button"
-                className="primary"
-                disabled={!canCopy(preview)}
-                onPointerDown={() => (pressingCopy.current = true)}
-                onClick={copy}
-              >
+              <button type="button" {...copyPress.buttonProps}>
                 Copy {preview.shifts.length} shifts
               </button>
             </ActionRow>

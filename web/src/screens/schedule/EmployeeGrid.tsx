@@ -135,7 +135,7 @@ export function EmployeeGrid({
       <div className="toolbar filters">
         <SearchField
           label="Search employees"
-          value={filters.search}
+          startText={filters.search}
           onSearch={(search) => onFilters((current) => ({ ...current, search }))}
         />
         <select

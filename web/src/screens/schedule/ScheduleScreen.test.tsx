@@ -6,7 +6,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import type { AssignmentCandidate, LoadResult, StaffingPreview } from "../../types";
 import { installFakeShell } from "../../testing/fakeShell";
 import { PageRoot } from "../../frame/PageRoot";
-import { employee, requirement, shift, template, weekData, WEEK } from "./testData";
+import { employee, requirement, shift, template, weekData, WEEK } from "../../testing/scheduleWeek";
 import { CANDIDATES_REST_MS } from "./useCandidates";
 
 let shell: ReturnType<typeof installFakeShell>;
@@ -250,6 +250,87 @@ describe("the shift editor", () => {
     await settle();
     expect(shell.of("shift_save").map((call) => call.payload.endLocal)).toEqual(["2024-06-12T05:30"]);
     expect(notice()).toBe("Shift saved.");
+  });
+
+  // A press kept while the shift is checked saves the shift as it stood when pressed, so the manager
+  // going on in the form withdraws it: the button no longer shows it held, the answer saves nothing
+  // and closes nothing, and the next press saves what the form then holds. The notes hand their text
+  // on only when left: a kept press carried out with the focus in them would save them empty and
+  // close the editor under the keys still being typed.
+  it.each([
+    [
+      "a click into the notes and text typed",
+      (editor: HTMLElement) => {
+        const notes = within(editor).getByRole("textbox", { name: "Local notes" });
+        act(() => notes.focus());
+        fireEvent.change(notes, { target: { value: "opens the oven" } });
+      },
+      { notes: "opens the oven", breakMinutes: 30 },
+    ],
+    [
+      "a break typed where the press was made with Enter",
+      (editor: HTMLElement) => {
+        const pause = within(editor).getByRole("spinbutton", { name: "Unpaid break (minutes)" });
+        fireEvent.change(pause, { target: { value: "45" } });
+      },
+      { notes: "", breakMinutes: 45 },
+    ],
+  ])("withdraws a kept Save when the manager goes on in the form: %s", async (_, goOn, saved) => {
+    const editor = await openStoredShift();
+    await settle();
+    takeTheClock();
+    shell.answer("assignment_candidates", null);
+    shell.answer("shift_save", () => anaShift);
+    const save = button("Save shift", editor);
+    const end = within(editor).getByLabelText("End time");
+    act(() => end.focus());
+    for (const typed of ["", "0", "05", "053", "0530"]) fireEvent.change(end, { target: { value: typed } });
+    act(() => within(editor).getByRole("spinbutton", { name: "Unpaid break (minutes)" }).focus());
+    fireEvent.click(save);
+    expect([isOff(save), save.classList.contains("kept")]).toEqual([true, true]);
+    goOn(editor);
+    expect(save.classList.contains("kept")).toBe(false);
+    await pause(CANDIDATES_REST_MS);
+    await Promise.all(shell.held("assignment_candidates").map((asked) => asked.resolve(candidates([["ana", true]]))));
+    await pause(CANDIDATES_REST_MS);
+    await Promise.all(shell.held("assignment_candidates").map((asked) => asked.resolve(candidates([["ana", true]]))));
+    await settle();
+    expect([shell.of("shift_save"), editor.isConnected, notice()]).toEqual([[], true, null]);
+
+    act(() => save.focus());
+    fireEvent.click(save);
+    await settle();
+    expect(shell.of("shift_save").map((call) => call.payload)).toMatchObject([{ endLocal: "2024-06-12T05:30", ...saved }]);
+    expect(notice()).toBe("Shift saved.");
+  });
+
+  // A kept press closes the editor at a moment the manager did not choose: a second Enter or click
+  // made for the editor (stamped before the close could be seen) does nothing to the board under it.
+  it("drops a second press made for the editor that a kept Save closes", async () => {
+    const editor = await openStoredShift();
+    await settle();
+    takeTheClock();
+    shell.answer("assignment_candidates", null);
+    shell.answer("shift_save", () => anaShift);
+    const end = within(editor).getByLabelText("End time");
+    act(() => end.focus());
+    for (const typed of ["", "0", "05", "053", "0530"]) fireEvent.change(end, { target: { value: typed } });
+    fireEvent.click(button("Save shift", editor));
+    await pause(CANDIDATES_REST_MS);
+    await shell.held("assignment_candidates")[0].resolve(candidates([["ana", true]]));
+    await settle();
+    expect([notice(), editor.isConnected]).toEqual(["Shift saved.", false]);
+    const card = within(cell("Night on Jun 11")).getByRole("button", { name: /Ana Ortiz/ });
+    const press = (madeAt: number | null) => {
+      const event = new MouseEvent("click", { bubbles: true, cancelable: true });
+      if (madeAt !== null) Object.defineProperty(event, "timeStamp", { value: madeAt });
+      act(() => void card.dispatchEvent(event));
+    };
+    press(performance.now());
+    expect(screen.queryByRole("dialog")).toBeNull();
+    // One the engine has not stamped on its clock passes, as one made once the close could be seen.
+    press(null);
+    expect(dialog("Edit shift")).toBeTruthy();
   });
 
   // Typed a key every 120 ms while the native side takes longer than that to answer: the times on
@@ -704,14 +785,16 @@ describe("the requirements dialog", () => {
 describe("messages and the board", () => {
   // What takes room above the board: every element before it, as its tag, classes and inline style.
   // The banners lie over the content and dialogs over the page, and take none, so what they hold is
-  // left out; a message region
-  // in a toolbar shares its row with controls; any other region's being empty counts, since an empty
-  // one takes no room.
+  // left out, and so is Smart Fill's result, which shows under the button that asked for it; a
+  // message region in a toolbar shares its row with controls; any other region's being empty counts,
+  // since an empty one takes no room.
   const roomAbove = () => {
     const board = document.querySelector(".visual-week")!;
+    const fillResult = document.querySelector(".week-intro + [role=status]")!;
     return [...document.querySelectorAll(".content *")]
       .filter((element) => element.compareDocumentPosition(board) & Node.DOCUMENT_POSITION_FOLLOWING)
       .filter((element) => !element.contains(board) && !element.parentElement!.closest(".banners") && !element.closest("dialog"))
+      .filter((element) => !fillResult.contains(element))
       .map((element) => {
         const region = element.matches("[role=status], [role=alert]") && !element.closest(".toolbar");
         return `${element.tagName}.${element.className}[${element.getAttribute("style") ?? ""}]${region ? element.textContent === "" : ""}`;
@@ -806,9 +889,9 @@ describe("the week's actions", () => {
     shell.answer("staffing_apply", () => ({ count: 1 }));
     await openSchedule();
     const before = loads();
-    // The result's status region is in the page before the first result, which is brought into view
-    // once the week has reloaded with the added shifts above it.
-    const region = document.querySelector(".week-intro ~ [role=status]:not(.file-status)")!;
+    // The result's status region is in the page before the first result, under the intro that holds
+    // the button, before the board: nothing scrolls the page to it.
+    const region = document.querySelector(".week-intro + [role=status]")!;
     expect(region.textContent).toBe("");
     const scrolled: [Element, number][] = [];
     const own = Object.getOwnPropertyDescriptor(Element.prototype, "scrollIntoView");
@@ -822,7 +905,7 @@ describe("the week's actions", () => {
     fireEvent.click(button("Smart Fill / Auto-fill"));
     await settle();
     expect(document.querySelector(".auto-fill-result")).toBe(region);
-    expect(scrolled).toEqual([[region, before + 1]]);
+    expect(region.compareDocumentPosition(document.querySelector(".visual-week")!) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
     expect(shell.of("staffing_preview")[0].payload).toEqual({ week: WEEK, location: "Main", priority: "balanced" });
     const apply = shell.of("staffing_apply")[0].payload;
     expect(apply).toMatchObject({ week: WEEK, revision: "rev-1", proposals: [proposal] });
@@ -845,10 +928,10 @@ describe("the week's actions", () => {
     expect(document.querySelector(".auto-fill-result")!.textContent).toBe(
       "0 shifts added for Main.Existing assignments are preserved. Publish when ready.All required staff slots are filled.",
     );
-    expect(scrolled).toEqual([[region, before + 1], [region, before + 1]]);
+    expect(scrolled).toEqual([]);
   });
 
-  it("Smart Fill's result stays in view when the focus goes back to the button the busy week took it from", async () => {
+  it("Smart Fill gives the focus back to its button without moving the view to the result", async () => {
     data = { ...data, requirements: [requirement("r", "2024-06-13", "22:00", "06:00", { location: "Main", headcount: 3 })] };
     const proposal = { id: "p", requirementId: "r", employeeId: "ben" } as StaffingPreview["proposals"][number];
     shell.answer("staffing_preview", () => preview({ proposals: [proposal] }));
@@ -887,7 +970,7 @@ describe("the week's actions", () => {
     const panel = document.querySelector(".auto-fill-result")!;
     expect(panel.textContent).toContain("1 shift added for Main.");
     expect(document.activeElement).toBe(smartFill);
-    expect(moves.at(-1)).toBe(panel);
+    expect(moves).not.toContain(panel);
   });
 
   it("copies a week: typed dates move to the week's first day, the override keeps the request id", async () => {

@@ -233,6 +233,8 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
           </button>
         </div>
       </section>
+      {/* Under the button that asked for it, where the manager looks: the page is never scrolled to it. */}
+      <FillResultPanel result={fillResult} location={location} />
 
       {dialog?.kind === "print" && (
         <PrintDialog
@@ -324,9 +326,6 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
           onMove={moveOnGrid}
         />
       )}
-
-      {/* Under either view: a result never pushes the week down. */}
-      <FillResultPanel result={fillResult} location={location} busy={busy} />
 
       {edited && (
         <ShiftEditor

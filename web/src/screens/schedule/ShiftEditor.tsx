@@ -1,7 +1,7 @@
 // The dialog in which one shift is added, edited, duplicated or deleted. It asks the native side who
 // suits the shift while it is edited, and hands every change to the screen, which sends it.
 
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { CatalogEntry, Employee, Fold, Shift, ShiftTemplate } from "../../types";
 import { addDays, moveTimesToDate, todayInZone } from "../../shared/calendar";
 import { ActionRow, Field, FormDialog } from "../../shared/blocks";
@@ -12,6 +12,7 @@ import { employeeRoles } from "../../shared/records";
 import { BreakField, DateField, DateTimeField, MAX_SHIFT_BREAK_MINUTES } from "../../shared/timeFields";
 import { applyShiftType, candidateOption, candidateRequestKey, notOfferedNote, provisionalCandidates } from "./editor";
 import { useCandidates } from "./useCandidates";
+import { useKeptSave } from "./useKeptSave";
 import { UNSPECIFIED_LOCATION, type ShiftValue } from "./week";
 
 export interface ShiftEditorProps {
@@ -81,21 +82,14 @@ export function ShiftEditor({
     if (focusLost()) times.current?.querySelector("input")?.focus();
   });
 
-  // A press of "Save shift" while the changed shift is checked again (a value typed just before, or
-  // handed on by the press as it leaves its field): saved once the answer has come, if the chosen
-  // employee is still offered; otherwise the editor says why it did not save.
-  const [saveAskedFor, setSaveAskedFor] = useState<string | null>(null);
-  const [notSaved, setNotSaved] = useState("");
-  const [notSavedFor, setNotSavedFor] = useState(requestKey);
-  if (notSaved !== "" && notSavedFor !== requestKey) setNotSaved("");
-  useEffect(() => {
-    if (saveAskedFor === null || loading) return;
-    setSaveAskedFor(null);
-    if (saveAskedFor !== requestKey) return;
-    const why = error !== "" ? "Shift not saved: the recommendations could not be checked." : notOfferedNote(value, shown, employees);
-    setNotSavedFor(requestKey);
-    setNotSaved(why);
-    if (why === "") times.current?.closest("form")?.requestSubmit();
+  const { kept, notSaved, keep } = useKeptSave({
+    value,
+    checking: loading,
+    requestKey,
+    busy,
+    inForm: times,
+    whyNotSaved: () =>
+      error !== "" ? "Shift not saved: the recommendations could not be checked." : notOfferedNote(value, shown, employees),
   });
 
   const unavailableReason =
@@ -129,9 +123,8 @@ export function ShiftEditor({
       onSubmit={onSave}
       submitLabel="Save shift"
       submitDisabled={loading || error !== ""}
-      onPressedWhileOff={() => {
-        if (loading) setSaveAskedFor(requestKey);
-      }}
+      onPressedWhileOff={keep}
+      kept={kept}
       after={
         value.id !== undefined && <SavedShiftActions opened={opened} onDuplicate={onDuplicate} onDelete={onDelete} />
       }

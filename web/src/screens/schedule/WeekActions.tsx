@@ -1,33 +1,15 @@
 // The week's other actions: the Smart Fill result, the print dialog and the publish confirmation.
 
-import { useEffect, useRef } from "react";
 import type { Employee } from "../../types";
 import { ActionRow, Field, FormDialog, Modal } from "../../shared/blocks";
 import { fillSummary, publishText, unfilledLine, weekRangeText, type FillResult, type PrintLayout } from "./actions";
 import { locationLabel } from "./week";
 
 // The panel's status region stays in the page between runs, and only its content comes and goes, so
-// that a screen reader announces each result. A result lands below the week, often out of sight: it
-// is scrolled into view once, when the run has ended and the reloaded week above it has its height.
-export function FillResultPanel({
-  result,
-  location,
-  busy,
-}: {
-  result: FillResult | null;
-  location: string;
-  busy: boolean;
-}) {
-  const panel = useRef<HTMLElement>(null);
-  const broughtIntoView = useRef<FillResult | null>(null);
-  useEffect(() => {
-    if (!result || busy || broughtIntoView.current === result) return;
-    broughtIntoView.current = result;
-    panel.current?.scrollIntoView?.({ block: "nearest" });
-  }, [result, busy]);
-
+// that a screen reader announces each result.
+export function FillResultPanel({ result, location }: { result: FillResult | null; location: string }) {
   return (
-    <section ref={panel} className={result ? "panel auto-fill-result" : undefined} role="status">
+    <section className={result ? "panel auto-fill-result" : undefined} role="status">
       {result && (
         <>
           <p>

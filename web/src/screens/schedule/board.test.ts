@@ -14,7 +14,7 @@ import {
   showsCardLocations,
   weekMetrics,
 } from "./board";
-import { employee, requirement, shift, template, WEEK } from "./testData";
+import { employee, requirement, shift, template, WEEK } from "../../testing/scheduleWeek";
 
 const rowNames = (rows: ReturnType<typeof boardRows>) => rows.map((row) => `${row.name} ${row.start}-${row.end}`);
 

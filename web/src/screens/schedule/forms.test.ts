@@ -16,7 +16,7 @@ import {
 } from "./requirements";
 import { applyShiftType, candidatePayload, provisionalCandidates } from "./editor";
 import { canCopy, canPreviewCopy, copyPreviewLine, copyWeekField, exportPayload, fillSummary, unfilledLine } from "./actions";
-import { employee, requirement, shift, template, WEEK } from "./testData";
+import { employee, requirement, shift, template, WEEK } from "../../testing/scheduleWeek";
 
 const form = (roles: [string, number][], extra: Partial<GroupForm> = {}): GroupForm => ({
   ...newGroupForm(WEEK),

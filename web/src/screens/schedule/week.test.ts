@@ -9,7 +9,7 @@ import {
   requirementShiftValue,
   storedShiftValue,
 } from "./week";
-import { employee, requirement, shift, template, WEEK } from "./testData";
+import { employee, requirement, shift, template, WEEK } from "../../testing/scheduleWeek";
 
 describe("locations of the week", () => {
   const catalogued = [

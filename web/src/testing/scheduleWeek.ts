@@ -1,7 +1,7 @@
 // Small records for the Schedule screen's tests: a week of 10 June 2024 in New York.
 
-import type { Employee, LoadResult, Shift, ShiftTemplate, StaffingRequirement } from "../../types";
-import { loadResult } from "../../testing/loadResult";
+import type { Employee, LoadResult, Shift, ShiftTemplate, StaffingRequirement } from "../types";
+import { loadResult } from "./loadResult";
 
 export const WEEK = "2024-06-10";
 

@@ -1,0 +1,84 @@
+// A press of "Save shift" while the changed shift is checked again (a value typed just before, or
+// handed on by the press as it leaves its field) is kept: carried out once the answer has come, if
+// the chosen employee is still offered; otherwise the editor says why it did not save. It saves the
+// shift exactly as it stood when pressed: going on in the form (a field taking the focus, a key
+// typed, anything chosen) withdraws it, so the editor never closes under a person at work in it,
+// and the next press saves what the form then holds.
+
+import { useEffect, useRef, useState, type RefObject } from "react";
+import { dropInputMadeBeforeSeen } from "../../shared/strayInput";
+import type { ShiftValue } from "./week";
+
+export function useKeptSave({
+  value,
+  checking,
+  requestKey,
+  busy,
+  inForm,
+  whyNotSaved,
+}: {
+  value: ShiftValue;
+  // The changed shift is being checked: a press now is kept.
+  checking: boolean;
+  // What the check is asked about; the note of a press not carried out goes once it changes.
+  requestKey: string;
+  busy: boolean;
+  // Any element of the editor's form.
+  inForm: RefObject<HTMLElement | null>;
+  // Once the check has answered: why the shift is not saved, or "".
+  whyNotSaved: () => string;
+}) {
+  const shownShift = JSON.stringify(value);
+  const [kept, setKept] = useState<string | null>(null);
+  if (kept !== null && kept !== shownShift) setKept(null);
+  const [notSaved, setNotSaved] = useState("");
+  const [notSavedFor, setNotSavedFor] = useState(requestKey);
+  if (notSaved !== "" && notSavedFor !== requestKey) setNotSaved("");
+
+  const carriedOut = useRef(false);
+  useEffect(() => {
+    if (!busy) carriedOut.current = false;
+  }, [busy]);
+  useEffect(() => {
+    if (kept === null || checking) return;
+    setKept(null);
+    const why = whyNotSaved();
+    setNotSavedFor(requestKey);
+    setNotSaved(why);
+    if (why !== "") return;
+    carriedOut.current = true;
+    inForm.current?.closest("form")?.requestSubmit();
+  });
+
+  const pressed = kept !== null;
+  useEffect(() => {
+    if (!pressed) return;
+    const form = inForm.current?.closest("form");
+    const goingOn = (event: Event) => {
+      if (!(event.target instanceof HTMLElement && event.target.matches("[type=submit]"))) setKept(null);
+    };
+    form?.addEventListener("focusin", goingOn);
+    form?.addEventListener("input", goingOn);
+    return () => {
+      form?.removeEventListener("focusin", goingOn);
+      form?.removeEventListener("input", goingOn);
+    };
+  }, [pressed]);
+
+  // Closed by a kept press, at a moment the manager did not choose: a second Enter or click made for
+  // the editor must not reach what lies under it.
+  useEffect(
+    () => () => {
+      if (carriedOut.current) dropInputMadeBeforeSeen();
+    },
+    [],
+  );
+
+  return {
+    kept: pressed,
+    notSaved,
+    keep: () => {
+      if (checking) setKept(shownShift);
+    },
+  };
+}
