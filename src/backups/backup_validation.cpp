@@ -12,7 +12,6 @@
 #include "staffing/requirements.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -59,16 +58,16 @@ Outcome<void> for_each_row(sqlite::Connection& db, std::string_view sql, Each&& 
 // Loading a file's schema also reads its statistics table, through whatever definition the file
 // gives that table: a computed column there ran at every load (seconds and gigabytes for a tiny
 // archive, and for every later start once restored). Until the structure check has compared that
-// definition, the schema is loaded with short values and a deadline. SQLite skips statistics whose
-// read fails, so what they cut off only leaves the table to the structure check, which refuses it;
-// the program's own schema loads in well under a millisecond, far inside both.
+// definition, the schema is loaded with short values and a budget of steps. SQLite skips statistics
+// whose read fails, so what they cut off only leaves the table to the structure check, which refuses
+// it. The program's own schema loads in under a thousand steps, far inside the budget; counted in
+// steps rather than time, a busy machine can never make a sound archive look like a planted one.
 class GuardedSchemaLoad {
  public:
   explicit GuardedSchemaLoad(sqlite::Connection& db)
       : db_(db),
-        length_(sqlite3_limit(db.raw(), SQLITE_LIMIT_LENGTH, kLongestValue)),
-        deadline_(std::chrono::steady_clock::now() + kLoadTime) {
-    sqlite3_progress_handler(db.raw(), kStepsPerCheck, &past_deadline, this);
+        length_(sqlite3_limit(db.raw(), SQLITE_LIMIT_LENGTH, kLongestValue)) {
+    sqlite3_progress_handler(db.raw(), kStepsPerCheck, &past_budget, this);
   }
   ~GuardedSchemaLoad() {
     sqlite3_progress_handler(db_.raw(), 0, nullptr, nullptr);
@@ -77,19 +76,23 @@ class GuardedSchemaLoad {
   GuardedSchemaLoad(const GuardedSchemaLoad&) = delete;
   GuardedSchemaLoad& operator=(const GuardedSchemaLoad&) = delete;
 
+  // Whether the budget ran out, which interrupts the statement under way.
+  bool spent() const { return checks_ > kChecksAllowed; }
+
  private:
   // The longest schema text the program writes is under 500 bytes.
   static constexpr int kLongestValue = 4096;
   static constexpr int kStepsPerCheck = 8;
-  static constexpr auto kLoadTime = std::chrono::milliseconds(500);
+  // The program's own schema and statistics take under a hundred checks.
+  static constexpr int kChecksAllowed = 12'500;
 
-  static int past_deadline(void* self) {
-    return std::chrono::steady_clock::now() > static_cast<GuardedSchemaLoad*>(self)->deadline_ ? 1 : 0;
+  static int past_budget(void* self) {
+    return ++static_cast<GuardedSchemaLoad*>(self)->checks_ > kChecksAllowed ? 1 : 0;
   }
 
   sqlite::Connection& db_;
   int length_;
-  std::chrono::steady_clock::time_point deadline_;
+  int checks_ = 0;
 };
 
 constexpr const char* kUnsupportedStructure = "Backup database structure is unsupported or unsafe";
@@ -98,11 +101,15 @@ Outcome<void> check_structure(sqlite::Connection& db, int64_t schema_version) {
   if (schema_version < 0) return fail("Unsupported schema version");
   auto expected = reference_structure(static_cast<uint32_t>(std::min<int64_t>(schema_version, 4)));
   if (!expected) return std::unexpected(expected.error());
+  bool spent = false;
   auto found = [&] {
     GuardedSchemaLoad guard(db);
-    return dump_schema_structure(db);
+    auto dumped = dump_schema_structure(db);
+    spent = guard.spent();
+    return dumped;
   }();
-  if (!found) return std::unexpected(found.error());
+  // Statistics too many to load within the budget make the schema's own listing fail.
+  if (!found) return fail(spent ? kUnsupportedStructure : found.error());
   if (!same_schema_structure(*found, *expected)) return fail(kUnsupportedStructure);
   // Statistics are read at every start of the restored workspace: only what ANALYZE writes passes.
   // Under the same guard, a value too long for it, or rows too many to read in time, stop the read.

@@ -245,6 +245,14 @@ TEST_F(RestorePreviewTest, RefusesBackupsHoldingWhatTheProgramNeverWrites) {
        "sql='CREATE TABLE sqlite_stat1(tbl,idx,st,stat AS (hex(zeroblob(10000000))))' WHERE name='x'; "
        "PRAGMA writable_schema=RESET",
        kStructure},
+      {"statistics rows too many to load, read through a computed column",
+       "CREATE TABLE x(tbl,idx,st,stat AS (hex(zeroblob(2000)))); "
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100000) "
+       "INSERT INTO x(tbl,idx,st) SELECT 'shifts',NULL,'1' FROM n; "
+       "PRAGMA writable_schema=ON; UPDATE sqlite_master SET name='sqlite_stat1',tbl_name='sqlite_stat1',"
+       "sql='CREATE TABLE sqlite_stat1(tbl,idx,st,stat AS (hex(zeroblob(2000))))' WHERE name='x'; "
+       "PRAGMA writable_schema=RESET",
+       kStructure},
       // Statistics are read at every start: only rows as ANALYZE writes them for this schema pass.
       {"statistics value of a megabyte",
        "ANALYZE; INSERT INTO sqlite_stat1 VALUES('shifts',NULL,printf('%.*c',1000000,'1'))", kStructure},
