@@ -74,7 +74,7 @@ std::optional<AppConfig> create_context_on_startup_thread(int& status) {
 }
 
 constexpr std::string_view kUsage =
-    "Usage: quorvale-schedule [--help | --version]\n"
+    "Usage: quorvale-schedule [-h | --help | --version]\n"
     "Plans the shifts of a company's staff in a desktop window. All data stay in one workspace in\n"
     "your data folder; quorvale-schedule(1) says where (FILES, ENVIRONMENT).\n"
     "\n"
