@@ -72,10 +72,17 @@ Outcome<void> delete_requirements(sqlite::Connection& db, const std::vector<std:
   return {};
 }
 
-// The days of the week or month of `day`, or the message that refuses the range.
-Outcome<std::vector<absl::CivilDay>> range_days(sqlite::Connection& db, const Json& payload, absl::CivilDay day) {
-  auto scope = text_key(payload, "scope");
+// The days of a range, and the settings read to find them (a week's first day is the company's).
+struct RangeDays {
   std::vector<absl::CivilDay> days;
+  std::optional<CompanySettings> settings;
+};
+
+// The days of the week or month of `day`, or the message that refuses the range.
+Outcome<RangeDays> range_days(sqlite::Connection& db, const Json& payload, absl::CivilDay day) {
+  auto scope = text_key(payload, "scope");
+  RangeDays range;
+  std::vector<absl::CivilDay>& days = range.days;
   if (scope == "month") {
     absl::CivilMonth month(day);
     for (absl::CivilDay each(month); absl::CivilMonth(each) == month; ++each) days.push_back(each);
@@ -84,6 +91,7 @@ Outcome<std::vector<absl::CivilDay>> range_days(sqlite::Connection& db, const Js
     if (!settings) return fail(settings.error());
     if (!*settings) return fail("Set up company first");
     auto first = rules::first_day_of_week(day, (*settings)->week_start);
+    range.settings = std::move(*settings);
     for (int64_t offset = 0; offset < 7; ++offset) {
       auto each = first ? rules::add_days(*first, offset) : std::nullopt;
       // A week reaching past year 9999 (or before year 0) has days that cannot be written.
@@ -96,7 +104,7 @@ Outcome<std::vector<absl::CivilDay>> range_days(sqlite::Connection& db, const Js
   for (absl::CivilDay each : days) {
     if (!rules::format_date(each)) return fail("Invalid requirement date");
   }
-  return days;
+  return range;
 }
 }  // namespace
 
@@ -159,7 +167,7 @@ Outcome<std::vector<std::string>> check_requirement_originals(sqlite::Connection
   return ids;
 }
 
-Result save_requirement_group(sqlite::Connection& db, const Json& payload) {
+Result save_requirement_group(sqlite::Connection& db, const Json& payload, CompanyZoneOnce& zone) {
   auto originals = check_requirement_originals(db, payload);
   if (!originals) return fail(originals.error());
   const Json* roles = find_key(payload, "roles");
@@ -195,7 +203,7 @@ Result save_requirement_group(sqlite::Connection& db, const Json& payload) {
     for (const char* fold : {"startFold", "endFold"}) {
       if (value_or_null(request, fold).is_null()) request[fold] = "earliest";
     }
-    auto saved = write_requirement_row(db, request);
+    auto saved = write_requirement_row(db, request, zone);
     if (!saved) return fail(saved.error());
     ids.push_back(std::move(saved->id));
     stored_location = std::move(saved->location);
@@ -213,7 +221,8 @@ Result save_requirement_group(sqlite::Connection& db, const Json& payload) {
 }
 
 Result requirement_group_save(WorkspaceDb& db, const Json& payload) {
-  return save_requirement_group(db, payload);
+  CompanyZoneOnce zone(db);
+  return save_requirement_group(db, payload, zone);
 }
 
 Result requirement_group_delete(WorkspaceDb& db, const Json& payload) {
@@ -229,8 +238,8 @@ Outcome<BodyAnswer> requirement_range_save(WorkspaceDb& db, const Json& payload)
   if (!date) return fail(date.error());
   auto day = rules::parse_date(*date);
   if (!day) return fail("Invalid requirement date");
-  auto days = range_days(db, payload, *day);
-  if (!days) return fail(days.error());
+  auto range = range_days(db, payload, *day);
+  if (!range) return fail(range.error());
   const Json* originals = find_key(payload, "originals");
   if (originals == nullptr || !originals->is_array() || !originals->empty()) {
     return fail("Range creation requires a new shift requirement");
@@ -240,9 +249,10 @@ Outcome<BodyAnswer> requirement_range_save(WorkspaceDb& db, const Json& payload)
   auto shift_name = text_key(payload, "shiftName").value_or("");
   auto start = text_key(payload, "start");
   auto end = text_key(payload, "end");
+  CompanyZoneOnce zone = range->settings ? CompanyZoneOnce(*range->settings) : CompanyZoneOnce(db);
   int64_t created = 0;
   int64_t skipped = 0;
-  for (absl::CivilDay each : *days) {
+  for (absl::CivilDay each : range->days) {
     std::string day_text = *rules::format_date(each);
     auto taken = shift_requirement_exists(db, day_text, location, shift_name, start, end);
     if (!taken) return fail(taken.error());
@@ -252,7 +262,7 @@ Outcome<BodyAnswer> requirement_range_save(WorkspaceDb& db, const Json& payload)
     }
     Json request = payload;
     request["date"] = day_text;
-    if (auto saved = save_requirement_group(db, request); !saved) return fail(saved.error());
+    if (auto saved = save_requirement_group(db, request, zone); !saved) return fail(saved.error());
     ++created;
   }
   // Nothing written: published weeks stay as they are.

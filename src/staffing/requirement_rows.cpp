@@ -9,8 +9,8 @@
 
 namespace qv {
 
-Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const Json& request) {
-  CompanyZoneOnce zone(db);
+Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const Json& request,
+                                                   CompanyZoneOnce& zone) {
   if (auto interval = requirement_interval(requirement_times(request), zone); !interval) return fail(interval.error());
   auto role = check_catalog_reference(db, Catalog::roles, text_key(request, "role").value_or(""), ArchivedEntries::refused);
   if (!role) return fail(role.error());
@@ -56,7 +56,8 @@ Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const
 }
 
 Result save_requirement_row(sqlite::Connection& db, const Json& request) {
-  auto saved = write_requirement_row(db, request);
+  CompanyZoneOnce zone(db);
+  auto saved = write_requirement_row(db, request, zone);
   if (!saved) return fail(saved.error());
   return Json{{"id", std::move(saved->id)}};
 }

@@ -4,6 +4,7 @@
 
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "records/company_settings.h"
 
 #include <string>
 
@@ -18,8 +19,9 @@ struct SavedRequirementRow {
 // Validates one row request and inserts it, or replaces every column of the row with the same id.
 // Runs inside the caller's transaction and records no change. Fails with the first failed check's
 // message (the interval's, role, location, headcount, id, the per-date limit) or "Local database
-// operation failed".
-Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const Json& request);
+// operation failed". `zone` is the operation's one read of the company's zone, shared by its rows.
+Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const Json& request,
+                                                   CompanyZoneOnce& zone);
 
 // `write_requirement_row` answering {"id"}.
 Result save_requirement_row(sqlite::Connection& db, const Json& request);
