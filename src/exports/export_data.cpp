@@ -90,7 +90,8 @@ Outcome<std::vector<ShiftPattern>> read_patterns(sqlite::Connection& db, const O
   return patterns;
 }
 
-Outcome<void> keep_location(sqlite::Connection& db, ExportData& data, const std::string& location) {
+Outcome<void> keep_location(sqlite::Connection& db, ExportData& data, const std::string& location,
+                            const Outcome<CompanySettings>& settings) {
   // An archived location is still a place whose past weeks can be printed.
   if (auto checked = check_catalog_reference(db, Catalog::locations, location, ArchivedEntries::accepted); !checked) {
     return fail(checked.error());
@@ -99,7 +100,7 @@ Outcome<void> keep_location(sqlite::Connection& db, ExportData& data, const std:
   std::unordered_set<std::string_view> working;
   for (const auto& shift : data.shifts) working.insert(shift.employee_id);
   std::erase_if(data.employees, [&](const ExportEmployee& employee) { return !working.contains(employee.id); });
-  auto status = location_week_status(db, data.week_start, location);
+  auto status = location_week_status(db, data.week_start, location, settings);
   if (!status) return fail(status.error());
   data.week_status = std::move(*status);
   data.location_label = location.empty() ? kUnspecifiedLocation : location;
@@ -182,7 +183,7 @@ Outcome<ExportData> read_export_data(sqlite::Connection& db, std::string_view we
   data.week_status = read_week_status(db, week).value_or(default_week_status());
   data.location_label = kAllLocations;
   if (location) {
-    if (auto kept = keep_location(db, data, *location); !kept) return fail(kept.error());
+    if (auto kept = keep_location(db, data, *location, settings); !kept) return fail(kept.error());
   }
   return data;
 }

@@ -10,9 +10,13 @@
 namespace qv {
 
 Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week) {
+  return read_week_data(db, week, require_company_settings(db));
+}
+
+Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week,
+                                 const Outcome<CompanySettings>& settings) {
   WeekData data;
   data.week = std::string(week);
-  auto settings = require_company_settings(db);
   auto window = company_week_window(settings, week);
   if (!window) return std::unexpected(window.error());
   data.settings = company_settings_json(*settings);

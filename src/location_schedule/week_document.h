@@ -4,6 +4,7 @@
 
 #include "db/json_args.h"
 #include "db/sqlite.h"
+#include "records/company_settings.h"
 #include "records/employees.h"
 #include "records/entry_filters.h"
 #include "records/shift_record.h"
@@ -32,6 +33,9 @@ struct WeekData {
 // Reads the pieces in the order whose first failure the user sees: window, shifts, requirements,
 // settings, employees, roles, locations; that failure's message is the answer.
 Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week);
+// The same from the settings the operation has read (`require_company_settings`).
+Outcome<WeekData> read_week_data(sqlite::Connection& db, std::string_view week,
+                                 const Outcome<CompanySettings>& settings);
 
 // {employees, location, locations, requirements, roles, settings, shifts}; location null for the
 // whole week, otherwise the shifts and requirements kept to it.

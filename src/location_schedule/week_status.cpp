@@ -288,11 +288,12 @@ Result location_week_statuses(sqlite::Connection& db, std::string_view week) {
   return location_week_statuses(db, *data);
 }
 
-Outcome<std::string> location_week_status(sqlite::Connection& db, std::string_view week, std::string_view location) {
+Outcome<std::string> location_week_status(sqlite::Connection& db, std::string_view week, std::string_view location,
+                                          const Outcome<CompanySettings>& settings) {
   auto rows = read_snapshot_index(db, week);
   if (!rows) return std::unexpected(rows.error());
   if (newest_for(*rows, std::string(location)) == nullptr) return std::string(kDraft);
-  auto data = read_week_data(db, week);
+  auto data = read_week_data(db, week, settings);
   if (!data) return std::unexpected(data.error());
   FreshWeek fresh(*data);
   return status_of(db, *rows, fresh, std::string(location));

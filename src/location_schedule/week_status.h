@@ -28,7 +28,8 @@ Result location_week_statuses(sqlite::Connection& db, std::string_view week);
 // while the week still matches the newest one and "Changed" once it differs. A database failure
 // answers the library's own description of it, passed through on purpose (not "Local database
 // operation failed"); a stored snapshot that is not JSON answers "Invalid published snapshot"; the
-// week document's message is answered as it is.
-Outcome<std::string> location_week_status(sqlite::Connection& db, std::string_view week, std::string_view location);
+// week document's message is answered as it is. `settings` are those the operation has read.
+Outcome<std::string> location_week_status(sqlite::Connection& db, std::string_view week, std::string_view location,
+                                          const Outcome<CompanySettings>& settings);
 
 }  // namespace qv

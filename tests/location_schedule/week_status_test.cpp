@@ -316,7 +316,7 @@ TEST_F(WeekStatusTest, SnapshotThatIsNotJson) {
   publish();
   plant_snapshot(kWeek, "not json {");
   for (const char* location : {"", "North", "South", "Elsewhere"}) {
-    auto status = location_week_status(db_, kWeek, location);
+    auto status = location_week_status(db_, kWeek, location, require_company_settings(db_));
     ASSERT_FALSE(status.has_value()) << location;
     EXPECT_EQ(status.error(), "Invalid published snapshot");
   }
@@ -326,11 +326,11 @@ TEST_F(WeekStatusTest, SnapshotThatIsNotJson) {
 
   // A newer North snapshot shields North alone; the other names still reach the bad row.
   publish({{"location", "North"}});
-  EXPECT_EQ(location_week_status(db_, kWeek, "North"), "Published");
-  EXPECT_EQ(error_of(location_week_status(db_, kWeek, "South")), "Invalid published snapshot");
+  EXPECT_EQ(location_week_status(db_, kWeek, "North", require_company_settings(db_)), "Published");
+  EXPECT_EQ(error_of(location_week_status(db_, kWeek, "South", require_company_settings(db_))), "Invalid published snapshot");
   EXPECT_EQ(error_of(location_week_statuses(db_, kWeek)), "Invalid published snapshot");
   // Other weeks never see it.
-  EXPECT_EQ(location_week_status(db_, "2025-03-10", "North"), "Draft");
+  EXPECT_EQ(location_week_status(db_, "2025-03-10", "North", require_company_settings(db_)), "Draft");
 }
 
 // Snapshots compared strictly, and snapshots this program never writes: each answers a status or
@@ -489,7 +489,7 @@ TEST_F(WeekStatusTest, ComputedStatusesMatchTheLiteralComputation) {
     EXPECT_EQ(*computed, *literal) << name;
     EXPECT_EQ(load()["locationStatuses"], *literal) << name;
     for (const auto& [location, status] : literal->items()) {
-      EXPECT_EQ(location_week_status(db_, kWeek, location), status.get<std::string>()) << name << " " << location;
+      EXPECT_EQ(location_week_status(db_, kWeek, location, require_company_settings(db_)), status.get<std::string>()) << name << " " << location;
     }
   }
 }
@@ -515,7 +515,7 @@ TEST_F(WeekStatusTest, KeptSnapshotsFollowOtherConnectionsAndRollbacks) {
                 insert->run());
   }
   expect_literal("published through another connection");
-  EXPECT_EQ(location_week_status(db_, kWeek, "North"), "Changed");
+  EXPECT_EQ(location_week_status(db_, kWeek, "North", require_company_settings(db_)), "Changed");
   {
     // This program never rewrites a snapshot; another tool might.
     auto other = sqlite::Connection::open(database_path().string(), kWorkspaceOpenFlags);
@@ -527,15 +527,15 @@ TEST_F(WeekStatusTest, KeptSnapshotsFollowOtherConnectionsAndRollbacks) {
                 update->run());
   }
   expect_literal("rewritten by another connection");
-  EXPECT_EQ(location_week_status(db_, kWeek, "North"), "Published");
+  EXPECT_EQ(location_week_status(db_, kWeek, "North", require_company_settings(db_)), "Published");
 
   exec("BEGIN");
   plant_snapshot(kWeek, dump_json(build_week_document(db_, kWeek, std::nullopt).value()));
-  EXPECT_EQ(location_week_status(db_, kWeek, "North"), "Published");
+  EXPECT_EQ(location_week_status(db_, kWeek, "North", require_company_settings(db_)), "Published");
   exec("ROLLBACK");
   plant_snapshot(kWeek, dump_json(changed_at_north));  // the same row number as the rolled back one
   expect_literal("another row under the number of a rolled back one");
-  EXPECT_EQ(location_week_status(db_, kWeek, "North"), "Changed");
+  EXPECT_EQ(location_week_status(db_, kWeek, "North", require_company_settings(db_)), "Changed");
 }
 
 }  // namespace
