@@ -25,12 +25,8 @@ namespace qv {
 Outcome<std::filesystem::path> create_backup(WorkspaceDb& db, const std::filesystem::path& folder,
                                              const std::string& owner, std::string_view label);
 
-// create_backup that spares the archive `spared` too when it prunes (at most 20 remain all the same).
-Outcome<std::filesystem::path> create_backup_sparing(WorkspaceDb& db, const std::filesystem::path& folder,
-                                                     const std::string& owner, std::string_view label,
-                                                     const std::filesystem::path& spared);
-
-// create_backup with the image limit as a parameter; create_backup passes kMaxImageBytes.
+// create_backup with the image limit as a parameter (create_backup passes kMaxImageBytes), sparing
+// the archive `spared` too when it prunes (at most 20 remain all the same).
 Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::filesystem::path& folder,
                                                     const std::string& owner, std::string_view label,
                                                     uint64_t max_image_bytes,

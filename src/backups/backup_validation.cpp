@@ -83,8 +83,9 @@ class GuardedSchemaLoad {
   // The longest schema text the program writes is under 500 bytes.
   static constexpr int kLongestValue = 4096;
   static constexpr int kStepsPerCheck = 8;
-  // The program's own schema and statistics take under a hundred checks.
-  static constexpr int kChecksAllowed = 12'500;
+  // The program's own schema and statistics take under a hundred checks; with values this short, a
+  // planted statistics table costs a fraction of a second before the budget stops it.
+  static constexpr int kChecksAllowed = 2'500;
 
   static int past_budget(void* self) {
     return ++static_cast<GuardedSchemaLoad*>(self)->checks_ > kChecksAllowed ? 1 : 0;
@@ -112,7 +113,7 @@ Outcome<void> check_structure(sqlite::Connection& db, int64_t schema_version) {
   if (!found) return fail(spent ? kUnsupportedStructure : found.error());
   if (!same_schema_structure(*found, *expected)) return fail(kUnsupportedStructure);
   // Statistics are read at every start of the restored workspace: only what ANALYZE writes passes.
-  // Under the same guard, a value too long for it, or rows too many to read in time, stop the read.
+  // Under the same guard, a value too long for it, or rows too many for the budget, stop the read.
   auto foreign = [&] {
     GuardedSchemaLoad guard(db);
     return holds_foreign_statistics(db);

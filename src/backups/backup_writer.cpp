@@ -159,12 +159,6 @@ Outcome<std::filesystem::path> create_backup(WorkspaceDb& db, const std::filesys
   return create_backup_within(db, folder, owner, label, kMaxImageBytes);
 }
 
-Outcome<std::filesystem::path> create_backup_sparing(WorkspaceDb& db, const std::filesystem::path& folder,
-                                                     const std::string& owner, std::string_view label,
-                                                     const std::filesystem::path& spared) {
-  return create_backup_within(db, folder, owner, label, kMaxImageBytes, spared);
-}
-
 Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::filesystem::path& folder,
                                                     const std::string& owner, std::string_view label,
                                                     uint64_t max_image_bytes,

@@ -176,7 +176,7 @@ Outcome<void> restore_backup(WorkspaceSlot workspace, const std::filesystem::pat
   // every other archive once the clock was set back.
   const BackupWriter sparing_way_back = [&way_back = *archive](WorkspaceDb& db, const std::filesystem::path& into,
                                                                const std::string& by, std::string_view label) {
-    return create_backup_sparing(db, into, by, label, way_back);
+    return create_backup_within(db, into, by, label, kMaxImageBytes, way_back);
   };
   auto replaced = replace_workspace_file(staged, database_path, workspace.connection, owner, sparing_way_back);
   if (!replaced) return recover(workspace, database_path, rollback, owner, write_backup, replaced.error());

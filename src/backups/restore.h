@@ -34,10 +34,12 @@ Result restore_preview(OperationContext& context);
 Result restore(OperationContext& context);
 
 // Checks the staged file again (digest against the preview, full validation), writes a
-// "pre-restore" archive, checkpoints and closes the workspace, keeps the current file under a
+// "pre-restore" archive with `write_backup`, checkpoints and closes the workspace, keeps the current file under a
 // rollback name, moves the staged file into its place and opens it. When that fails the original
 // file is put back and reopened and the failure's message answered; when even the original cannot
 // be put back, the slot stays empty, `locked` is set, and the message names where the original is.
+// A migration of the restored file as it opens writes its archive with create_backup_within, which
+// spares the pre-restore archive when it prunes.
 Outcome<void> restore_backup(WorkspaceSlot workspace, const std::filesystem::path& database_path,
                              const StagedRestore& staged, const std::string& owner, const BackupWriter& write_backup);
 

@@ -75,10 +75,6 @@ Json company_settings_json(const std::optional<CompanySettings>& settings) {
               {"timeFormat", settings->time_format}};
 }
 
-Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view week) {
-  return company_week_window(require_company_settings(db), week);
-}
-
 Outcome<rules::Window> company_week_window(const Outcome<CompanySettings>& settings, std::string_view week) {
   if (!settings) return fail("Complete company setup first");
   return rules::week_window(settings->timezone, settings->week_start, week);

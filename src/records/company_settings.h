@@ -53,10 +53,9 @@ class CompanyZoneOnce {
 };
 
 // The window of the week named by its first day, in the configured zone and with the configured
-// first weekday. Settings that are missing or cannot be read answer "Complete company setup first"
-// before the week text is looked at; then `rules::week_window` decides.
-Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view week);
-// The same from settings read before (`require_company_settings`).
+// first weekday, from the settings the operation has read (`require_company_settings`). Settings
+// that are missing or cannot be read answer "Complete company setup first" before the week text is
+// looked at; then `rules::week_window` decides.
 Outcome<rules::Window> company_week_window(const Outcome<CompanySettings>& settings, std::string_view week);
 
 // Operation `settings_save`: {"ok": true}, or the first failed check's message.

@@ -83,7 +83,7 @@ class ValidationCache {
 
   // The settings handed over, else `require_company_settings` read on first use.
   const Outcome<CompanySettings>& settings();
-  // `read_week_window` from the kept settings.
+  // `company_week_window` of the kept settings.
   Outcome<rules::Window> week_window(const std::string& week);
   // `employee_role_names` and `employee_location_names`, each read once per employee.
   Outcome<const std::vector<std::string>*> role_names(const std::string& employee_id);

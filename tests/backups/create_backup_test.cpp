@@ -220,20 +220,18 @@ TEST_F(BackupCreateTest, PruningKeepsTheTwentyLastNamesOfArchivesOnly) {
     std::vector<std::string> files;
     std::vector<std::string> folders;  // named like archives
     std::vector<std::string> removed;
-    bool new_archive_kept;
     bool fails;
   };
   const Case cases[] = {
-      {"twenty present", stamped_range(past, 0, 19), {}, {stamped(past, 0)}, true, false},
-      {"nineteen present", stamped_range(past, 0, 18), {}, {}, true, false},
-      {"other names never count", stamped_range(past, 0, 19) + never_counted, {}, {stamped(past, 0)}, true, false},
+      {"twenty present", stamped_range(past, 0, 19), {}, {stamped(past, 0)}, false},
+      {"nineteen present", stamped_range(past, 0, 18), {}, {}, false},
+      {"other names never count", stamped_range(past, 0, 19) + never_counted, {}, {stamped(past, 0)}, false},
       {"a name without timestamp is newest", stamped_range(past, 0, 18) + std::vector<std::string>{"backup.qvbk"}, {},
-       {stamped(past, 0)}, true, false},
-      {"folders count", stamped_range(past, 0, 18), {stamped(future, 0)}, {stamped(past, 0)}, true, false},
-      {"twenty newer names keep the new archive", stamped_range(future, 0, 19), {}, {stamped(future, 0)}, true,
-       false},
+       {stamped(past, 0)}, false},
+      {"folders count", stamped_range(past, 0, 18), {stamped(future, 0)}, {stamped(past, 0)}, false},
+      {"twenty newer names keep the new archive", stamped_range(future, 0, 19), {}, {stamped(future, 0)}, false},
       {"a folder to remove stops the pruning", stamped_range(past, 0, 0) + stamped_range(past, 2, 20),
-       {stamped(past, 1)}, {stamped(past, 0)}, true, true},
+       {stamped(past, 1)}, {stamped(past, 0)}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,14 +254,12 @@ TEST_F(BackupCreateTest, PruningKeepsTheTwentyLastNamesOfArchivesOnly) {
     std::vector<std::string> added;
     std::ranges::set_difference(after, expected, std::back_inserter(added));
     // The new archive is in place even when the pruning failed after writing it.
-    ASSERT_EQ(added.size(), c.new_archive_kept ? 1u : 0u);
-    if (!added.empty()) {
-      EXPECT_EQ(added[0].find("-manual-"), 15u) << added[0];
-      if (archive) {
-        EXPECT_EQ(added[0], archive->filename().string());
-      }
-      expected.insert(added[0]);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].find("-manual-"), 15u) << added[0];
+    if (archive) {
+      EXPECT_EQ(added[0], archive->filename().string());
     }
+    expected.insert(added[0]);
     EXPECT_EQ(after, expected);
   }
 }

@@ -55,6 +55,14 @@ class RestoreTest : public test::RestoreFixture {
     return std::ranges::count_if(names, [&](const std::string& name) { return name.find("-" + label + "-") == 15; });
   }
 
+  // Twenty archives whose names sort after any written now, as once the clock was set back.
+  void plant_archives_named_after_the_clock() {
+    for (int i = 10; i < 30; ++i) {
+      const std::string name = "99991231T2359" + std::to_string(i) + "-manual-" + owner_ + ".qvbk";
+      fs::copy_file(archive_, profile_ / "backups" / name);
+    }
+  }
+
   // An archive of a version-1 workspace that holds the employee Vera.
   fs::path version_one_archive() {
     const fs::path scratch = folder_.path() / "v1.sqlite";
@@ -254,10 +262,7 @@ TEST_F(RestoreTest, AVersionOneArchiveIsMigratedWithItsOwnArchive) {
 // Archives named after the clock (it was set back, or ran ahead when they were written) sort after
 // every new one: the pre-restore archive stays all the same, and the way back it promises works.
 TEST_F(RestoreTest, ArchivesNamedAfterTheClockLeaveThePreRestoreArchive) {
-  for (int i = 10; i < 30; ++i) {
-    const std::string name = "99991231T2359" + std::to_string(i) + "-manual-" + owner_ + ".qvbk";
-    fs::copy_file(archive_, profile_ / "backups" / name);
-  }
+  plant_archives_named_after_the_clock();
   EXPECT_TRUE(restore(token_of(archive_)).has_value());
   EXPECT_EQ(employees(), (std::set<std::string>{"Ada"}));
   EXPECT_EQ(names_in("backups").size(), 20u);
@@ -275,10 +280,7 @@ TEST_F(RestoreTest, ArchivesNamedAfterTheClockLeaveThePreRestoreArchive) {
 // Restoring an older version writes a pre-migration archive as the restored file opens; with the
 // clock set back, its pruning would take the pre-restore archive, which sorts first among the others.
 TEST_F(RestoreTest, TheMigrationOfARestoredArchiveLeavesThePreRestoreArchive) {
-  for (int i = 10; i < 30; ++i) {
-    const std::string name = "99991231T2359" + std::to_string(i) + "-manual-" + owner_ + ".qvbk";
-    fs::copy_file(archive_, profile_ / "backups" / name);
-  }
+  plant_archives_named_after_the_clock();
   auto answer = preview(version_one_archive());
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_TRUE(restore((*answer)["token"]).has_value());

@@ -65,6 +65,11 @@ class WeekStatusTest : public test::WeekFixture {
     return text.value_or("");
   }
 
+  // One location's status, as an export reads it.
+  Outcome<std::string> status_at(std::string_view week, std::string_view location) {
+    return location_week_status(db_, week, location, require_company_settings(db_));
+  }
+
   void plant_snapshot(const std::string& week, const std::string& text) {
     auto insert = db_.prepare("INSERT INTO published_schedule_snapshots VALUES(?,?,datetime('now'),?)");
     ASSERT_TRUE(insert && insert->bind_all(new_record_id(), week, text) && insert->run());
@@ -316,7 +321,7 @@ TEST_F(WeekStatusTest, SnapshotThatIsNotJson) {
   publish();
   plant_snapshot(kWeek, "not json {");
   for (const char* location : {"", "North", "South", "Elsewhere"}) {
-    auto status = location_week_status(db_, kWeek, location, require_company_settings(db_));
+    auto status = status_at(kWeek, location);
     ASSERT_FALSE(status.has_value()) << location;
     EXPECT_EQ(status.error(), "Invalid published snapshot");
   }
@@ -326,11 +331,11 @@ TEST_F(WeekStatusTest, SnapshotThatIsNotJson) {
 
   // A newer North snapshot shields North alone; the other names still reach the bad row.
   publish({{"location", "North"}});
-  EXPECT_EQ(location_week_status(db_, kWeek, "North", require_company_settings(db_)), "Published");
-  EXPECT_EQ(error_of(location_week_status(db_, kWeek, "South", require_company_settings(db_))), "Invalid published snapshot");
+  EXPECT_EQ(status_at(kWeek, "North"), "Published");
+  EXPECT_EQ(error_of(status_at(kWeek, "South")), "Invalid published snapshot");
   EXPECT_EQ(error_of(location_week_statuses(db_, kWeek)), "Invalid published snapshot");
   // Other weeks never see it.
-  EXPECT_EQ(location_week_status(db_, "2025-03-10", "North", require_company_settings(db_)), "Draft");
+  EXPECT_EQ(status_at("2025-03-10", "North"), "Draft");
 }
 
 // Snapshots compared strictly, and snapshots this program never writes: each answers a status or
@@ -415,7 +420,7 @@ Outcome<std::string> literal_status(sqlite::Connection& db, const std::string& w
 }
 
 Result literal_statuses(sqlite::Connection& db, const std::string& week) {
-  auto window = read_week_window(db, week);
+  auto window = company_week_window(require_company_settings(db), week);
   if (!window) return std::unexpected(window.error());
   std::set<std::string> names;
   auto locations = list_catalog(db, kLocationsCatalog);
@@ -489,7 +494,7 @@ TEST_F(WeekStatusTest, ComputedStatusesMatchTheLiteralComputation) {
     EXPECT_EQ(*computed, *literal) << name;
     EXPECT_EQ(load()["locationStatuses"], *literal) << name;
     for (const auto& [location, status] : literal->items()) {
-      EXPECT_EQ(location_week_status(db_, kWeek, location, require_company_settings(db_)), status.get<std::string>()) << name << " " << location;
+      EXPECT_EQ(status_at(kWeek, location), status.get<std::string>()) << name << " " << location;
     }
   }
 }
@@ -515,7 +520,7 @@ TEST_F(WeekStatusTest, KeptSnapshotsFollowOtherConnectionsAndRollbacks) {
                 insert->run());
   }
   expect_literal("published through another connection");
-  EXPECT_EQ(location_week_status(db_, kWeek, "North", require_company_settings(db_)), "Changed");
+  EXPECT_EQ(status_at(kWeek, "North"), "Changed");
   {
     // This program never rewrites a snapshot; another tool might.
     auto other = sqlite::Connection::open(database_path().string(), kWorkspaceOpenFlags);
@@ -527,15 +532,15 @@ TEST_F(WeekStatusTest, KeptSnapshotsFollowOtherConnectionsAndRollbacks) {
                 update->run());
   }
   expect_literal("rewritten by another connection");
-  EXPECT_EQ(location_week_status(db_, kWeek, "North", require_company_settings(db_)), "Published");
+  EXPECT_EQ(status_at(kWeek, "North"), "Published");
 
   exec("BEGIN");
   plant_snapshot(kWeek, dump_json(build_week_document(db_, kWeek, std::nullopt).value()));
-  EXPECT_EQ(location_week_status(db_, kWeek, "North", require_company_settings(db_)), "Published");
+  EXPECT_EQ(status_at(kWeek, "North"), "Published");
   exec("ROLLBACK");
   plant_snapshot(kWeek, dump_json(changed_at_north));  // the same row number as the rolled back one
   expect_literal("another row under the number of a rolled back one");
-  EXPECT_EQ(location_week_status(db_, kWeek, "North", require_company_settings(db_)), "Changed");
+  EXPECT_EQ(status_at(kWeek, "North"), "Changed");
 }
 
 }  // namespace

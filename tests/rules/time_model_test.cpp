@@ -127,7 +127,12 @@ TEST(TimezoneNames, TheInstalledReleaseInByteOrder) {
   EXPECT_LT(position("UTC"), position("Universal"));
 }
 
-class WeekWindowTest : public test::WorkspaceTest {};
+class WeekWindowTest : public test::WorkspaceTest {
+ protected:
+  Outcome<rules::Window> read_week_window(sqlite::Connection& db, std::string_view week) {
+    return company_week_window(require_company_settings(db), week);
+  }
+};
 
 TEST_F(WeekWindowTest, NeedsSettingsBeforeLookingAtTheWeek) {
   EXPECT_EQ(read_week_window(db_, "not a date").error(), "Complete company setup first");

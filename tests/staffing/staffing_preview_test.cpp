@@ -63,7 +63,7 @@ int64_t literal_week_minutes(const std::vector<Shift>& shifts, const std::string
 Result literal_staffing_preview(sqlite::Connection& db, const Json& payload) {
   auto week = read_text_arg(payload, "week", 10);
   if (!week) return fail(week.error());
-  auto window = read_week_window(db, *week);
+  auto window = company_week_window(require_company_settings(db), *week);
   if (!window) return fail(window.error());
   auto revision = schedule_revision(db);
   if (!revision) return fail(revision.error());
