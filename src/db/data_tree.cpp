@@ -7,6 +7,9 @@
 
 namespace qv {
 
+namespace {
+// The folders of the data tree: the data folder, `profiles`, each profile folder found there, and
+// each one's `backups` and `staging`. Folders that do not exist are named all the same.
 std::vector<std::filesystem::path> data_tree_folders(const std::filesystem::path& data_folder) {
   const std::filesystem::path profiles = data_folder / kProfilesFolder;
   std::vector<std::filesystem::path> folders = {data_folder, profiles};
@@ -19,6 +22,7 @@ std::vector<std::filesystem::path> data_tree_folders(const std::filesystem::path
   }
   return folders;
 }
+}  // namespace
 
 bool lies_in_data_tree(const std::filesystem::path& destination, const std::filesystem::path& data_folder) {
   std::vector<platform::FileIdentity> folders;

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <string_view>
-#include <vector>
 
 namespace qv {
 
@@ -15,10 +14,6 @@ inline constexpr std::string_view kProfileIdFile = "profile-id";
 inline constexpr std::string_view kWorkspaceFile = "workspace.sqlite";
 inline constexpr std::string_view kBackupsFolder = "backups";
 inline constexpr std::string_view kStagingFolder = "staging";
-
-// The folders of the data tree: the data folder, `profiles`, each profile folder found there, and
-// each one's `backups` and `staging`. Folders that do not exist are named all the same.
-std::vector<std::filesystem::path> data_tree_folders(const std::filesystem::path& data_folder);
 
 // Whether a file written at `destination` would land in the data tree or replace one of its files
 // (the workspace and its journals, the lock, the profile id, an archive, ...): its folder is one of
