@@ -304,20 +304,29 @@ describe("the shift editor", () => {
     expect(notice()).toBe("Shift saved.");
   });
 
-  // A kept press closes the editor at a moment the manager did not choose: a second Enter or click
-  // made for the editor (stamped before the close could be seen) does nothing to the board under it.
-  it("drops a second press made for the editor that a kept Save closes", async () => {
+  // A save closes the editor at a moment the manager did not choose (its answer came, or a kept press
+  // was carried out): a second Enter or click made for the editor (stamped before the close could be
+  // seen) does nothing to the board under it.
+  it.each([
+    [
+      "a kept Save",
+      async (editor: HTMLElement) => {
+        const end = within(editor).getByLabelText("End time");
+        act(() => end.focus());
+        for (const typed of ["", "0", "05", "053", "0530"]) fireEvent.change(end, { target: { value: typed } });
+        fireEvent.click(button("Save shift", editor));
+        await pause(CANDIDATES_REST_MS);
+        await shell.held("assignment_candidates")[0].resolve(candidates([["ana", true]]));
+      },
+    ],
+    ["a plain Save", async (editor: HTMLElement) => fireEvent.click(button("Save shift", editor))],
+  ])("drops a second press made for the editor that %s closes", async (_, saveShift) => {
     const editor = await openStoredShift();
     await settle();
     takeTheClock();
     shell.answer("assignment_candidates", null);
     shell.answer("shift_save", () => anaShift);
-    const end = within(editor).getByLabelText("End time");
-    act(() => end.focus());
-    for (const typed of ["", "0", "05", "053", "0530"]) fireEvent.change(end, { target: { value: typed } });
-    fireEvent.click(button("Save shift", editor));
-    await pause(CANDIDATES_REST_MS);
-    await shell.held("assignment_candidates")[0].resolve(candidates([["ana", true]]));
+    await saveShift(editor);
     await settle();
     expect([notice(), editor.isConnected]).toEqual(["Shift saved.", false]);
     const card = within(cell("Night on Jun 11")).getByRole("button", { name: /Ana Ortiz/ });

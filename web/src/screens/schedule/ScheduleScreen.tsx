@@ -274,8 +274,8 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
             ))}
           </select>
         </label>
-        {/* Last in the row under the intro: it comes and goes without moving the week below or the
-            controls beside it. */}
+        {/* Last in the row under the intro, in the room beside the controls, which it never moves: a
+            path too long for that room wraps, and the row grows by its lines. */}
         <StatusLine text={fileStatus} />
       </div>
 

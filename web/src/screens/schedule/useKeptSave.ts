@@ -35,10 +35,17 @@ export function useKeptSave({
   const [notSavedFor, setNotSavedFor] = useState(requestKey);
   if (notSaved !== "" && notSavedFor !== requestKey) setNotSaved("");
 
-  const carriedOut = useRef(false);
+  // A save sent and not yet failed: the editor closes when it goes through.
+  const saving = useRef(false);
   useEffect(() => {
-    if (!busy) carriedOut.current = false;
+    if (!busy) saving.current = false;
   }, [busy]);
+  useEffect(() => {
+    const form = inForm.current?.closest("form");
+    const sent = () => (saving.current = true);
+    form?.addEventListener("submit", sent);
+    return () => form?.removeEventListener("submit", sent);
+  }, []);
   useEffect(() => {
     if (kept === null || checking) return;
     setKept(null);
@@ -46,7 +53,6 @@ export function useKeptSave({
     setNotSavedFor(requestKey);
     setNotSaved(why);
     if (why !== "") return;
-    carriedOut.current = true;
     inForm.current?.closest("form")?.requestSubmit();
   });
 
@@ -65,11 +71,11 @@ export function useKeptSave({
     };
   }, [pressed]);
 
-  // Closed by a kept press, at a moment the manager did not choose: a second Enter or click made for
-  // the editor must not reach what lies under it.
+  // Closed by a save, at a moment the manager did not choose (the answer came, or a kept press was
+  // carried out): a second Enter or click made for the editor must not reach what lies under it.
   useEffect(
     () => () => {
-      if (carriedOut.current) dropInputMadeBeforeSeen();
+      if (saving.current) dropInputMadeBeforeSeen();
     },
     [],
   );
