@@ -110,6 +110,20 @@ describe("the shift editor", () => {
     return dialog("Edit shift");
   }
 
+  // The stored shift's editor, its end time typed to its end as "0530": handed on at the last key, so
+  // "Save shift" is off until the changed shift is answered (the answers are held).
+  async function openWithEndTyped() {
+    const editor = await openStoredShift();
+    await settle();
+    takeTheClock();
+    shell.answer("assignment_candidates", null);
+    shell.answer("shift_save", () => anaShift);
+    const end = within(editor).getByLabelText("End time");
+    act(() => end.focus());
+    for (const typed of ["", "0", "05", "053", "0530"]) fireEvent.change(end, { target: { value: typed } });
+    return editor;
+  }
+
   it("answers only the newest candidate request, and asks again only for fields that change the answer", async () => {
     shell.answer("assignment_candidates", null);
     const editor = await openStoredShift();
@@ -230,15 +244,8 @@ describe("the shift editor", () => {
   // "0530" typed to its end is handed on at its last key, and "Save shift" is off while that is
   // checked: a press at once, as a person types and clicks, is kept and saves once the answer came.
   it("keeps a Save pressed at once after a time typed to its end", async () => {
-    const editor = await openStoredShift();
-    await settle();
-    takeTheClock();
-    shell.answer("assignment_candidates", null);
-    shell.answer("shift_save", () => anaShift);
+    const editor = await openWithEndTyped();
     const save = button("Save shift", editor);
-    const end = within(editor).getByLabelText("End time");
-    act(() => end.focus());
-    for (const typed of ["", "0", "05", "053", "0530"]) fireEvent.change(end, { target: { value: typed } });
     expect(isOff(save)).toBe(true);
     fireEvent.pointerDown(save);
     act(() => save.focus());
@@ -276,15 +283,8 @@ describe("the shift editor", () => {
       { notes: "", breakMinutes: 45 },
     ],
   ])("withdraws a kept Save when the manager goes on in the form: %s", async (_, goOn, saved) => {
-    const editor = await openStoredShift();
-    await settle();
-    takeTheClock();
-    shell.answer("assignment_candidates", null);
-    shell.answer("shift_save", () => anaShift);
+    const editor = await openWithEndTyped();
     const save = button("Save shift", editor);
-    const end = within(editor).getByLabelText("End time");
-    act(() => end.focus());
-    for (const typed of ["", "0", "05", "053", "0530"]) fireEvent.change(end, { target: { value: typed } });
     act(() => within(editor).getByRole("spinbutton", { name: "Unpaid break (minutes)" }).focus());
     fireEvent.click(save);
     expect([isOff(save), save.classList.contains("kept")]).toEqual([true, true]);
