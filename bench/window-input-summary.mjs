@@ -1,7 +1,8 @@
 // Reads the figures window-input.sh kept for one program ("<name> <value>" a line, in the order
 // measured) and prints each figure's median, minimum and maximum, the typing fields' ratios to
 // either plain page of the same round, load and emptying, M's week switch beside its floor (idle
-// and loaded), and the lines about saves under load as they stand.
+// and loaded), each field's processor time typing again over its first typing's, and the lines about
+// saves under load as they stand.
 import { readFileSync } from "node:fs";
 
 const lines = readFileSync(process.argv[2], "utf8").trim().split("\n");
@@ -37,6 +38,17 @@ for (const load of ["", "-loaded"]) {
         if (ratios.length > 0) console.log(row(`${field}${again}${load} / ${plainPage}${again}${load}`, ratios, 2));
       }
     }
+  }
+}
+// What typing again costs beside the first typing: the processor time of the same round's pair.
+// Other load on the machine moves it far less than the lag, so it shows whether emptying a field
+// left work behind.
+for (const load of ["", "-loaded"]) {
+  for (const field of ["plain", "plain-program", "settings", "employees", "notes"]) {
+    const first = figures.get(`${field}${load}-cpu`) ?? [];
+    const again = figures.get(`${field}-again${load}-cpu`) ?? [];
+    const ratios = again.map((value, round) => value / first[round]).filter(Number.isFinite);
+    if (ratios.length > 0) console.log(row(`${field}-again${load}-cpu / ${field}${load}-cpu`, ratios, 2));
   }
 }
 for (const load of ["", "-loaded"]) {

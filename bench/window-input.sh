@@ -8,7 +8,8 @@
 #     idle machine and under a busy loop on every core (the "-loaded" figures), each time into the
 #     field left alone and again 2 s after it was emptied with Ctrl+A and BackSpace (the "-again"
 #     figures): the milliseconds from the last key until the last letter was shown (the lag a typist
-#     feels), and each field's ratio to either plain page of the same round, load and emptying;
+#     feels), and each field's ratio to either plain page of the same round, load and emptying; and
+#     beside each, the processor time the program spent on it (the "-cpu" figures);
 #   - week switch: on M and on S, the milliseconds from a click on "Next week" until the screen has
 #     not changed for a second (the settled screen), ten times on an idle machine and ten times on
 #     the same weeks under a busy loop on every core ("-loaded"), and the program's RSS after them;
@@ -104,14 +105,25 @@ busy_stop() {
 }
 # Ctrl+A and BackSpace in the field that has the focus.
 emptied() { xdotool key ctrl+a BackSpace; }
+processor_ms() { python3 "$here/processor-time.py" "$pid"; }
+# One typing's lag as `name`, and as `name`-cpu the processor time the program and its web processes
+# spent from the click into the field until a second after the last letter was shown.
+typed_and_costed() {
+  local name=$1 out=$2 before lag
+  shift 2
+  before=$(processor_ms)
+  lag=$(typed "$@")
+  echo "$name $lag" >>"$out"
+  echo "$name-cpu $(($(processor_ms) - before))" >>"$out"
+}
 # One field typed into as it is, then again 2 s after it was emptied; emptied again afterwards.
 typed_twice() {
   local name=$1 load=$2 out=$3
   shift 3
-  echo "$name$load $(typed "$@")" >>"$out"
+  typed_and_costed "$name$load" "$out" "$@"
   emptied
   sleep 2
-  echo "$name-again$load $(typed "$@")" >>"$out"
+  typed_and_costed "$name-again$load" "$out" "$@"
   emptied
 }
 # One field typed into on an idle machine, then, left alone for a while, under a busy loop on every

@@ -71,16 +71,15 @@ bool InputOrder::may_pass(Kind kind) const {
 
 void InputOrder::count(GdkEvent* event) {
   const GdkEventType type = gdk_event_get_event_type(event);
-  if (kind_of(type) == Kind::key) handed_keys_.add(event);
+  if (kind_of(type) == Kind::key) passed_.handed_key(event);
   if (type == GDK_KEY_PRESS && gtk_widget_has_focus(view_)) ++keys_on_the_way_;
   if (type == GDK_BUTTON_PRESS || type == GDK_TOUCH_BEGIN) ++presses_on_the_way_;
 }
 
 bool InputOrder::on_event(GdkEvent* event) {
-  if (released_.came_round(event)) return false;
+  if (passed_.passed_before(event)) return false;
   const Kind kind = kind_of(gdk_event_get_event_type(event));
   if (kind == Kind::other) return false;
-  if (kind == Kind::key && handed_keys_.contains(event)) return false;
   if (held_.empty() && may_pass(kind)) {
     count(event);
     return false;
@@ -122,8 +121,8 @@ void InputOrder::release_held() {
     if (!may_pass(kind)) return;
     held_.pop_front();
     count(event);
-    // The reference taken when it was held passes to released_ until it comes round again.
-    released_.add(event);
+    // The reference taken when it was held passes to passed_ until it comes round again.
+    passed_.put_back(event);
     gdk_display_put_event(display, event);
   }
   if (give_up_source_ != 0) {

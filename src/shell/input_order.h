@@ -17,8 +17,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "shell/handed_keys.h"
-#include "shell/released_events.h"
+#include "shell/passed_events.h"
 
 namespace qv::shell {
 
@@ -48,8 +47,7 @@ class InputOrder {
   int64_t keys_on_the_way_ = 0;
   int64_t presses_on_the_way_ = 0;
   std::deque<GdkEvent*> held_;
-  ReleasedEvents<GdkEvent, gdk_event_unref> released_;
-  HandedKeys<GdkEvent, gdk_event_ref, gdk_event_unref> handed_keys_;
+  PassedEvents<GdkEvent, gdk_event_ref, gdk_event_unref> passed_;
   guint give_up_source_ = 0;
 };
 
