@@ -9,10 +9,9 @@
 namespace qv {
 
 namespace {
-// The rollback copies beside the workspace file, without their journals, newest first.
+// The rollback copies beside the workspace file, newest first.
 std::vector<std::filesystem::path> rollback_copies(const std::filesystem::path& database_path) {
-  const platform::WorkingFilePattern copies_only[] = {{kRollbackPattern.prefix, kRollbackPattern.ending, {}}};
-  std::vector<std::filesystem::path> copies = platform::working_files_in(database_path.parent_path(), copies_only);
+  std::vector<std::filesystem::path> copies = rollback_copies_in(database_path.parent_path());
   auto written = [](const std::filesystem::path& path) {
     const auto time = platform::entry_last_write_time(path);
     return time ? std::pair(time->seconds, time->nanoseconds) : std::pair(std::chrono::sys_seconds{}, 0u);
@@ -39,6 +38,8 @@ Outcome<WorkspaceDb> open_workspace_after_restore(const std::filesystem::path& d
   if (copies.empty()) return open_workspace_database(database_path, owner, write_backup);
   // Opening a missing workspace would make an empty one and take it for the restored file.
   if (!platform::name_taken(database_path)) return put_back(copies.front(), database_path, owner, write_backup);
+  // A migration of the restored file writes its archives while the copies lie here, so their
+  // pruning leaves the pre-restore archive, the way back once the copies go.
   auto restored = open_workspace_database(database_path, owner, write_backup);
   if (!restored) return put_back(copies.front(), database_path, owner, write_backup);
   for (const auto& copy : copies) remove_database_file(copy);

@@ -155,7 +155,7 @@ Outcome<void> restore_backup(WorkspaceSlot workspace, const std::filesystem::pat
   if (!database_path.has_parent_path()) return fail("Invalid workspace location");
   const std::filesystem::path folder = database_path.parent_path();
 
-  auto archive = write_backup(*workspace.connection, folder / kBackupsFolder, owner, "pre-restore");
+  auto archive = write_backup(*workspace.connection, folder / kBackupsFolder, owner, kPreRestoreLabel);
   if (!archive) return std::unexpected(archive.error());
   platform::crash_point("restore:pre-restore-written");
   if (auto checkpointed = checkpoint(*workspace.connection); !checkpointed) return checkpointed;
@@ -171,14 +171,9 @@ Outcome<void> restore_backup(WorkspaceSlot workspace, const std::filesystem::pat
   }
   platform::crash_point("restore:rollback-kept");
 
-  // The pre-restore archive is the way back. Opening the restored file migrates an older version and
-  // writes an archive of its own first; its pruning must not take the way back, which sorts before
-  // every other archive once the clock was set back.
-  const BackupWriter sparing_way_back = [&way_back = *archive](WorkspaceDb& db, const std::filesystem::path& into,
-                                                               const std::string& by, std::string_view label) {
-    return create_backup_within(db, into, by, label, kMaxImageBytes, way_back);
-  };
-  auto replaced = replace_workspace_file(staged, database_path, workspace.connection, owner, sparing_way_back);
+  // Opening the restored file may migrate it, writing archives whose pruning leaves the pre-restore
+  // archive while the rollback copy lies beside the workspace (prune_backups).
+  auto replaced = replace_workspace_file(staged, database_path, workspace.connection, owner, write_backup);
   if (!replaced) return recover(workspace, database_path, rollback, owner, write_backup, replaced.error());
   platform::crash_point("restore:reopened");
   remove_database_file(rollback);

@@ -38,8 +38,8 @@ Result restore(OperationContext& context);
 // rollback name, moves the staged file into its place and opens it. When that fails the original
 // file is put back and reopened and the failure's message answered; when even the original cannot
 // be put back, the slot stays empty, `locked` is set, and the message names where the original is.
-// A migration of the restored file as it opens writes its archive with create_backup_within, which
-// spares the pre-restore archive when it prunes.
+// The pruning of the archives a migration of the restored file writes as it opens leaves every
+// pre-restore archive while the rollback copy lies beside the workspace (prune_backups).
 Outcome<void> restore_backup(WorkspaceSlot workspace, const std::filesystem::path& database_path,
                              const StagedRestore& staged, const std::string& owner, const BackupWriter& write_backup);
 
