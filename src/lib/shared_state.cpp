@@ -1,6 +1,5 @@
 #include "lib/shared_state.h"
 
-#include "backups/backup_archive.h"
 #include "backups/restore.h"
 #include "backups/working_files.h"
 #include "db/data_tree.h"
@@ -24,7 +23,7 @@ Outcome<void> open_profile_workspace(AppState& state, const std::string& profile
   state.open_workspace.reset();
   state.pending_restore.reset();
   state.workspace_profile.reset();
-  auto db = open_workspace_after_restore(workspace_database_path(state, profile_id), profile_id, create_backup);
+  auto db = open_workspace_after_restore(workspace_database_path(state, profile_id), profile_id);
   if (!db) return std::unexpected(db.error());
   state.open_workspace.emplace(std::move(*db));
   state.workspace_profile = profile_id;
