@@ -199,6 +199,11 @@ Result restore(OperationContext& context) {
   return ok_result();
 }
 
+void remove_staged_copies(const std::filesystem::path& database_path) {
+  const std::filesystem::path staging = database_path.parent_path() / kStagingFolder;
+  if (platform::is_own_folder(staging)) platform::remove_working_files(staging, std::array{kStagedRestorePattern});
+}
+
 Result restore_preview(OperationContext& context) {
   auto chosen = context.dialogs.open_file(FileFilter{"Quorvale backup", {std::string(kArchiveExtension)}});
   if (!chosen) return Json(nullptr);
@@ -211,7 +216,7 @@ Result restore_preview(OperationContext& context) {
   if (auto made = make_working_folder(staging); !made) return std::unexpected(made.error());
   // No restore is pending now, so every staged file in the folder is left over from an earlier
   // run that ended before its restore.
-  platform::remove_working_files(staging, std::array{kStagedRestorePattern});
+  remove_staged_copies(context.database_path);
   remove_redundant_rollback_names(context.database_path);
   auto staged = read_backup_archive(*chosen, staging, context.owner);
   if (!staged) return fail(staged.error());

@@ -55,6 +55,11 @@ Outcome<void> replace_workspace_file(const StagedRestore& staged, const std::fil
 // the opening's message, or restore_failed_message when the copy cannot be put back.
 Outcome<WorkspaceDb> open_workspace_after_restore(const std::filesystem::path& database_path, const std::string& owner);
 
+// Removes the staged copies of previews, with their journals, from the folder `staging` beside the
+// workspace file `database_path`: only while no restore is pending, whose copy would be among them.
+// A `staging` that is a link or not a folder of this user is left alone. Failures are ignored.
+void remove_staged_copies(const std::filesystem::path& database_path);
+
 // "Restore failed; original database is preserved at <path>".
 std::string restore_failed_message(const std::filesystem::path& rollback);
 
