@@ -82,6 +82,14 @@ void remove_copy(const std::filesystem::path& copy) {
 
 using platform::FileDescriptor;
 
+// Whether the archive's name is "<timestamp>-<label>-...", as create_backup names it.
+bool is_labelled(const std::filesystem::path& archive, std::string_view label) {
+  constexpr size_t kTimestampLength = std::string_view("YYYYMMDDTHHMMSS").size();
+  const std::string name = archive.filename().string();
+  return name.size() > kTimestampLength &&
+         name.substr(kTimestampLength).starts_with("-" + std::string(label) + "-");
+}
+
 bool write_all_at(int fd, std::span<const char> bytes, off_t offset) {
   while (!bytes.empty()) {
     const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
@@ -161,8 +169,7 @@ Outcome<std::filesystem::path> create_backup(WorkspaceDb& db, const std::filesys
 
 Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::filesystem::path& folder,
                                                     const std::string& owner, std::string_view label,
-                                                    uint64_t max_image_bytes,
-                                                    const std::filesystem::path& spared) {
+                                                    uint64_t max_image_bytes) {
   if (auto made = make_working_folder(folder); !made) return std::unexpected(made.error());
   // What a backup that was killed midway left behind; only this process works in the folder.
   platform::remove_working_files(folder, kBackupWorkingFiles);
@@ -184,20 +191,24 @@ Outcome<std::filesystem::path> create_backup_within(WorkspaceDb& db, const std::
   if (!written) return std::unexpected(written.error());
   platform::crash_point("backup:archive-in-place");
 
-  if (auto pruned = prune_backups(folder, kKeptBackups, {archive, spared}); !pruned) return std::unexpected(pruned.error());
+  if (auto pruned = prune_backups(folder, kKeptBackups, archive); !pruned) return std::unexpected(pruned.error());
   return archive;
 }
 
-Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep,
-                            std::initializer_list<std::filesystem::path> spared) {
+Outcome<void> prune_backups(const std::filesystem::path& folder, size_t keep, const std::filesystem::path& written) {
   auto entries = archive_entries(folder);
   if (!entries) return fail(kBackupAccessError);
   if (entries->size() <= keep) return {};
   const size_t surplus = entries->size() - keep;
   // The archive just written is what its caller answers with or relies on (a restore's way back):
-  // it stays even when older names sort after it, as they do once the clock was set back.
+  // it stays even when older names sort after it, as they do once the clock was set back. Once a
+  // restore has replaced the workspace, opening the restored file may migrate it and write archives
+  // of its own, in the restore itself or, after a kill, at the next start; the rollback copy goes as
+  // soon as the file has opened, and the pre-restore archive is then the only way back. So none
+  // goes while a rollback copy lies beside the workspace.
+  const bool restore_under_way = !rollback_copies_in(folder.parent_path()).empty();
   std::erase_if(*entries, [&](const std::filesystem::path& entry) {
-    return std::ranges::any_of(spared, [&](const std::filesystem::path& kept) { return entry.filename() == kept.filename(); });
+    return entry.filename() == written.filename() || (restore_under_way && is_labelled(entry, kPreRestoreLabel));
   });
   // Names begin with the UTC second the backup started, so byte order is age order.
   std::ranges::sort(*entries, {}, [](const std::filesystem::path& entry) { return entry.filename().native(); });

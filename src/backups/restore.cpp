@@ -65,9 +65,9 @@ Outcome<void> checkpoint(WorkspaceDb& db) {
 }
 
 Outcome<void> reopen(std::optional<WorkspaceDb>& connection, const std::filesystem::path& database_path,
-                     const std::string& owner, const BackupWriter& write_backup) {
+                     const std::string& owner) {
   connection.reset();
-  auto db = open_workspace_database(database_path, owner, write_backup);
+  auto db = open_workspace_database(database_path, owner, create_backup);
   if (!db) return fail(db.error());
   connection.emplace(std::move(*db));
   return {};
@@ -76,7 +76,7 @@ Outcome<void> reopen(std::optional<WorkspaceDb>& connection, const std::filesyst
 // Closes the workspace connection for good, leaving no log beside the file. Otherwise the
 // workspace stays (or is again) open and the restore stops.
 Outcome<void> close_workspace(WorkspaceSlot workspace, const std::filesystem::path& database_path,
-                              const std::string& owner, const BackupWriter& write_backup) {
+                              const std::string& owner) {
   WorkspaceDb db = std::move(*workspace.connection);
   workspace.connection.reset();
   if (!db.try_close()) {
@@ -85,7 +85,7 @@ Outcome<void> close_workspace(WorkspaceSlot workspace, const std::filesystem::pa
   }
   // The log outlives the close only while another connection still has the file open.
   if (platform::name_taken(companion(database_path, "-wal"))) {
-    (void)reopen(workspace.connection, database_path, owner, write_backup);
+    (void)reopen(workspace.connection, database_path, owner);
     return fail(kCannotClose);
   }
   return {};
@@ -93,8 +93,7 @@ Outcome<void> close_workspace(WorkspaceSlot workspace, const std::filesystem::pa
 
 // Puts the original file back under the workspace name after the restored file failed, and reopens it.
 Outcome<void> recover(WorkspaceSlot workspace, const std::filesystem::path& database_path,
-                      const std::filesystem::path& rollback, const std::string& owner,
-                      const BackupWriter& write_backup, std::string message) {
+                      const std::filesystem::path& rollback, const std::string& owner, std::string message) {
   workspace.connection.reset();
   auto same = platform::same_file(rollback, database_path);
   if (same && *same) {
@@ -111,7 +110,7 @@ Outcome<void> recover(WorkspaceSlot workspace, const std::filesystem::path& data
     }
     platform::crash_point("restore:original-back");
   }
-  if (auto reopened = reopen(workspace.connection, database_path, owner, write_backup); !reopened) return reopened;
+  if (auto reopened = reopen(workspace.connection, database_path, owner); !reopened) return reopened;
   return fail(std::move(message));
 }
 }  // namespace
@@ -123,14 +122,13 @@ std::string restore_failed_message(const std::filesystem::path& rollback) {
 }
 
 Outcome<void> replace_workspace_file(const StagedRestore& staged, const std::filesystem::path& database_path,
-                                     std::optional<WorkspaceDb>& connection, const std::string& owner,
-                                     const BackupWriter& write_backup) {
+                                     std::optional<WorkspaceDb>& connection, const std::string& owner) {
   if (!platform::is_own_regular_file(staged.staged_path) ||
       !platform::move_file_replacing(staged.staged_path, database_path)) {
     return fail("Cannot replace workspace");
   }
   platform::crash_point("restore:staged-in-place");
-  auto db = open_workspace_database(database_path, owner, write_backup);
+  auto db = open_workspace_database(database_path, owner, create_backup);
   if (!db) return fail(db.error());
   connection.reset();
   connection.emplace(std::move(*db));
@@ -138,7 +136,7 @@ Outcome<void> replace_workspace_file(const StagedRestore& staged, const std::fil
 }
 
 Outcome<void> restore_backup(WorkspaceSlot workspace, const std::filesystem::path& database_path,
-                             const StagedRestore& staged, const std::string& owner, const BackupWriter& write_backup) {
+                             const StagedRestore& staged, const std::string& owner) {
   auto schema_version = integer_key(staged.preview, "schemaVersion");
   if (!schema_version) return fail("Invalid restore preview");
   // A staged file that is gone has no size to read; one that turned into a link (or anything but
@@ -155,31 +153,26 @@ Outcome<void> restore_backup(WorkspaceSlot workspace, const std::filesystem::pat
   if (!database_path.has_parent_path()) return fail("Invalid workspace location");
   const std::filesystem::path folder = database_path.parent_path();
 
-  auto archive = write_backup(*workspace.connection, folder / kBackupsFolder, owner, "pre-restore");
+  auto archive = create_backup(*workspace.connection, folder / kBackupsFolder, owner, kPreRestoreLabel);
   if (!archive) return std::unexpected(archive.error());
   platform::crash_point("restore:pre-restore-written");
   if (auto checkpointed = checkpoint(*workspace.connection); !checkpointed) return checkpointed;
-  if (auto closed = close_workspace(workspace, database_path, owner, write_backup); !closed) return closed;
+  if (auto closed = close_workspace(workspace, database_path, owner); !closed) return closed;
   platform::crash_point("restore:closed");
 
   // The original gets its second name before the staged file takes the first: at every moment the
   // workspace name holds a whole database, the original or the restored one.
   const std::filesystem::path rollback = folder / (platform::new_uuid_v4() + ".rollback.sqlite");
   if (!platform::link_file(database_path, rollback)) {
-    if (auto reopened = reopen(workspace.connection, database_path, owner, write_backup); !reopened) return reopened;
+    if (auto reopened = reopen(workspace.connection, database_path, owner); !reopened) return reopened;
     return fail("Cannot preserve current database; original workspace was reopened");
   }
   platform::crash_point("restore:rollback-kept");
 
-  // The pre-restore archive is the way back. Opening the restored file migrates an older version and
-  // writes an archive of its own first; its pruning must not take the way back, which sorts before
-  // every other archive once the clock was set back.
-  const BackupWriter sparing_way_back = [&way_back = *archive](WorkspaceDb& db, const std::filesystem::path& into,
-                                                               const std::string& by, std::string_view label) {
-    return create_backup_within(db, into, by, label, kMaxImageBytes, way_back);
-  };
-  auto replaced = replace_workspace_file(staged, database_path, workspace.connection, owner, sparing_way_back);
-  if (!replaced) return recover(workspace, database_path, rollback, owner, write_backup, replaced.error());
+  // Opening the restored file may migrate it, writing archives whose pruning leaves the pre-restore
+  // archive while the rollback copy lies beside the workspace (prune_backups).
+  auto replaced = replace_workspace_file(staged, database_path, workspace.connection, owner);
+  if (!replaced) return recover(workspace, database_path, rollback, owner, replaced.error());
   platform::crash_point("restore:reopened");
   remove_database_file(rollback);
   platform::crash_point("restore:rollback-removed");
@@ -199,11 +192,16 @@ Result restore(OperationContext& context) {
     return fail("Restore preview expired");
   }
   const WorkspaceSlot workspace{context.state.open_workspace, context.state.workspace_locked};
-  auto restored = restore_backup(workspace, context.database_path, staged, context.owner, create_backup);
+  auto restored = restore_backup(workspace, context.database_path, staged, context.owner);
   // After a success only the companions are left: the staged file itself is the workspace now.
   remove_database_file(staged.staged_path);
   if (!restored) return fail(restored.error());
   return ok_result();
+}
+
+void remove_staged_copies(const std::filesystem::path& database_path) {
+  const std::filesystem::path staging = database_path.parent_path() / kStagingFolder;
+  if (platform::is_own_folder(staging)) platform::remove_working_files(staging, std::array{kStagedRestorePattern});
 }
 
 Result restore_preview(OperationContext& context) {
@@ -218,7 +216,7 @@ Result restore_preview(OperationContext& context) {
   if (auto made = make_working_folder(staging); !made) return std::unexpected(made.error());
   // No restore is pending now, so every staged file in the folder is left over from an earlier
   // run that ended before its restore.
-  platform::remove_working_files(staging, std::array{kStagedRestorePattern});
+  remove_staged_copies(context.database_path);
   remove_redundant_rollback_names(context.database_path);
   auto staged = read_backup_archive(*chosen, staging, context.owner);
   if (!staged) return fail(staged.error());

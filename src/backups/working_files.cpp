@@ -22,6 +22,11 @@ void remove_database_file(const std::filesystem::path& path) {
   }
 }
 
+std::vector<std::filesystem::path> rollback_copies_in(const std::filesystem::path& folder) {
+  const platform::WorkingFilePattern copies_only[] = {{kRollbackPattern.prefix, kRollbackPattern.ending, {}}};
+  return platform::working_files_in(folder, copies_only);
+}
+
 void remove_redundant_rollback_names(const std::filesystem::path& database) {
   const platform::WorkingFilePattern patterns[] = {kRollbackPattern};
   for (const auto& path : platform::working_files_in(database.parent_path(), patterns)) {

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -36,6 +37,11 @@ Outcome<void> make_working_folder(const std::filesystem::path& folder);
 
 // Removes a database file and its "-wal", "-shm" and "-journal" companions, ignoring failures.
 void remove_database_file(const std::filesystem::path& path);
+
+// The rollback copies in `folder`, the workspace's, without their journals. One lies there from the
+// moment a restore gives the workspace file its second name until the restored file has opened, or,
+// after a kill, until the next start has opened it or put the copy back.
+std::vector<std::filesystem::path> rollback_copies_in(const std::filesystem::path& folder);
 
 // Removes the rollback names beside `database` that are merely other names of the workspace file
 // itself: left when a restore ended between giving the file its second name and replacing it.

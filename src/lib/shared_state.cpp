@@ -1,6 +1,5 @@
 #include "lib/shared_state.h"
 
-#include "backups/backup_archive.h"
 #include "backups/restore.h"
 #include "backups/working_files.h"
 #include "db/data_tree.h"
@@ -24,7 +23,11 @@ Outcome<void> open_profile_workspace(AppState& state, const std::string& profile
   state.open_workspace.reset();
   state.pending_restore.reset();
   state.workspace_profile.reset();
-  auto db = open_workspace_after_restore(workspace_database_path(state, profile_id), profile_id, create_backup);
+  const std::filesystem::path database_path = workspace_database_path(state, profile_id);
+  // Nothing is pending now: a staged copy there was left by a run that was killed while its preview
+  // was pending (an orderly end removes its own), and is as large as the workspace.
+  remove_staged_copies(database_path);
+  auto db = open_workspace_after_restore(database_path, profile_id);
   if (!db) return std::unexpected(db.error());
   state.open_workspace.emplace(std::move(*db));
   state.workspace_profile = profile_id;

@@ -22,7 +22,9 @@ std::filesystem::path profile_folder(const AppState& state, const std::string& p
 std::filesystem::path workspace_database_path(const AppState& state, const std::string& profile_id);
 
 // Opens the workspace of `profile_id` (settling what a killed restore left beside it, see
-// open_workspace_after_restore) and stores it; drops any open workspace and pending restore first. Fails with `open_workspace_database`'s message, the state then holding no workspace.
+// open_workspace_after_restore) and stores it; drops any open workspace and pending restore first,
+// and the staged copies that previews left (remove_staged_copies). Fails with
+// `open_workspace_database`'s message, the state then holding no workspace.
 Outcome<void> open_profile_workspace(AppState& state, const std::string& profile_id);
 
 // The id of the one local workspace profile: made once and kept in the data folder (a lost id file

@@ -53,8 +53,10 @@ class CrashTest : public ::testing::Test {
     const fs::path archive = answered(driver, request("backup", Json::object()))["path"].get<std::string>();
     answered(driver, request("employee_save", {{"name", "Bob"}, {"roles", {"Cook"}}, {"active", true}}));
     driver.wait();
-    archive_ = fs::relative(archive, base_->path());
-    profile_ = archive_.parent_path().parent_path();
+    profile_ = fs::relative(archive, base_->path()).parent_path().parent_path();
+    // Chosen from outside the backups folder, where a run's pruning may take the original.
+    archive_ = "ada.qvbk";
+    fs::copy_file(archive, base_->path() / archive_);
 
     const fs::path scratch = base_->path() / "v1.sqlite";
     {
@@ -86,10 +88,29 @@ class CrashTest : public ::testing::Test {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << point << " was never reached";
   }
 
-  // After the restart: a sound workspace whose employees are `expected`, whole archives only, and
-  // a restore that works again.
+  // The pre-restore archives in the profile's backups folder: a restore's way back.
+  std::set<std::string> pre_restore_archives(const fs::path& data) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(data / profile_ / "backups")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("-pre-restore-") != std::string::npos) found.insert(name);
+    }
+    return found;
+  }
+
+  // Twenty archives whose names sort after any written now, as once the clock was set back.
+  void plant_archives_named_after_the_clock(const fs::path& data) {
+    for (int i = 10; i < 30; ++i) {
+      const std::string name = "99991231T2359" + std::to_string(i) + "-manual-" + profile_.filename().string();
+      fs::copy_file(data / archive_, data / profile_ / "backups" / (name + ".qvbk"));
+    }
+  }
+
+  // After the restart: a sound workspace whose employees are `expected`, the pre-restore archives the
+  // killed run wrote still there, whole archives only, and a restore that works again.
   void expect_whole_after_restart(const fs::path& data, const std::set<std::string>& expected) {
     const fs::path profile = data / profile_;
+    const std::set<std::string> ways_back = pre_restore_archives(data);
     {
       test::CrashableDriver driver(data, "");
       Json week = answered(driver, request("load", {{"week", "2025-03-03"}}));
@@ -97,6 +118,7 @@ class CrashTest : public ::testing::Test {
       for (const Json& employee : week["employees"]) names.insert(employee["name"]);
       EXPECT_EQ(names, expected);
     }
+    for (const std::string& name : ways_back) EXPECT_TRUE(fs::exists(profile / "backups" / name)) << name;
     {
       auto db = sqlite::Connection::open((profile / "workspace.sqlite").string(), SQLITE_OPEN_READWRITE);
       ASSERT_TRUE(db.has_value());
@@ -138,6 +160,7 @@ TEST_F(CrashTest, RestoreKilledAtAnyPointLeavesTheOldOrTheRestoredWorkspace) {
     std::set<std::string> expected;
     // Run on the workspace file after the kill, before the start.
     const char* spoil = nullptr;
+    bool clock_set_back = false;
   };
   const Case cases[] = {
       {"backup:copy-step", nullptr, kBefore},  // the pre-restore archive
@@ -153,12 +176,17 @@ TEST_F(CrashTest, RestoreKilledAtAnyPointLeavesTheOldOrTheRestoredWorkspace) {
       // An older archive migrates after it is in place: killed before and during its migration.
       {"restore:staged-in-place", "v1.qvbk", kVersionOne},
       {"backup:archive-in-place@2", "v1.qvbk", kVersionOne},
+      // Its migration at the next start writes archives of its own; the pre-restore archive, which
+      // then sorts first, is the only way back once the start removes the replaced original.
+      {"restore:staged-in-place", "v1.qvbk", kVersionOne, nullptr, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.point) + (c.archive ? std::string(" of ") + c.archive : ""));
+    SCOPED_TRACE(std::string(c.point) + (c.archive ? std::string(" of ") + c.archive : "") +
+                 (c.clock_set_back ? ", clock set back" : ""));
     const test::TempFolder folder;
     const fs::path data = copy_into(folder);
     const fs::path chosen = c.archive ? data / c.archive : data / archive_;
+    if (c.clock_set_back) plant_archives_named_after_the_clock(data);
     run_until_killed(data, c.point, [&](test::CrashableDriver& driver) {
       Json preview = answered(driver, request("restore_preview", Json::object(), chosen));
       EXPECT_FALSE(driver.send(dump_json(request("restore", {{"confirmed", true}, {"token", preview["token"]}}))));

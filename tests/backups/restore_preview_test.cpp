@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace qv {
 namespace {
 
@@ -184,21 +186,38 @@ TEST_F(RestorePreviewTest, OnlyTheNewestPreviewStaysPending) {
   EXPECT_EQ(names_in("staging"), std::set<std::string>{});
 }
 
-TEST_F(RestorePreviewTest, StagedFilesLeftByAnEarlierRunGoAtTheNextPreview) {
-  fs::create_directories(profile_ / "staging");
+// A run killed while a preview was pending leaves its staged copy; the next preview removes it, and
+// so does the next start, which may be a long while before any preview.
+TEST_F(RestorePreviewTest, StagedFilesLeftByAnEarlierRunGoAtTheNextPreviewOrStart) {
+  const fs::path staging = profile_ / "staging";
   const std::string stale = "restore-6e1b5a70-4c2e-4f5e-9a55-0d7b7c1c2f3a.sqlite";
   const std::set<std::string> foreign = {"restore-6E1B5A70-4C2E-4F5E-9A55-0D7B7C1C2F3A.sqlite", "notes.txt",
                                          "restore-6e1b5a70-4c2e-4f5e-9a55-0d7b7c1c2f3a.sqlite.bak"};
-  for (const std::string& name : foreign) test::write_bytes(profile_ / "staging" / name, "keep");
-  for (const char* ending : {"", "-wal", "-shm", "-journal"}) {
-    test::write_bytes(profile_ / "staging" / (stale + ending), "stale");
+  struct Case {
+    const char* name;
+    std::function<std::set<std::string>()> next;  // answers the staged files it made
+  };
+  const Case cases[] = {
+      {"the next preview", [&] { return std::set<std::string>{"restore-" + token_of(archive_) + ".sqlite"}; }},
+      {"the next start",
+       [&] {
+         shared_.close();
+         SharedState restarted(folder_.path() / "Quorvale/Schedule", dialogs_);
+         const Json load = {{"request", {{"op", "load"}, {"payload", {{"week", "2025-03-03"}}}}}};
+         EXPECT_TRUE(dispatch_command(restarted, load).has_value());
+         return std::set<std::string>{};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(staging);
+    for (const std::string& name : foreign) test::write_bytes(staging / name, "keep");
+    for (const char* ending : {"", "-wal", "-shm", "-journal"}) test::write_bytes(staging / (stale + ending), "stale");
+    std::set<std::string> expected = foreign;
+    expected.merge(c.next());
+    EXPECT_EQ(names_in("staging"), expected);
+    for (const char* ending : {"-wal", "-shm"}) EXPECT_FALSE(fs::exists(staging / (stale + ending))) << ending;
   }
-  const std::string token = token_of(archive_);
-  std::set<std::string> expected = foreign;
-  expected.insert("restore-" + token + ".sqlite");
-  std::set<std::string> found = names_in("staging");
-  std::erase_if(found, [&](const std::string& name) { return name.ends_with("-wal") || name.ends_with("-shm"); });
-  EXPECT_EQ(found, expected);
 }
 
 // Backups crafted to pass every check of the archive's bytes while holding what the program never
