@@ -77,6 +77,11 @@ std::optional<FileIdentity> identity_of(const std::filesystem::path& path, bool 
   return identity(info);
 }
 
+bool has_other_names(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && info.st_nlink > 1;
+}
+
 bool folder_lies_within(const std::filesystem::path& folder, std::span<const FileIdentity> ancestors) {
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   // Deeper than any path the system takes: the walk ends even where ".." never reaches a top.

@@ -150,8 +150,9 @@ TEST_F(ExportTest, ADestinationThatCannotBeWrittenAnswersTheFormatsMessage) {
   EXPECT_TRUE(fs::exists(out("taken") / "inside"));
 }
 
-// Folders mounted a second time elsewhere, in a mount namespace of this process's own (so no other
-// process sees them), and unmounted again. Mounting needs root and a system that lets it make one.
+// Folders mounted a second time elsewhere, or seen through an overlay, in a mount namespace of this
+// process's own (so no other process sees them), and unmounted again. Mounting needs root and a
+// system that lets it make one.
 class SecondMounts {
  public:
   SecondMounts() {
@@ -169,6 +170,19 @@ class SecondMounts {
   bool add(const std::filesystem::path& folder, const std::filesystem::path& at) {
     std::filesystem::create_directories(at);
     if (!possible_ || ::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    mounted_.push_back(at);
+    return true;
+  }
+
+  // `upper` as the writable folder of an overlay over an empty folder, mounted at `at` (made here,
+  // with the overlay's own folders beside it). The overlay gives `upper`'s folders and files a device
+  // number of its own; false when it cannot be mounted.
+  bool add_overlay(const std::filesystem::path& upper, const std::filesystem::path& at) {
+    const std::filesystem::path lower = at.string() + "-lower", work = at.string() + "-work";
+    for (const auto& folder : {lower, work, at}) std::filesystem::create_directories(folder);
+    const std::string options =
+        "lowerdir=" + lower.string() + ",upperdir=" + upper.string() + ",workdir=" + work.string();
+    if (!possible_ || ::mount("overlay", at.c_str(), "overlay", 0, options.c_str()) != 0) return false;
     mounted_.push_back(at);
     return true;
   }
@@ -219,9 +233,17 @@ TEST_F(ExportIntoDataFolderTest, ExportsOntoTheProgramsOwnFilesAreRefused) {
   } else {
     std::cout << "skipped (mounting a folder twice needs root and a mount namespace): exports through a mount\n";
   }
+  if (mounts.add_overlay(workspace.parent_path(), folder_.path() / "profile-overlay") &&
+      mounts.add_overlay(archive.parent_path(), folder_.path() / "backups-overlay")) {
+    destinations.push_back(folder_.path() / "profile-overlay" / "workspace.sqlite");
+    destinations.push_back(folder_.path() / "backups-overlay" / archive.filename());
+  } else {
+    std::cout << "skipped (an overlay needs root, a mount namespace and overlayfs): exports through an overlay\n";
+  }
   const std::string workspace_before = bytes_of(workspace);
   const std::string archive_before = bytes_of(archive);
   const std::set<std::string> profile_before = test::names_in(workspace.parent_path());
+  const std::set<std::string> backups_before = test::names_in(archive.parent_path());
   constexpr const char* kPdfInside = "Could not save PDF; the destination is inside the program's data folder.";
   constexpr const char* kWorkbookInside =
       "Could not save workbook. The destination is inside the program's data folder.";
@@ -243,6 +265,7 @@ TEST_F(ExportIntoDataFolderTest, ExportsOntoTheProgramsOwnFilesAreRefused) {
   EXPECT_EQ(bytes_of(workspace), workspace_before);
   EXPECT_EQ(bytes_of(archive), archive_before);
   EXPECT_EQ(test::names_in(workspace.parent_path()), profile_before);
+  EXPECT_EQ(test::names_in(archive.parent_path()), backups_before);
   // A save after the refusals lands in the workspace file itself.
   ok("employee_save", Json{{"name", "After"}, {"roles", Json::array()}, {"active", true}});
   EXPECT_EQ(employees_in_file(workspace), 2);
