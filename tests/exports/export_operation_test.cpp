@@ -109,12 +109,15 @@ TEST_F(ExportTest, ADestinationThatCannotBeWrittenAnswersTheFormatsMessage) {
     const char* format;
     const char* cannot_save;
     const char* not_regular_file;
+    const char* too_long;
   };
   const Messages formats[] = {
       {"pdf", "Could not save PDF; close the destination file and try again.",
-       "Could not save PDF; the destination is not a regular file."},
+       "Could not save PDF; the destination is not a regular file.",
+       "Could not save PDF; the file name or path is too long."},
       {"xlsx", "Could not save workbook. Check the destination and close any existing workbook.",
-       "Could not save workbook. The destination is not a regular file."},
+       "Could not save workbook. The destination is not a regular file.",
+       "Could not save workbook. The file name or path is too long."},
   };
   // Only a regular file gives way to the new one; whatever else has the name stays as it was.
   namespace fs = std::filesystem;
@@ -133,6 +136,11 @@ TEST_F(ExportTest, ADestinationThatCannotBeWrittenAnswersTheFormatsMessage) {
                                                         {"socket", fs::file_type::socket},
                                                         {"link to nothing", fs::file_type::symlink},
                                                         {"link to a device", fs::file_type::symlink}};
+  // Longer than the system takes: a name, and a path of short names ("./" spelled again and again).
+  const fs::path name_of_256_bytes = out(std::string(256, 'n'));
+  std::string spelled = out("").native();
+  while (spelled.size() + 10 < 4096) spelled += "./";
+  const fs::path path_of_4096_bytes = spelled + std::string(4096 - spelled.size(), 'n');
   for (const Messages& messages : formats) {
     for (const auto& [name, type] : kept) {
       auto refused = export_to(Json{{"week", kWeek}, {"format", messages.format}}, out(name));
@@ -144,6 +152,11 @@ TEST_F(ExportTest, ADestinationThatCannotBeWrittenAnswersTheFormatsMessage) {
     auto missing = export_to(Json{{"week", kWeek}, {"format", messages.format}}, out("missing") / "week.out");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error(), messages.cannot_save);
+    for (const fs::path& too_long : {name_of_256_bytes, path_of_4096_bytes}) {
+      auto refused = export_to(Json{{"week", kWeek}, {"format", messages.format}}, too_long);
+      ASSERT_FALSE(refused.has_value()) << too_long.native().size();
+      EXPECT_EQ(refused.error(), messages.too_long) << too_long.native().size();
+    }
   }
   EXPECT_EQ(files_in_output(),
             (std::set<std::string>{"taken", "pipe", "socket", "link to nothing", "link to a device"}));
