@@ -41,6 +41,7 @@ const std::map<std::string, std::string> kOperationNames = {
     {"ExportPdf/1", "export pdf schedule"},
     {"ExportPdf/2", "export pdf report"},
     {"ExportXlsx", "export xlsx"},
+    {"ExportXlsxBesideManyFiles", "export xlsx, full backups"},
     {"RestorePreview", "restore_preview"},
 };
 

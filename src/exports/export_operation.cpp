@@ -95,10 +95,20 @@ Result export_(OperationContext& context) {
 
   const bool pdf = *format == exports::ExportFormat::pdf;
   const char* save_error = pdf ? exports::kPdfSaveError : exports::kWorkbookSaveError;
+  // The system would refuse such a name only as the finished file takes it, and the message would
+  // then blame an open file.
+  if (platform::name_or_path_too_long(*destination)) {
+    return fail(pdf ? exports::kPdfNameTooLong : exports::kWorkbookNameTooLong);
+  }
   // The program's own files are never a destination: written over, the workspace, a backup or the
   // lock would be lost, whatever the path or mount that named them.
-  if (lies_in_data_tree(*destination, context.state.data_folder)) {
-    return fail(pdf ? exports::kPdfInDataFolder : exports::kWorkbookInDataFolder);
+  switch (lies_in_data_tree(*destination, context.state.data_folder)) {
+    case InDataTree::no:
+      break;
+    case InDataTree::yes:
+      return fail(pdf ? exports::kPdfInDataFolder : exports::kWorkbookInDataFolder);
+    case InDataTree::cannot_tell:
+      return fail(save_error);
   }
   // Written without a name: an export that is ended halfway leaves nothing in the user's folder.
   auto file = platform::UnnamedFile::create(destination->parent_path());

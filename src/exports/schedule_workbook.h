@@ -15,6 +15,8 @@ inline constexpr const char* kWorkbookSaveError =
     "Could not save workbook. Check the destination and close any existing workbook.";
 // A folder, a pipe, a socket, a device or a link to none of them has the destination's name.
 inline constexpr const char* kWorkbookNotRegularFile = "Could not save workbook. The destination is not a regular file.";
+// The system takes no name or path that long.
+inline constexpr const char* kWorkbookNameTooLong = "Could not save workbook. The file name or path is too long.";
 // The destination would land in the program's own data folder or replace one of its files.
 inline constexpr const char* kWorkbookInDataFolder =
     "Could not save workbook. The destination is inside the program's data folder.";

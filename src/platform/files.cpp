@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 namespace qv::platform {
@@ -75,6 +76,22 @@ std::optional<FileIdentity> identity_of(const std::filesystem::path& path, bool 
   const int read = follow_link ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
   if (read != 0) return std::nullopt;
   return identity(info);
+}
+
+bool has_other_names(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && info.st_nlink > 1;
+}
+
+bool name_or_path_too_long(const std::filesystem::path& path) {
+  if (path.native().size() >= PATH_MAX) return true;
+  const std::filesystem::path folder = path.parent_path();
+  const size_t name = path.filename().native().size();
+  errno = 0;
+  const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  // A folder that cannot be asked (it is missing, say) is held to the system's own limit.
+  if (longest < 0) return errno == ENAMETOOLONG || name > NAME_MAX;
+  return name > static_cast<size_t>(longest);
 }
 
 bool folder_lies_within(const std::filesystem::path& folder, std::span<const FileIdentity> ancestors) {

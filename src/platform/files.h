@@ -45,6 +45,13 @@ struct FileIdentity {
 // What `path` names; the link itself when `follow_link` is false. nullopt when it cannot be read.
 std::optional<FileIdentity> identity_of(const std::filesystem::path& path, bool follow_link = true);
 
+// Whether the file that `path` itself names (a link is not followed) has other names (hard links).
+bool has_other_names(const std::filesystem::path& path);
+
+// Whether the system refuses `path` for its length alone: its name is longer than the file system
+// of its folder takes, or the whole path longer than any path the system takes.
+bool name_or_path_too_long(const std::filesystem::path& path);
+
 // Whether `folder` (the current folder when empty) is one of `ancestors` or lies anywhere below
 // one, decided on the folders themselves by walking up from `folder` through its real parents: no
 // spelling of a path ("..", links, a second mount of a folder) hides one in another. False when

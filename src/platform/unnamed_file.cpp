@@ -12,6 +12,7 @@
 
 #include "platform/crash_points.h"
 #include "platform/files.h"
+#include "platform/folder_marker.h"
 #include "platform/uuid.h"
 
 namespace qv::platform {
@@ -32,9 +33,11 @@ std::filesystem::path working_name_in(const std::filesystem::path& folder) {
 }
 
 // Every file holds a lock on itself until its writer is done with it; a writer that was killed holds
-// none, so a working file nobody holds is a leftover. Another user's files are not ours to remove.
+// none, so a working file nobody holds is a leftover, and so is a folder marker an export made to
+// check the folder. Another user's files are not ours to remove.
 void remove_leftovers(const std::filesystem::path& folder) {
-  for (const auto& path : working_files_in(folder_or_current(folder), std::span(&kWorkingName, 1))) {
+  const WorkingFilePattern ours[] = {kWorkingName, FolderMarker::kName};
+  for (const auto& path : working_files_in(folder_or_current(folder), ours)) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && is_own_regular_file(path)) ::unlink(path.c_str());

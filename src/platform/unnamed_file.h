@@ -12,7 +12,7 @@ class UnnamedFile {
   // A new file in `folder` (the current folder when empty), readable and writable as the umask
   // allows. Unnamed where the file system can keep a file without a name; elsewhere under a hidden
   // working name ".quorvale-<new id>.pending" in the folder. nullopt when neither can be made.
-  // Working files that a killed process left in the folder are removed first.
+  // Working files and folder markers that a killed process left in the folder are removed first.
   static std::optional<UnnamedFile> create(const std::filesystem::path& folder);
 
   ~UnnamedFile();

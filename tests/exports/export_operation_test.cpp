@@ -109,12 +109,15 @@ TEST_F(ExportTest, ADestinationThatCannotBeWrittenAnswersTheFormatsMessage) {
     const char* format;
     const char* cannot_save;
     const char* not_regular_file;
+    const char* too_long;
   };
   const Messages formats[] = {
       {"pdf", "Could not save PDF; close the destination file and try again.",
-       "Could not save PDF; the destination is not a regular file."},
+       "Could not save PDF; the destination is not a regular file.",
+       "Could not save PDF; the file name or path is too long."},
       {"xlsx", "Could not save workbook. Check the destination and close any existing workbook.",
-       "Could not save workbook. The destination is not a regular file."},
+       "Could not save workbook. The destination is not a regular file.",
+       "Could not save workbook. The file name or path is too long."},
   };
   // Only a regular file gives way to the new one; whatever else has the name stays as it was.
   namespace fs = std::filesystem;
@@ -133,6 +136,11 @@ TEST_F(ExportTest, ADestinationThatCannotBeWrittenAnswersTheFormatsMessage) {
                                                         {"socket", fs::file_type::socket},
                                                         {"link to nothing", fs::file_type::symlink},
                                                         {"link to a device", fs::file_type::symlink}};
+  // Longer than the system takes: a name, and a path of short names ("./" spelled again and again).
+  const fs::path name_of_256_bytes = out(std::string(256, 'n'));
+  std::string spelled = out("").native();
+  while (spelled.size() + 10 < 4096) spelled += "./";
+  const fs::path path_of_4096_bytes = spelled + std::string(4096 - spelled.size(), 'n');
   for (const Messages& messages : formats) {
     for (const auto& [name, type] : kept) {
       auto refused = export_to(Json{{"week", kWeek}, {"format", messages.format}}, out(name));
@@ -144,14 +152,20 @@ TEST_F(ExportTest, ADestinationThatCannotBeWrittenAnswersTheFormatsMessage) {
     auto missing = export_to(Json{{"week", kWeek}, {"format", messages.format}}, out("missing") / "week.out");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error(), messages.cannot_save);
+    for (const fs::path& too_long : {name_of_256_bytes, path_of_4096_bytes}) {
+      auto refused = export_to(Json{{"week", kWeek}, {"format", messages.format}}, too_long);
+      ASSERT_FALSE(refused.has_value()) << too_long.native().size();
+      EXPECT_EQ(refused.error(), messages.too_long) << too_long.native().size();
+    }
   }
   EXPECT_EQ(files_in_output(),
             (std::set<std::string>{"taken", "pipe", "socket", "link to nothing", "link to a device"}));
   EXPECT_TRUE(fs::exists(out("taken") / "inside"));
 }
 
-// Folders mounted a second time elsewhere, in a mount namespace of this process's own (so no other
-// process sees them), and unmounted again. Mounting needs root and a system that lets it make one.
+// Folders mounted a second time elsewhere, or seen through an overlay, in a mount namespace of this
+// process's own (so no other process sees them), and unmounted again. Mounting needs root and a
+// system that lets it make one.
 class SecondMounts {
  public:
   SecondMounts() {
@@ -169,6 +183,19 @@ class SecondMounts {
   bool add(const std::filesystem::path& folder, const std::filesystem::path& at) {
     std::filesystem::create_directories(at);
     if (!possible_ || ::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    mounted_.push_back(at);
+    return true;
+  }
+
+  // `upper` as the writable folder of an overlay over an empty folder, mounted at `at` (made here,
+  // with the overlay's own folders beside it). The overlay gives `upper`'s folders and files a device
+  // number of its own; false when it cannot be mounted.
+  bool add_overlay(const std::filesystem::path& upper, const std::filesystem::path& at) {
+    const std::filesystem::path lower = at.string() + "-lower", work = at.string() + "-work";
+    for (const auto& folder : {lower, work, at}) std::filesystem::create_directories(folder);
+    const std::string options =
+        "lowerdir=" + lower.string() + ",upperdir=" + upper.string() + ",workdir=" + work.string();
+    if (!possible_ || ::mount("overlay", at.c_str(), "overlay", 0, options.c_str()) != 0) return false;
     mounted_.push_back(at);
     return true;
   }
@@ -219,9 +246,17 @@ TEST_F(ExportIntoDataFolderTest, ExportsOntoTheProgramsOwnFilesAreRefused) {
   } else {
     std::cout << "skipped (mounting a folder twice needs root and a mount namespace): exports through a mount\n";
   }
+  if (mounts.add_overlay(workspace.parent_path(), folder_.path() / "profile-overlay") &&
+      mounts.add_overlay(archive.parent_path(), folder_.path() / "backups-overlay")) {
+    destinations.push_back(folder_.path() / "profile-overlay" / "workspace.sqlite");
+    destinations.push_back(folder_.path() / "backups-overlay" / archive.filename());
+  } else {
+    std::cout << "skipped (an overlay needs root, a mount namespace and overlayfs): exports through an overlay\n";
+  }
   const std::string workspace_before = bytes_of(workspace);
   const std::string archive_before = bytes_of(archive);
   const std::set<std::string> profile_before = test::names_in(workspace.parent_path());
+  const std::set<std::string> backups_before = test::names_in(archive.parent_path());
   constexpr const char* kPdfInside = "Could not save PDF; the destination is inside the program's data folder.";
   constexpr const char* kWorkbookInside =
       "Could not save workbook. The destination is inside the program's data folder.";
@@ -243,6 +278,7 @@ TEST_F(ExportIntoDataFolderTest, ExportsOntoTheProgramsOwnFilesAreRefused) {
   EXPECT_EQ(bytes_of(workspace), workspace_before);
   EXPECT_EQ(bytes_of(archive), archive_before);
   EXPECT_EQ(test::names_in(workspace.parent_path()), profile_before);
+  EXPECT_EQ(test::names_in(archive.parent_path()), backups_before);
   // A save after the refusals lands in the workspace file itself.
   ok("employee_save", Json{{"name", "After"}, {"roles", Json::array()}, {"active", true}});
   EXPECT_EQ(employees_in_file(workspace), 2);

@@ -304,8 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
 // An export killed while it writes: the file being written has no name in the destination folder
 // until it is whole, so the folder is as it was (an older file of that name untouched); killed once
 // it has its name, the folder holds the whole new file with the older file's permissions. Killed
-// between taking a working name and moving onto the older file, it leaves only a hidden name of its
-// own, which the next export into the folder removes. The workspace is untouched either way.
+// between taking a working name and moving onto the older file, or while its marker shows whether
+// the folder is one of the program's own, it leaves only a hidden name of its own, which the next
+// export into the folder removes. The workspace is untouched either way.
 using ExportCrashTest = PreparedWorkspace;
 
 bool whole_export(const std::string& bytes, const std::string& format) {
@@ -333,7 +334,8 @@ TEST_F(ExportCrashTest, TheFolderIsAsItWasOrHoldsTheWholeNewFile) {
     bool named;           // the new file has its name by then
     bool replacing_only;  // reached only when a file of that name is replaced
   };
-  const Point points[] = {{"export:opened", false, false},
+  const Point points[] = {{"export:marked", false, false},
+                          {"export:opened", false, false},
                           {"export:written", false, false},
                           {"export:linked", false, true},
                           {"export:published", true, false}};

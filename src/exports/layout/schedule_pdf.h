@@ -22,6 +22,8 @@ enum class PdfKind { weekly, employee, report };
 inline constexpr const char* kPdfSaveError = "Could not save PDF; close the destination file and try again.";
 // A folder, a pipe, a socket, a device or a link to none of them has the destination's name.
 inline constexpr const char* kPdfNotRegularFile = "Could not save PDF; the destination is not a regular file.";
+// The system takes no name or path that long.
+inline constexpr const char* kPdfNameTooLong = "Could not save PDF; the file name or path is too long.";
 // The destination would land in the program's own data folder or replace one of its files.
 inline constexpr const char* kPdfInDataFolder =
     "Could not save PDF; the destination is inside the program's data folder.";
