@@ -4,6 +4,7 @@ import { startTransition, useCallback, useContext, useEffect, useId, useLayoutEf
 import { DialogReturnContext, FocusKeeperContext, focusedControl, giveFocusNear } from "./focusReturn";
 import { useHandOnPress } from "./handOnPress";
 import { PageErrorContext } from "./pageError";
+import { dropRepeatsOfClosingPress, watchPresses } from "./strayInput";
 import logoUrl from "../assets/quorvale-logo.jpg";
 
 // The control sits inside the label, so clicking the label focuses it. A control that has a hint
@@ -21,7 +22,8 @@ export function Field({ label, children, hint }: { label: ReactNode; children: R
 // A native modal dialog that stays open exactly as long as its owner renders it, and out of sight
 // while its owner hides it (under another dialog) with all it holds. Escape and the "×" only ask the
 // owner (onClose); the owner decides whether the dialog goes, for instance not while busy. When it
-// goes, the focus goes back to the control it was opened from.
+// goes, the focus goes back to the control it was opened from; when its action closed it, a repeat
+// of the press that closed it is dropped until the close could be seen (strayInput).
 export function Modal({
   title,
   children,
@@ -54,6 +56,7 @@ export function Modal({
   const errorText = pageError === openedOver ? "" : pageError.text;
 
   useLayoutEffect(() => {
+    watchPresses();
     const element = dialog.current!;
     const cancel = (event: Event) => {
       event.preventDefault();
@@ -72,6 +75,8 @@ export function Modal({
       element.removeEventListener("cancel", cancel);
       element.removeEventListener("close", closed);
       if (element.open) element.close();
+      // Asked as the dialog goes: the end of its action may be drawn in the same change.
+      if (keeper.acting()) dropRepeatsOfClosingPress();
     };
   }, []);
 

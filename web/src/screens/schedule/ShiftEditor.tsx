@@ -86,7 +86,6 @@ export function ShiftEditor({
     value,
     checking: loading,
     requestKey,
-    busy,
     inForm: times,
     whyNotSaved: () =>
       error !== "" ? "Shift not saved: the recommendations could not be checked." : notOfferedNote(value, shown, employees),

@@ -3,17 +3,17 @@
 // the chosen employee is still offered; otherwise the editor says why it did not save. It saves the
 // shift exactly as it stood when pressed: going on in the form (a field taking the focus, a key
 // typed, anything chosen) withdraws it, so the editor never closes under a person at work in it,
-// and the next press saves what the form then holds.
+// and the next press saves what the form then holds. Like any save, a kept one that goes through
+// closes the editor, and the frame's dialog drops a repeat of the press made before the close could
+// be seen (shared/strayInput.ts); this hook only keeps and withdraws the press.
 
-import { useEffect, useRef, useState, type RefObject } from "react";
-import { dropInputMadeBeforeSeen } from "../../shared/strayInput";
+import { useEffect, useState, type RefObject } from "react";
 import type { ShiftValue } from "./week";
 
 export function useKeptSave({
   value,
   checking,
   requestKey,
-  busy,
   inForm,
   whyNotSaved,
 }: {
@@ -22,7 +22,6 @@ export function useKeptSave({
   checking: boolean;
   // What the check is asked about; the note of a press not carried out goes once it changes.
   requestKey: string;
-  busy: boolean;
   // Any element of the editor's form.
   inForm: RefObject<HTMLElement | null>;
   // Once the check has answered: why the shift is not saved, or "".
@@ -35,17 +34,6 @@ export function useKeptSave({
   const [notSavedFor, setNotSavedFor] = useState(requestKey);
   if (notSaved !== "" && notSavedFor !== requestKey) setNotSaved("");
 
-  // A save sent and not yet failed: the editor closes when it goes through.
-  const saving = useRef(false);
-  useEffect(() => {
-    if (!busy) saving.current = false;
-  }, [busy]);
-  useEffect(() => {
-    const form = inForm.current?.closest("form");
-    const sent = () => (saving.current = true);
-    form?.addEventListener("submit", sent);
-    return () => form?.removeEventListener("submit", sent);
-  }, []);
   useEffect(() => {
     if (kept === null || checking) return;
     setKept(null);
@@ -70,15 +58,6 @@ export function useKeptSave({
       form?.removeEventListener("input", goingOn);
     };
   }, [pressed]);
-
-  // Closed by a save, at a moment the manager did not choose (the answer came, or a kept press was
-  // carried out): a second Enter or click made for the editor must not reach what lies under it.
-  useEffect(
-    () => () => {
-      if (saving.current) dropInputMadeBeforeSeen();
-    },
-    [],
-  );
 
   return {
     kept: pressed,
