@@ -2,7 +2,7 @@
 
 import { startTransition, useCallback, useContext, useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { DialogReturnContext, FocusKeeperContext, focusedControl, giveFocusNear } from "./focusReturn";
-import { useHandOnPress } from "./handOnPress";
+import { useHandOnPress, type Keeping } from "./handOnPress";
 import { PageErrorContext } from "./pageError";
 import { dropRepeatsOfClosingPress, watchPresses } from "./strayInput";
 import logoUrl from "../assets/quorvale-logo.jpg";
@@ -155,21 +155,22 @@ export function Form({
 }
 
 // A form's closing row: leave it, or send it. The send button may take a press while it is off
-// (`onPressedWhileOff`, see handOnPress); `kept` draws such a press as held until it is carried out.
+// (`onPressedWhileOff`, see handOnPress); `keeping` says whether such a press waits for the form's
+// check, and draws one as held until it is carried out.
 export function FormActions({
   submitLabel,
   onCancel,
   submitDisabled = false,
   onPressedWhileOff,
-  kept = false,
+  keeping,
 }: {
   submitLabel: string;
   onCancel: () => void;
   submitDisabled?: boolean;
   onPressedWhileOff?: () => void;
-  kept?: boolean;
+  keeping?: Keeping;
 }) {
-  const submit = useHandOnPress({ off: submitDisabled, onPressedWhileOff, kept, className: "primary" });
+  const submit = useHandOnPress({ off: submitDisabled, onPressedWhileOff, keeping, className: "primary" });
   return (
     <ActionRow>
       <button type="button" onClick={onCancel}>
@@ -192,7 +193,7 @@ export function FormDialog({
   submitLabel,
   submitDisabled,
   onPressedWhileOff,
-  kept,
+  keeping,
   className,
   after,
   children,
@@ -204,7 +205,7 @@ export function FormDialog({
   submitLabel: string;
   submitDisabled?: boolean;
   onPressedWhileOff?: () => void;
-  kept?: boolean;
+  keeping?: Keeping;
   className?: string;
   after?: ReactNode;
   children: ReactNode;
@@ -223,7 +224,7 @@ export function FormDialog({
           onCancel={onClose}
           submitDisabled={submitDisabled}
           onPressedWhileOff={onPressedWhileOff}
-          kept={kept}
+          keeping={keeping}
         />
         {after}
       </Form>

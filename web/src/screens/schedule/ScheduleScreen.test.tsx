@@ -73,8 +73,9 @@ const alertsIn = (element: HTMLElement) =>
 const loads = () => shell.of("load").length;
 const cell = (name: string) => screen.getByRole("group", { name });
 const settle = () => act(async () => {});
-// "Save shift" is off while the changed shift is checked: marked so, and still pressable.
-const isOff = (save: HTMLElement) => save.getAttribute("aria-disabled") === "true";
+// "Save shift" is off while the changed shift is checked: a toggle then, pressed while a press is
+// kept, and still pressable; off while the check failed.
+const isOff = (save: HTMLElement) => save.hasAttribute("aria-pressed") || save.getAttribute("aria-disabled") === "true";
 // The editor asks about a changed shift once the form has rested, and saves only after the answer.
 const answered = (editor: HTMLElement) =>
   waitFor(() => expect(isOff(button("Save shift", editor))).toBe(false));
@@ -200,20 +201,24 @@ describe("the shift editor", () => {
 
   // The end time emptied and "5" typed (it could still become "530"), then "Save shift" pressed: the
   // press leaves the field, which hands 05:00 on, and that turns the button off under the pointer
-  // until the changed shift is answered. The press is kept: it saves once the answer has come, if
-  // the chosen employee is still offered, and otherwise says why it did not.
+  // until the changed shift is answered. The press is kept as the pointer goes down: it saves once
+  // the answer has come, if the chosen employee is still offered, and otherwise says why it did not;
+  // also when the notes that came and went meanwhile moved Save from under the pointer before the
+  // release.
   it.each([
-    ["still offered", [["ana", true], ["ben", true]], ["2024-06-12T05:00"], "Shift saved.", null],
+    ["still offered", "on Save", [["ana", true], ["ben", true]], ["2024-06-12T05:00"], "Shift saved.", null],
     [
       "no longer offered",
+      "on Save",
       [["ben", true]],
       [],
       null,
       ["Shift not saved: Ana Ortiz is not offered for the shift as it now stands. Choose another employee."],
     ],
-  ] as [string, [string, boolean][], string[], string | null, string[] | null][])(
-    "keeps a Save pressed while it hands a typed time on (%s)",
-    async (_, answer, saved, said, alerts) => {
+    ["still offered", "where Save no longer is", [["ana", true]], ["2024-06-12T05:00"], "Shift saved.", null],
+  ] as [string, string, [string, boolean][], string[], string | null, string[] | null][])(
+    "keeps a Save pressed while it hands a typed time on (%s, released %s)",
+    async (_, released, answer, saved, said, alerts) => {
       const editor = await openStoredShift();
       await settle();
       takeTheClock();
@@ -227,9 +232,13 @@ describe("the shift editor", () => {
       expect(shell.of("assignment_candidates")).toHaveLength(1);
       fireEvent.pointerDown(save);
       act(() => save.focus());
-      expect(save.getAttribute("aria-disabled")).toBe("true");
-      fireEvent.pointerUp(save);
-      fireEvent.click(save);
+      expect(save.getAttribute("aria-pressed")).toBe("true");
+      if (released === "on Save") {
+        fireEvent.pointerUp(save);
+        fireEvent.click(save);
+      } else {
+        fireEvent.pointerUp(within(editor).getByRole("textbox", { name: "Local notes" }));
+      }
       await pause(0);
       expect(isOff(save)).toBe(true);
       await pause(CANDIDATES_REST_MS);
@@ -288,9 +297,11 @@ describe("the shift editor", () => {
     const save = button("Save shift", editor);
     act(() => within(editor).getByRole("spinbutton", { name: "Unpaid break (minutes)" }).focus());
     fireEvent.click(save);
-    expect([isOff(save), save.classList.contains("kept")]).toEqual([true, true]);
+    // Drawn held down, and heard as pressed; withdrawn, as not pressed.
+    const pressed = () => [save.getAttribute("aria-pressed"), save.classList.contains("kept")];
+    expect(pressed()).toEqual(["true", true]);
     goOn(editor);
-    expect(save.classList.contains("kept")).toBe(false);
+    expect(pressed()).toEqual(["false", false]);
     await pause(CANDIDATES_REST_MS);
     await Promise.all(shell.held("assignment_candidates").map((asked) => asked.resolve(candidates([["ana", true]]))));
     await pause(CANDIDATES_REST_MS);

@@ -8,6 +8,7 @@
 // be seen (shared/strayInput.ts); this hook only keeps and withdraws the press.
 
 import { useEffect, useState, type RefObject } from "react";
+import type { Keeping } from "../../shared/handOnPress";
 import type { ShiftValue } from "./week";
 
 export function useKeptSave({
@@ -59,8 +60,11 @@ export function useKeptSave({
     };
   }, [pressed]);
 
+  let keeping: Keeping | undefined;
+  if (pressed) keeping = "kept";
+  else if (checking) keeping = "ready";
   return {
-    kept: pressed,
+    keeping,
     notSaved,
     keep: () => {
       if (checking) setKept(shownShift);
