@@ -451,4 +451,18 @@ describe("the Schedule tab in Chromium", () => {
     const stored = (await shiftsOf(ids.dee)).map((shift) => [shift.startLocal, shift.endLocal]);
     assert.deepEqual(stored, [[`${day}T09:00`, `${day}T12:00`]]);
   });
+
+  // Return in End time while the typed end is checked keeps the press; the keys typed at once after
+  // it withdraw the press, and each of them reaches the field.
+  it("keeps every key typed right after a kept Save", async () => {
+    const editor = await openForDee(addDays(week, 2));
+    const end = editor.getByLabel("End time");
+    await end.click();
+    await page.keyboard.type("1130", { delay: 25 });
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("abc def", { delay: 25 });
+    assert.equal(await end.inputValue(), "1130abc def");
+    await page.keyboard.press("Escape");
+    await editor.waitFor({ state: "detached" });
+  });
 });

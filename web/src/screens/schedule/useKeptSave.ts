@@ -46,17 +46,21 @@ export function useKeptSave({
   });
 
   const pressed = kept !== null;
+  // Heard on the document, once the page's own handlers have taken the key: drawn at once, the
+  // withdrawal would put a field's text back as the page last drew it, and the key would be lost.
   useEffect(() => {
     if (!pressed) return;
     const form = inForm.current?.closest("form");
     const goingOn = (event: Event) => {
-      if (!(event.target instanceof HTMLElement && event.target.matches("[type=submit]"))) setKept(null);
+      const target = event.target;
+      if (!(target instanceof HTMLElement) || !form?.contains(target) || target.matches("[type=submit]")) return;
+      setKept(null);
     };
-    form?.addEventListener("focusin", goingOn);
-    form?.addEventListener("input", goingOn);
+    document.addEventListener("focusin", goingOn);
+    document.addEventListener("input", goingOn);
     return () => {
-      form?.removeEventListener("focusin", goingOn);
-      form?.removeEventListener("input", goingOn);
+      document.removeEventListener("focusin", goingOn);
+      document.removeEventListener("input", goingOn);
     };
   }, [pressed]);
 
