@@ -414,4 +414,55 @@ describe("the Schedule tab in Chromium", () => {
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.setViewportSize({ width: 1440, height: 900 });
   });
+
+  // Dee works mornings only: the editor's 09:00 to 17:00 brings the notes that she is not available,
+  // and an end at 12:00 takes them away again.
+  const openForDee = async (day) => {
+    await page.getByRole("button", { name: "By employee" }).click();
+    await page.getByRole("button", { name: `Add shift for Dee Quayside on ${dayLabel(day)}` }).click();
+    const editor = page.getByRole("dialog", { name: "Add shift" });
+    await candidatesAnswered(editor, (asked) => asked.employeeId === ids.dee && asked.startLocal.startsWith(day));
+    return editor;
+  };
+
+  // A press held on Save while the end typed as "12" is handed on: the answer takes the notes away and
+  // moves Save up from under the pointer before the release.
+  it("saves with a press on Save that the notes move away from", async () => {
+    ids.dee = (await native("employee_save", { name: "Dee Quayside", roles: ["Host"], active: true })).ok.id;
+    const mornings = [0, 1, 2, 3, 4, 5, 6].map((weekday) => ({ weekday, start: "08:00", end: "12:00" }));
+    await native("employee_availability", { employeeId: ids.dee, weekly: mornings, exceptions: [] });
+    await page.reload();
+    await page.locator(".week-intro").waitFor();
+    const day = addDays(week, 1);
+    const editor = await openForDee(day);
+    await editor.locator(".candidate-notes p").first().waitFor();
+    await editor.getByLabel("End time").click();
+    await page.keyboard.type("12");
+    const save = await editor.getByRole("button", { name: "Save shift" }).boundingBox();
+    await page.mouse.move(save.x + save.width / 2, save.y + save.height / 2);
+    await page.mouse.down();
+    // Answered (the employee choice on again, or the editor gone with the kept press carried out).
+    await page.waitForFunction(() => {
+      const choice = document.querySelector("dialog[open] select");
+      return !choice || (choice.matches(":enabled") && !document.querySelector("dialog[open] .candidate-notes p"));
+    });
+    await page.mouse.up();
+    await notice("Shift saved.");
+    const stored = (await shiftsOf(ids.dee)).map((shift) => [shift.startLocal, shift.endLocal]);
+    assert.deepEqual(stored, [[`${day}T09:00`, `${day}T12:00`]]);
+  });
+
+  // Return in End time while the typed end is checked keeps the press; the keys typed at once after
+  // it withdraw the press, and each of them reaches the field.
+  it("keeps every key typed right after a kept Save", async () => {
+    const editor = await openForDee(addDays(week, 2));
+    const end = editor.getByLabel("End time");
+    await end.click();
+    await page.keyboard.type("1130", { delay: 25 });
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("abc def", { delay: 25 });
+    assert.equal(await end.inputValue(), "1130abc def");
+    await page.keyboard.press("Escape");
+    await editor.waitFor({ state: "detached" });
+  });
 });

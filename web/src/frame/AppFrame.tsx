@@ -104,6 +104,7 @@ export function AppFrame() {
         focusBack.current.after = element;
         return true;
       },
+      acting: () => focusBack.current?.action ?? false,
     }),
     [],
   );

@@ -2,8 +2,9 @@
 
 import { startTransition, useCallback, useContext, useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { DialogReturnContext, FocusKeeperContext, focusedControl, giveFocusNear } from "./focusReturn";
-import { useHandOnPress } from "./handOnPress";
+import { useHandOnPress, type Keeping } from "./handOnPress";
 import { PageErrorContext } from "./pageError";
+import { dropRepeatsOfClosingPress, watchPresses } from "./strayInput";
 import logoUrl from "../assets/quorvale-logo.jpg";
 
 // The control sits inside the label, so clicking the label focuses it. A control that has a hint
@@ -21,7 +22,8 @@ export function Field({ label, children, hint }: { label: ReactNode; children: R
 // A native modal dialog that stays open exactly as long as its owner renders it, and out of sight
 // while its owner hides it (under another dialog) with all it holds. Escape and the "×" only ask the
 // owner (onClose); the owner decides whether the dialog goes, for instance not while busy. When it
-// goes, the focus goes back to the control it was opened from.
+// goes, the focus goes back to the control it was opened from; when its action closed it, a repeat
+// of the press that closed it is dropped until the close could be seen (strayInput).
 export function Modal({
   title,
   children,
@@ -54,6 +56,7 @@ export function Modal({
   const errorText = pageError === openedOver ? "" : pageError.text;
 
   useLayoutEffect(() => {
+    watchPresses();
     const element = dialog.current!;
     const cancel = (event: Event) => {
       event.preventDefault();
@@ -72,6 +75,8 @@ export function Modal({
       element.removeEventListener("cancel", cancel);
       element.removeEventListener("close", closed);
       if (element.open) element.close();
+      // Asked as the dialog goes: the end of its action may be drawn in the same change.
+      if (keeper.acting()) dropRepeatsOfClosingPress();
     };
   }, []);
 
@@ -150,21 +155,22 @@ export function Form({
 }
 
 // A form's closing row: leave it, or send it. The send button may take a press while it is off
-// (`onPressedWhileOff`, see handOnPress); `kept` draws such a press as held until it is carried out.
+// (`onPressedWhileOff`, see handOnPress); `keeping` says whether such a press waits for the form's
+// check, and draws one as held until it is carried out.
 export function FormActions({
   submitLabel,
   onCancel,
   submitDisabled = false,
   onPressedWhileOff,
-  kept = false,
+  keeping,
 }: {
   submitLabel: string;
   onCancel: () => void;
   submitDisabled?: boolean;
   onPressedWhileOff?: () => void;
-  kept?: boolean;
+  keeping?: Keeping;
 }) {
-  const submit = useHandOnPress({ off: submitDisabled, onPressedWhileOff, kept, className: "primary" });
+  const submit = useHandOnPress({ off: submitDisabled, onPressedWhileOff, keeping, className: "primary" });
   return (
     <ActionRow>
       <button type="button" onClick={onCancel}>
@@ -187,7 +193,7 @@ export function FormDialog({
   submitLabel,
   submitDisabled,
   onPressedWhileOff,
-  kept,
+  keeping,
   className,
   after,
   children,
@@ -199,7 +205,7 @@ export function FormDialog({
   submitLabel: string;
   submitDisabled?: boolean;
   onPressedWhileOff?: () => void;
-  kept?: boolean;
+  keeping?: Keeping;
   className?: string;
   after?: ReactNode;
   children: ReactNode;
@@ -218,7 +224,7 @@ export function FormDialog({
           onCancel={onClose}
           submitDisabled={submitDisabled}
           onPressedWhileOff={onPressedWhileOff}
-          kept={kept}
+          keeping={keeping}
         />
         {after}
       </Form>

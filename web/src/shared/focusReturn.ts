@@ -23,11 +23,15 @@ export interface FocusKeeper {
   // Takes `element` back once the action's controls are enabled again; false when no action runs or
   // its focus has been given back already.
   afterAction(element: HTMLElement): boolean;
+  // Whether an action runs, or has just ended and its focus has not been given back yet: a dialog
+  // that closes now was closed by its action.
+  acting(): boolean;
 }
 
 export const FocusKeeperContext = createContext<FocusKeeper>({
   actionOrigin: () => null,
   afterAction: () => false,
+  acting: () => false,
 });
 
 // The control a dialog gives the focus back to; a dialog opened over another falls back to where the

@@ -6,8 +6,15 @@
 // turned off for the pointer or the keyboard where the owner wants to hear of a press while it is
 // off: it is only marked off for assistive technology, and such a press goes to `onPressedWhileOff`.
 // And the owner can ask, while a value is handed on, whether a press of the button is under way.
+//
+// A button whose press waits for the form's check (`keeping`) is heard as a toggle meanwhile: not
+// pressed, pressed while a press is kept, not pressed again once it is withdrawn; it is not off for
+// assistive technology then, since a press does something. Its press is taken as the pointer goes
+// down, when the button is off then or turns off before the release: the check's notes come and go
+// and move what lies under the pointer, and a release that missed the button would lose the press
+// without a word.
 
-import { useCallback, useEffect, useRef, type MouseEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, type MouseEvent, type PointerEvent } from "react";
 
 export interface HandOnPress {
   // True from the button's pointer press until the click that follows it has been handled.
@@ -16,32 +23,52 @@ export interface HandOnPress {
   buttonProps: {
     disabled: boolean;
     "aria-disabled": true | undefined;
+    "aria-pressed": boolean | undefined;
     className: string | undefined;
-    onPointerDown: () => void;
+    onPointerDown: (event: PointerEvent<HTMLButtonElement>) => void;
     onClick: (event: MouseEvent<HTMLButtonElement>) => void;
   };
 }
+
+// "ready" while a press of the button would be kept until the form's check answers, "kept" while one is.
+export type Keeping = "ready" | "kept";
 
 export function useHandOnPress({
   off,
   onPress,
   onPressedWhileOff,
-  kept = false,
+  keeping,
   className,
 }: {
   off: boolean;
   onPress?: () => void;
   // Without it, a button that is off is disabled and a press does nothing.
   onPressedWhileOff?: () => void;
-  // A press that waits for the form's check: drawn as held down until it is carried out or withdrawn.
-  kept?: boolean;
+  // Whether a press while off waits for the form's check; a kept one is drawn as held down until
+  // it is carried out or withdrawn.
+  keeping?: Keeping;
   className?: string;
 }): HandOnPress {
   const pressing = useRef(false);
+  // The pointer press under way was taken as it went down: its click does nothing more.
+  const takenOnDown = useRef(false);
+  const takeOnDown = () => {
+    takenOnDown.current = true;
+    onPressedWhileOff?.();
+  };
+  const waits = off && keeping === "ready" && onPressedWhileOff !== undefined;
+  // Turned off by the press itself, as it took the focus from a field that handed a value on.
+  useLayoutEffect(() => {
+    if (waits && pressing.current && !takenOnDown.current) takeOnDown();
+  });
   useEffect(() => {
     // After the click: a release lets the click that follows it be handled first.
     const released = () => {
-      if (pressing.current) setTimeout(() => (pressing.current = false), 0);
+      if (!pressing.current) return;
+      setTimeout(() => {
+        pressing.current = false;
+        takenOnDown.current = false;
+      }, 0);
     };
     document.addEventListener("pointerup", released, true);
     document.addEventListener("pointercancel", released, true);
@@ -51,15 +78,27 @@ export function useHandOnPress({
     };
   }, []);
   const underWay = useCallback(() => pressing.current, []);
-  const classes = [className, kept ? "kept" : undefined].filter(Boolean).join(" ");
+  // Drawn as off while a press waits; held down once one is kept.
+  const drawn = keeping === "kept" ? "kept" : off && keeping === "ready" ? "off" : undefined;
+  const classes = [className, drawn].filter(Boolean).join(" ");
   return {
     underWay,
     buttonProps: {
       disabled: off && onPressedWhileOff === undefined,
-      "aria-disabled": off || undefined,
+      "aria-disabled": (off && keeping === undefined) || undefined,
+      "aria-pressed": keeping === undefined ? undefined : keeping === "kept",
       className: classes || undefined,
-      onPointerDown: () => (pressing.current = true),
+      onPointerDown: (event) => {
+        pressing.current = true;
+        takenOnDown.current = false;
+        if (waits && event.button === 0) takeOnDown();
+      },
       onClick: (event) => {
+        if (takenOnDown.current) {
+          takenOnDown.current = false;
+          event.preventDefault();
+          return;
+        }
         if (!off) {
           onPress?.();
           return;

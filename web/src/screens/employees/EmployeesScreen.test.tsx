@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { cleanup, fireEvent, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import type { Employee } from "../../types";
+import { enter, later, takeTheInputClock } from "../../testing/stampedInput";
 import { dialogNamed, errorBanner, noticeBanner, showTab, workspaceData } from "../../testing/workspace";
 
 const roles = [
@@ -145,6 +146,23 @@ describe("the employee dialog", () => {
     expect(errorBanner()).toBe("Employee name is required");
     expect(within(dialogNamed("Edit employee")).getByText("Harbour", { selector: ".role-chip" })).toBeTruthy();
     submit("Cancel");
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  // The dialog goes when the save's answer comes: a second Enter made for it before the close could
+  // be seen reaches the Edit button the focus went back to, and must not open the dialog again.
+  it("drops a second Enter made for Save employee", async () => {
+    takeTheInputClock();
+    const shell = await open();
+    shell.answer("employee_save", () => ann);
+    const edit = within(screen.getByText("Ann").closest("tr")!).getByRole("button", { name: "Edit" });
+    act(() => edit.focus());
+    fireEvent.click(edit);
+    act(() => enter(within(dialogNamed("Edit employee")).getByRole("button", { name: "Save employee" })));
+    await waitFor(() => expect(noticeBanner()).toBe("Employee saved locally."));
+    expect([screen.queryByRole("dialog"), document.activeElement]).toEqual([null, edit]);
+    later(60);
+    act(() => enter(edit));
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 });

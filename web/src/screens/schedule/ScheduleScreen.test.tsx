@@ -7,6 +7,7 @@ import type { AssignmentCandidate, LoadResult, StaffingPreview } from "../../typ
 import { installFakeShell } from "../../testing/fakeShell";
 import { PageRoot } from "../../frame/PageRoot";
 import { employee, requirement, shift, template, weekData, WEEK } from "../../testing/scheduleWeek";
+import { clickAt, enter, later, tab, takeTheInputClock } from "../../testing/stampedInput";
 import { CANDIDATES_REST_MS } from "./useCandidates";
 
 let shell: ReturnType<typeof installFakeShell>;
@@ -72,8 +73,9 @@ const alertsIn = (element: HTMLElement) =>
 const loads = () => shell.of("load").length;
 const cell = (name: string) => screen.getByRole("group", { name });
 const settle = () => act(async () => {});
-// "Save shift" is off while the changed shift is checked: marked so, and still pressable.
-const isOff = (save: HTMLElement) => save.getAttribute("aria-disabled") === "true";
+// "Save shift" is off while the changed shift is checked: a toggle then, pressed while a press is
+// kept, and still pressable; off while the check failed.
+const isOff = (save: HTMLElement) => save.hasAttribute("aria-pressed") || save.getAttribute("aria-disabled") === "true";
 // The editor asks about a changed shift once the form has rested, and saves only after the answer.
 const answered = (editor: HTMLElement) =>
   waitFor(() => expect(isOff(button("Save shift", editor))).toBe(false));
@@ -199,20 +201,24 @@ describe("the shift editor", () => {
 
   // The end time emptied and "5" typed (it could still become "530"), then "Save shift" pressed: the
   // press leaves the field, which hands 05:00 on, and that turns the button off under the pointer
-  // until the changed shift is answered. The press is kept: it saves once the answer has come, if
-  // the chosen employee is still offered, and otherwise says why it did not.
+  // until the changed shift is answered. The press is kept as the pointer goes down: it saves once
+  // the answer has come, if the chosen employee is still offered, and otherwise says why it did not;
+  // also when the notes that came and went meanwhile moved Save from under the pointer before the
+  // release.
   it.each([
-    ["still offered", [["ana", true], ["ben", true]], ["2024-06-12T05:00"], "Shift saved.", null],
+    ["still offered", "on Save", [["ana", true], ["ben", true]], ["2024-06-12T05:00"], "Shift saved.", null],
     [
       "no longer offered",
+      "on Save",
       [["ben", true]],
       [],
       null,
       ["Shift not saved: Ana Ortiz is not offered for the shift as it now stands. Choose another employee."],
     ],
-  ] as [string, [string, boolean][], string[], string | null, string[] | null][])(
-    "keeps a Save pressed while it hands a typed time on (%s)",
-    async (_, answer, saved, said, alerts) => {
+    ["still offered", "where Save no longer is", [["ana", true]], ["2024-06-12T05:00"], "Shift saved.", null],
+  ] as [string, string, [string, boolean][], string[], string | null, string[] | null][])(
+    "keeps a Save pressed while it hands a typed time on (%s, released %s)",
+    async (_, released, answer, saved, said, alerts) => {
       const editor = await openStoredShift();
       await settle();
       takeTheClock();
@@ -226,9 +232,13 @@ describe("the shift editor", () => {
       expect(shell.of("assignment_candidates")).toHaveLength(1);
       fireEvent.pointerDown(save);
       act(() => save.focus());
-      expect(save.getAttribute("aria-disabled")).toBe("true");
-      fireEvent.pointerUp(save);
-      fireEvent.click(save);
+      expect(save.getAttribute("aria-pressed")).toBe("true");
+      if (released === "on Save") {
+        fireEvent.pointerUp(save);
+        fireEvent.click(save);
+      } else {
+        fireEvent.pointerUp(within(editor).getByRole("textbox", { name: "Local notes" }));
+      }
       await pause(0);
       expect(isOff(save)).toBe(true);
       await pause(CANDIDATES_REST_MS);
@@ -287,9 +297,11 @@ describe("the shift editor", () => {
     const save = button("Save shift", editor);
     act(() => within(editor).getByRole("spinbutton", { name: "Unpaid break (minutes)" }).focus());
     fireEvent.click(save);
-    expect([isOff(save), save.classList.contains("kept")]).toEqual([true, true]);
+    // Drawn held down, and heard as pressed; withdrawn, as not pressed.
+    const pressed = () => [save.getAttribute("aria-pressed"), save.classList.contains("kept")];
+    expect(pressed()).toEqual(["true", true]);
     goOn(editor);
-    expect(save.classList.contains("kept")).toBe(false);
+    expect(pressed()).toEqual(["false", false]);
     await pause(CANDIDATES_REST_MS);
     await Promise.all(shell.held("assignment_candidates").map((asked) => asked.resolve(candidates([["ana", true]]))));
     await pause(CANDIDATES_REST_MS);
@@ -304,42 +316,64 @@ describe("the shift editor", () => {
     expect(notice()).toBe("Shift saved.");
   });
 
+  const SAVE_SPOT = { clientX: 700, clientY: 650 };
+  const card = () => within(cell("Night on Jun 11")).getByRole("button", { name: /Ana Ortiz/ });
+  const clickSave = (editor: HTMLElement) => clickAt(button("Save shift", editor), SAVE_SPOT);
+  const enterSave = (editor: HTMLElement) => enter(button("Save shift", editor));
+  // The end time typed to its end, and Save clicked while the changed shift is checked: the press is
+  // kept, and carried out once the answer has come.
+  const keptSave = async (editor: HTMLElement) => {
+    const end = within(editor).getByLabelText("End time");
+    act(() => end.focus());
+    for (const typed of ["", "0", "05", "053", "0530"]) fireEvent.change(end, { target: { value: typed } });
+    clickSave(editor);
+    await pause(CANDIDATES_REST_MS);
+    await shell.held("assignment_candidates")[0].resolve(candidates([["ana", true]]));
+  };
+
   // A save closes the editor at a moment the manager did not choose (its answer came, or a kept press
-  // was carried out): a second Enter or click made for the editor (stamped before the close could be
-  // seen) does nothing to the board under it.
+  // was carried out). Until the close could be seen only a repeat of the press that closed it is
+  // dropped: Enter on the card the focus went back to, a second click on Save's spot. A Tab moves
+  // on, and a click elsewhere does what it was aimed at.
   it.each([
+    ["Enter on Save, then Enter on the card", enterSave, () => enter(card()), null],
+    ["a kept Save, then Enter on the card", keptSave, () => enter(card()), null],
+    // One not stamped on the page's clock passes, as one made once the close could be seen.
     [
-      "a kept Save",
-      async (editor: HTMLElement) => {
-        const end = within(editor).getByLabelText("End time");
-        act(() => end.focus());
-        for (const typed of ["", "0", "05", "053", "0530"]) fireEvent.change(end, { target: { value: typed } });
-        fireEvent.click(button("Save shift", editor));
-        await pause(CANDIDATES_REST_MS);
-        await shell.held("assignment_candidates")[0].resolve(candidates([["ana", true]]));
-      },
+      "Enter on Save, then Enter on the card stamped on another clock",
+      enterSave,
+      () => fireEvent.keyDown(card(), { key: "Enter" }) && card().click(),
+      "Edit shift",
     ],
-    ["a plain Save", async (editor: HTMLElement) => fireEvent.click(button("Save shift", editor))],
-  ])("drops a second press made for the editor that %s closes", async (_, saveShift) => {
-    const editor = await openStoredShift();
+    [
+      "Enter on Save, then Tab and Enter on the next control",
+      enterSave,
+      () => {
+        const [next] = screen.getAllByRole("button", { name: /^Add shift on / });
+        tab(card(), next);
+        enter(next);
+      },
+      "Add shift",
+    ],
+    ["a click on Save, then one on + Add shift", clickSave, () => clickAt(button("+ Add shift"), { clientX: 1200, clientY: 90 }), "Add shift"],
+    ["a click on Save, then one on its spot", clickSave, () => clickAt(card(), SAVE_SPOT), null],
+  ])("after %s, drops only a repeat of the press that closed the editor", async (_, saveShift, next, opened) => {
+    takeTheInputClock();
+    await openSchedule();
+    act(() => card().focus());
+    fireEvent.click(card());
+    const editor = dialog("Edit shift");
     await settle();
     takeTheClock();
     shell.answer("assignment_candidates", null);
     shell.answer("shift_save", () => anaShift);
     await saveShift(editor);
     await settle();
-    expect([notice(), editor.isConnected]).toEqual(["Shift saved.", false]);
-    const card = within(cell("Night on Jun 11")).getByRole("button", { name: /Ana Ortiz/ });
-    const press = (madeAt: number | null) => {
-      const event = new MouseEvent("click", { bubbles: true, cancelable: true });
-      if (madeAt !== null) Object.defineProperty(event, "timeStamp", { value: madeAt });
-      act(() => void card.dispatchEvent(event));
-    };
-    press(performance.now());
-    expect(screen.queryByRole("dialog")).toBeNull();
-    // One the engine has not stamped on its clock passes, as one made once the close could be seen.
-    press(null);
-    expect(dialog("Edit shift")).toBeTruthy();
+    expect([notice(), editor.isConnected, document.activeElement]).toEqual(["Shift saved.", false, card()]);
+    later(60);
+    act(() => next());
+    await settle();
+    expect(screen.queryByRole("dialog")?.querySelector("h2")?.textContent ?? null).toBe(opened);
   });
 
   // Typed a key every 120 ms while the native side takes longer than that to answer: the times on

@@ -82,11 +82,10 @@ export function ShiftEditor({
     if (focusLost()) times.current?.querySelector("input")?.focus();
   });
 
-  const { kept, notSaved, keep } = useKeptSave({
+  const { keeping, notSaved, keep } = useKeptSave({
     value,
     checking: loading,
     requestKey,
-    busy,
     inForm: times,
     whyNotSaved: () =>
       error !== "" ? "Shift not saved: the recommendations could not be checked." : notOfferedNote(value, shown, employees),
@@ -124,7 +123,7 @@ export function ShiftEditor({
       submitLabel="Save shift"
       submitDisabled={loading || error !== ""}
       onPressedWhileOff={keep}
-      kept={kept}
+      keeping={keeping}
       after={
         value.id !== undefined && <SavedShiftActions opened={opened} onDuplicate={onDuplicate} onDelete={onDelete} />
       }

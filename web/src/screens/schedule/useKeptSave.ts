@@ -3,17 +3,18 @@
 // the chosen employee is still offered; otherwise the editor says why it did not save. It saves the
 // shift exactly as it stood when pressed: going on in the form (a field taking the focus, a key
 // typed, anything chosen) withdraws it, so the editor never closes under a person at work in it,
-// and the next press saves what the form then holds.
+// and the next press saves what the form then holds. Like any save, a kept one that goes through
+// closes the editor, and the frame's dialog drops a repeat of the press made before the close could
+// be seen (shared/strayInput.ts); this hook only keeps and withdraws the press.
 
-import { useEffect, useRef, useState, type RefObject } from "react";
-import { dropInputMadeBeforeSeen } from "../../shared/strayInput";
+import { useEffect, useState, type RefObject } from "react";
+import type { Keeping } from "../../shared/handOnPress";
 import type { ShiftValue } from "./week";
 
 export function useKeptSave({
   value,
   checking,
   requestKey,
-  busy,
   inForm,
   whyNotSaved,
 }: {
@@ -22,7 +23,6 @@ export function useKeptSave({
   checking: boolean;
   // What the check is asked about; the note of a press not carried out goes once it changes.
   requestKey: string;
-  busy: boolean;
   // Any element of the editor's form.
   inForm: RefObject<HTMLElement | null>;
   // Once the check has answered: why the shift is not saved, or "".
@@ -35,17 +35,6 @@ export function useKeptSave({
   const [notSavedFor, setNotSavedFor] = useState(requestKey);
   if (notSaved !== "" && notSavedFor !== requestKey) setNotSaved("");
 
-  // A save sent and not yet failed: the editor closes when it goes through.
-  const saving = useRef(false);
-  useEffect(() => {
-    if (!busy) saving.current = false;
-  }, [busy]);
-  useEffect(() => {
-    const form = inForm.current?.closest("form");
-    const sent = () => (saving.current = true);
-    form?.addEventListener("submit", sent);
-    return () => form?.removeEventListener("submit", sent);
-  }, []);
   useEffect(() => {
     if (kept === null || checking) return;
     setKept(null);
@@ -57,31 +46,29 @@ export function useKeptSave({
   });
 
   const pressed = kept !== null;
+  // Heard on the document, once the page's own handlers have taken the key: drawn at once, the
+  // withdrawal would put a field's text back as the page last drew it, and the key would be lost.
   useEffect(() => {
     if (!pressed) return;
     const form = inForm.current?.closest("form");
     const goingOn = (event: Event) => {
-      if (!(event.target instanceof HTMLElement && event.target.matches("[type=submit]"))) setKept(null);
+      const target = event.target;
+      if (!(target instanceof HTMLElement) || !form?.contains(target) || target.matches("[type=submit]")) return;
+      setKept(null);
     };
-    form?.addEventListener("focusin", goingOn);
-    form?.addEventListener("input", goingOn);
+    document.addEventListener("focusin", goingOn);
+    document.addEventListener("input", goingOn);
     return () => {
-      form?.removeEventListener("focusin", goingOn);
-      form?.removeEventListener("input", goingOn);
+      document.removeEventListener("focusin", goingOn);
+      document.removeEventListener("input", goingOn);
     };
   }, [pressed]);
 
-  // Closed by a save, at a moment the manager did not choose (the answer came, or a kept press was
-  // carried out): a second Enter or click made for the editor must not reach what lies under it.
-  useEffect(
-    () => () => {
-      if (saving.current) dropInputMadeBeforeSeen();
-    },
-    [],
-  );
-
+  let keeping: Keeping | undefined;
+  if (pressed) keeping = "kept";
+  else if (checking) keeping = "ready";
   return {
-    kept: pressed,
+    keeping,
     notSaved,
     keep: () => {
       if (checking) setKept(shownShift);
