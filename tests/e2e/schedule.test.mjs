@@ -27,6 +27,9 @@ describe("the Schedule tab in Chromium", () => {
   // never moves it.
   const boardTop = () => page.locator(".visual-week").evaluate((board) => board.getBoundingClientRect().top + window.scrollY);
   const loadWeek = async (date = week) => (await native("load", { week: date })).ok;
+  // The window's box of an element, and whether two boxes overlap.
+  const box = (locator) => locator.evaluate((element) => element.getBoundingClientRect().toJSON());
+  const overlap = (a, b) => a.bottom > b.top && a.top < b.bottom && a.right > b.left && a.left < b.right;
   const shiftsOf = async (employeeId, date = week) =>
     (await loadWeek(date)).shifts.filter((shift) => shift.employeeId === employeeId);
   // The editor asks who suits the shift once the form has rested after a change, and "Save shift" is
@@ -278,10 +281,19 @@ describe("the Schedule tab in Chromium", () => {
 
     const from = addDays(week, 5);
     const to = addDays(week, 6);
-    // The notice lies at the window's foot: the row is brought to the middle of the window first, as a
-    // person scrolls a cell out from under a message.
-    await cell("Morning", to).evaluate((target) => target.scrollIntoView({ block: "center" }));
-    await cell("Morning", from).getByRole("button", { name: /Ben Kim/ }).dragTo(cell("Morning", to));
+    // The notice lies at the window's foot, over the lower part of the last row's cell: a card dropped
+    // on that part lands in the cell, as one dropped higher up does. The pointer is moved by hand, so
+    // that nothing scrolls the cell clear of the notice first.
+    const target = cell("Night", to);
+    const message = await box(page.locator(".banner.success"));
+    await page.evaluate((by) => window.scrollBy(0, by), (await box(target)).bottom - (message.top + message.bottom) / 2);
+    const [card, under] = [await box(cell("Morning", from).getByRole("button", { name: /Ben Kim/ })), await box(target)];
+    const dropAt = { x: under.left + 20, y: message.top + 5 };
+    assert.ok(overlap(message, under) && dropAt.y > under.top && dropAt.y < under.bottom, JSON.stringify({ message, under }));
+    await page.mouse.move(card.left + card.width / 2, card.top + card.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(dropAt.x, dropAt.y, { steps: 5 });
+    await page.mouse.up();
     await notice("Shift moved.");
     assert.equal(await badge(), "Changed");
     await page.getByRole("button", { name: "Republish" }).click();
