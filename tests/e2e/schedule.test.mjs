@@ -426,4 +426,35 @@ describe("the Schedule tab in Chromium", () => {
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.setViewportSize({ width: 1440, height: 900 });
   });
+
+  // Tab walks the whole page, once round, in either view: no control it stops at lies under the
+  // message, which the page scrolls clear of it.
+  it("never leaves the focus under a message at 1024×700", async () => {
+    await page.setViewportSize({ width: 1024, height: 700 });
+    await page.locator(".banner.success span").waitFor();
+    for (const view of ["By Weekly", "By employee"]) {
+      await page.getByRole("button", { name: view }).click();
+      await page.evaluate(() => window.scrollTo(0, 0));
+      const under = [];
+      for (let stops = 1; ; stops++) {
+        assert.ok(stops < 500, "Tab never came round to the navigation");
+        await page.keyboard.press("Tab");
+        const focused = await page.evaluate(() => {
+          const element = document.activeElement;
+          return {
+            first: element === document.querySelector("nav button"),
+            inMessage: element.closest(".banners") !== null,
+            name: element.getAttribute("aria-label") ?? element.textContent,
+            box: element.getBoundingClientRect().toJSON(),
+            message: document.querySelector(".banner.success").getBoundingClientRect().toJSON(),
+          };
+        });
+        if (focused.first) break;
+        if (!focused.inMessage && overlap(focused.box, focused.message)) under.push(`${focused.name} at ${focused.box.top}`);
+      }
+      assert.deepEqual(under, [], view);
+    }
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.setViewportSize({ width: 1440, height: 900 });
+  });
 });
