@@ -427,6 +427,17 @@ describe("the Schedule tab in Chromium", () => {
     await page.setViewportSize({ width: 1440, height: 900 });
   });
 
+  // The screens share the page's one scroll; a change of screen is not a change of week.
+  it("opens a screen from the navigation at its top, wherever the last one was left", async () => {
+    const open = async (name, heading) => {
+      await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+      await page.getByRole("navigation", { name: "Main navigation" }).getByRole("button", { name }).click();
+      await page.getByRole("heading", { level: 1, name: heading }).waitFor();
+      return page.evaluate(() => window.scrollY);
+    };
+    assert.deepEqual([await open("Settings", "Settings"), await open("Schedule", "Week schedule")], [0, 0]);
+  });
+
   // Tab walks the whole page, once round, in either view: no control it stops at lies under the
   // message, which the page scrolls clear of it.
   it("never leaves the focus under a message at 1024×700", async () => {

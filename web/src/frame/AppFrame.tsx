@@ -145,6 +145,13 @@ export function AppFrame() {
   }, []);
   useLayoutEffect(() => () => keepFocusClear(null), []);
 
+  // The screens share the page's one scroll: one opened from the navigation starts at its top, not
+  // where the last one was left.
+  const openTab = (next: Tab) => {
+    if (next === tab) return;
+    document.documentElement.scrollTop = 0;
+    setTab(next);
+  };
 
   // Before the screens' own effects, which may move the focus on from the control it went back to.
   useLayoutEffect(() => {
@@ -244,7 +251,7 @@ export function AppFrame() {
 
   return (
     <div className="app">
-      <Sidebar companyName={companyName} tab={tab} onSelect={setTab} />
+      <Sidebar companyName={companyName} tab={tab} onSelect={openTab} />
       <main className="content" style={{ "--foot-room": `${footRoom}px` } as CSSProperties}>
         <header className="page-header">
           <div>
