@@ -373,6 +373,17 @@ describe("the Schedule tab in Chromium", () => {
     for (const expected of ["Main", "Morning", "Ben Kim"]) assert.ok(text.includes(expected), `no ${expected} in:\n${text}`);
   });
 
+  it("shows the confirmation of a delete in the editor's view", async () => {
+    await cell("Morning", addDays(week, 4)).getByRole("button", { name: /Ana Ortiz/ }).click();
+    const editor = page.getByRole("dialog", { name: "Edit shift" });
+    await editor.getByRole("button", { name: "Delete shift…" }).click();
+    const [confirm, body] = [await box(editor.getByRole("button", { name: "Confirm delete" })), await box(editor.locator(".modal-body"))];
+    assert.ok(confirm.top >= body.top && confirm.bottom <= body.bottom, JSON.stringify({ confirm, body }));
+    await editor.getByRole("button", { name: "Keep shift" }).click();
+    await editor.getByRole("button", { name: "Cancel" }).click();
+    await editor.waitFor({ state: "detached" });
+  });
+
   // The smallest window the program is used in: the editor's Save is in view, and a message lies at
   // the window's foot, over none of the header and toolbars, scrolled or not, with room under the
   // content to scroll clear of it.
