@@ -349,13 +349,20 @@ describe("the Schedule tab in Chromium", () => {
     await dialog.getByRole("combobox", { name: "Print layout" }).selectOption("schedule");
     await dialog.getByRole("combobox", { name: "Employee to print" }).waitFor();
 
-    // The user cancels the save dialog first.
+    // The user cancels the save dialog first. The status has a line of its own, as wide as the screen,
+    // between the view controls and the board.
     harness.dispatcher.dialog = null;
-    const top = await boardTop();
     await dialog.getByRole("button", { name: "Save PDF" }).click();
     await page.getByRole("status").filter({ hasText: "PDF export canceled." }).waitFor();
     assert.equal(await dialog.isVisible(), true);
-    assert.equal(await boardTop(), top);
+    const [screen, controls, status, board] = await Promise.all(
+      [".schedule-screen", ".schedule-view-controls", ".file-status", ".visual-week"].map((selector) => box(page.locator(selector))),
+    );
+    assert.deepEqual(
+      [Math.round(status.top - controls.bottom), Math.round(board.top - status.bottom), status.width, status.height > 0],
+      [15, 15, screen.width, true],
+      JSON.stringify({ controls, status, board }),
+    );
 
     await dialog.getByRole("combobox", { name: "Print layout" }).selectOption("schedule_weekly");
     const path = join(harness.temporary, "week schedule.pdf");
