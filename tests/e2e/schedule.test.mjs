@@ -27,6 +27,9 @@ describe("the Schedule tab in Chromium", () => {
   // never moves it.
   const boardTop = () => page.locator(".visual-week").evaluate((board) => board.getBoundingClientRect().top + window.scrollY);
   const loadWeek = async (date = week) => (await native("load", { week: date })).ok;
+  // The window's box of an element, and whether two boxes overlap.
+  const box = (locator) => locator.evaluate((element) => element.getBoundingClientRect().toJSON());
+  const overlap = (a, b) => a.bottom > b.top && a.top < b.bottom && a.right > b.left && a.left < b.right;
   const shiftsOf = async (employeeId, date = week) =>
     (await loadWeek(date)).shifts.filter((shift) => shift.employeeId === employeeId);
   // The editor asks who suits the shift once the form has rested after a change, and "Save shift" is
@@ -278,10 +281,19 @@ describe("the Schedule tab in Chromium", () => {
 
     const from = addDays(week, 5);
     const to = addDays(week, 6);
-    // The notice lies at the window's foot: the row is brought to the middle of the window first, as a
-    // person scrolls a cell out from under a message.
-    await cell("Morning", to).evaluate((target) => target.scrollIntoView({ block: "center" }));
-    await cell("Morning", from).getByRole("button", { name: /Ben Kim/ }).dragTo(cell("Morning", to));
+    // The notice lies at the window's foot, over the lower part of the last row's cell: a card dropped
+    // on that part lands in the cell, as one dropped higher up does. The pointer is moved by hand, so
+    // that nothing scrolls the cell clear of the notice first.
+    const target = cell("Night", to);
+    const message = await box(page.locator(".banner.success"));
+    await page.evaluate((by) => window.scrollBy(0, by), (await box(target)).bottom - (message.top + message.bottom) / 2);
+    const [card, under] = [await box(cell("Morning", from).getByRole("button", { name: /Ben Kim/ })), await box(target)];
+    const dropAt = { x: under.left + 20, y: message.top + 5 };
+    assert.ok(overlap(message, under) && dropAt.y > under.top && dropAt.y < under.bottom, JSON.stringify({ message, under }));
+    await page.mouse.move(card.left + card.width / 2, card.top + card.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(dropAt.x, dropAt.y, { steps: 5 });
+    await page.mouse.up();
     await notice("Shift moved.");
     assert.equal(await badge(), "Changed");
     await page.getByRole("button", { name: "Republish" }).click();
@@ -337,13 +349,20 @@ describe("the Schedule tab in Chromium", () => {
     await dialog.getByRole("combobox", { name: "Print layout" }).selectOption("schedule");
     await dialog.getByRole("combobox", { name: "Employee to print" }).waitFor();
 
-    // The user cancels the save dialog first.
+    // The user cancels the save dialog first. The status has a line of its own, as wide as the screen,
+    // between the view controls and the board.
     harness.dispatcher.dialog = null;
-    const top = await boardTop();
     await dialog.getByRole("button", { name: "Save PDF" }).click();
     await page.getByRole("status").filter({ hasText: "PDF export canceled." }).waitFor();
     assert.equal(await dialog.isVisible(), true);
-    assert.equal(await boardTop(), top);
+    const [screen, controls, status, board] = await Promise.all(
+      [".schedule-screen", ".schedule-view-controls", ".file-status", ".visual-week"].map((selector) => box(page.locator(selector))),
+    );
+    assert.deepEqual(
+      [Math.round(status.top - controls.bottom), Math.round(board.top - status.bottom), status.width, status.height > 0],
+      [15, 15, screen.width, true],
+      JSON.stringify({ controls, status, board }),
+    );
 
     await dialog.getByRole("combobox", { name: "Print layout" }).selectOption("schedule_weekly");
     const path = join(harness.temporary, "week schedule.pdf");
@@ -359,6 +378,17 @@ describe("the Schedule tab in Chromium", () => {
     assert.ok(existsSync(path));
     const text = execFileSync("pdftotext", ["-layout", path, "-"], { encoding: "utf8" });
     for (const expected of ["Main", "Morning", "Ben Kim"]) assert.ok(text.includes(expected), `no ${expected} in:\n${text}`);
+  });
+
+  it("shows the confirmation of a delete in the editor's view", async () => {
+    await cell("Morning", addDays(week, 4)).getByRole("button", { name: /Ana Ortiz/ }).click();
+    const editor = page.getByRole("dialog", { name: "Edit shift" });
+    await editor.getByRole("button", { name: "Delete shift…" }).click();
+    const [confirm, body] = [await box(editor.getByRole("button", { name: "Confirm delete" })), await box(editor.locator(".modal-body"))];
+    assert.ok(confirm.top >= body.top && confirm.bottom <= body.bottom, JSON.stringify({ confirm, body }));
+    await editor.getByRole("button", { name: "Keep shift" }).click();
+    await editor.getByRole("button", { name: "Cancel" }).click();
+    await editor.waitFor({ state: "detached" });
   });
 
   // The smallest window the program is used in: the editor's Save is in view, and a message lies at
@@ -411,6 +441,48 @@ describe("the Schedule tab in Chromium", () => {
     ]);
     assert.ok(contentEnd <= messageTop, `content ends at ${contentEnd}, the message starts at ${messageTop}`);
     await shot("message-1024");
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.setViewportSize({ width: 1440, height: 900 });
+  });
+
+  // The screens share the page's one scroll; a change of screen is not a change of week.
+  it("opens a screen from the navigation at its top, wherever the last one was left", async () => {
+    const open = async (name, heading) => {
+      await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+      await page.getByRole("navigation", { name: "Main navigation" }).getByRole("button", { name }).click();
+      await page.getByRole("heading", { level: 1, name: heading }).waitFor();
+      return page.evaluate(() => window.scrollY);
+    };
+    assert.deepEqual([await open("Settings", "Settings"), await open("Schedule", "Week schedule")], [0, 0]);
+  });
+
+  // Tab walks the whole page, once round, in either view: no control it stops at lies under the
+  // message, which the page scrolls clear of it.
+  it("never leaves the focus under a message at 1024×700", async () => {
+    await page.setViewportSize({ width: 1024, height: 700 });
+    await page.locator(".banner.success span").waitFor();
+    for (const view of ["By Weekly", "By employee"]) {
+      await page.getByRole("button", { name: view }).click();
+      await page.evaluate(() => window.scrollTo(0, 0));
+      const under = [];
+      for (let stops = 1; ; stops++) {
+        assert.ok(stops < 500, "Tab never came round to the navigation");
+        await page.keyboard.press("Tab");
+        const focused = await page.evaluate(() => {
+          const element = document.activeElement;
+          return {
+            first: element === document.querySelector("nav button"),
+            inMessage: element.closest(".banners") !== null,
+            name: element.getAttribute("aria-label") ?? element.textContent,
+            box: element.getBoundingClientRect().toJSON(),
+            message: document.querySelector(".banner.success").getBoundingClientRect().toJSON(),
+          };
+        });
+        if (focused.first) break;
+        if (!focused.inMessage && overlap(focused.box, focused.message)) under.push(`${focused.name} at ${focused.box.top}`);
+      }
+      assert.deepEqual(under, [], view);
+    }
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.setViewportSize({ width: 1440, height: 900 });
   });

@@ -159,6 +159,26 @@ describe("the Employees, Shifts, Reports and Settings tabs in Chromium", () => {
     const again = page.getByRole("dialog", { name: "Availability · Ann Lee" });
     assert.equal(await again.getByLabel("Available start 1", { exact: true }).inputValue(), "08:00");
     assert.equal(await again.getByLabel("Unavailable date 1", { exact: true }).inputValue(), "2024-07-01");
+    // In the smallest window, rows added from the keyboard: each press shows its new row and the
+    // button that keeps the focus, both above the action row at the dialog's foot.
+    await page.setViewportSize({ width: 1024, height: 700 });
+    for (const [button, newest] of [["+ Add available range", "Weekday for range"], ["+ Add unavailable period", "Unavailable date"]]) {
+      const add = again.getByRole("button", { name: button });
+      await add.focus();
+      for (let press = 1; press <= 5; press++) {
+        await page.keyboard.press("Enter");
+        const seen = await add.evaluate((element, label) => {
+          const within = (inner, outer) => inner.top >= outer.top && inner.bottom <= outer.bottom;
+          const body = element.closest(".modal-body").getBoundingClientRect();
+          const shown = { ...body.toJSON(), bottom: element.closest("dialog").querySelector(".actions").getBoundingClientRect().top };
+          const rows = element.closest("dialog").querySelectorAll(`[aria-label^="${label}"]`);
+          const row = rows[rows.length - 1].closest(".availability-row").getBoundingClientRect();
+          return { focused: document.activeElement === element, button: within(element.getBoundingClientRect(), shown), row: within(row, shown) };
+        }, newest);
+        assert.deepEqual(seen, { focused: true, button: true, row: true }, `${button}, press ${press}`);
+      }
+    }
+    await page.setViewportSize({ width: 1440, height: 900 });
     await again.getByRole("button", { name: "Cancel" }).click();
     await shot("employees");
     assert.deepEqual(failures, []);

@@ -23,6 +23,11 @@ if (typeof HTMLDialogElement !== "undefined" && !HTMLDialogElement.prototype.sho
   };
 }
 
+// jsdom lays nothing out and has no scrollIntoView: a stand-in that does nothing, which tests may watch.
+if (typeof Element !== "undefined" && !Element.prototype.scrollIntoView) {
+  Element.prototype.scrollIntoView = function scrollIntoView() {};
+}
+
 afterEach(() => {
   cleanup();
   delete window.__QUORVALE_SHELL__;

@@ -395,21 +395,32 @@ describe("actions", () => {
 
   // Every message lies at the window's foot (where the layout is checked, in the browser tests), and
   // the content's bottom padding grows by the messages' height, so that what they lie over can be
-  // scrolled clear of them; without a message it takes none.
-  it("give the content room at its foot for the messages shown", async () => {
+  // scrolled clear of them; a focused control is, by the page's scroll padding, which reaches from
+  // the window's foot to above the messages' top. Without a message neither takes any room.
+  it("give the content room at its foot for the messages shown, and keep the focus clear of them", async () => {
     await openWorkspace();
+    const shown = (banners: Element) => [...banners.querySelectorAll(".banner span")].length;
     const height = vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(function (this: HTMLElement) {
-      return this.matches(".banners") ? [...this.querySelectorAll(".banner span")].length * 44 : 0;
+      return this.matches(".banners") ? shown(this) * 44 : 0;
+    });
+    const viewport = vi.spyOn(Element.prototype, "clientHeight", "get").mockImplementation(function (this: Element) {
+      return this === document.documentElement ? 700 : 0;
+    });
+    const place = vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+      return DOMRect.fromRect({ y: this.matches(".banners") ? 680 - shown(this) * 44 : 0 });
     });
     try {
       const room = () => document.querySelector<HTMLElement>(".content")!.style.getPropertyValue("--foot-room");
-      expect(room()).toBe("0px");
+      const clear = () => document.documentElement.style.scrollPaddingBottom;
+      expect([room(), clear()]).toEqual(["0px", ""]);
       await runAction(async () => undefined, "Saved.");
-      expect([noticeBanner(), room()]).toEqual(["Saved.", "44px"]);
+      expect([noticeBanner(), room(), clear()]).toEqual(["Saved.", "44px", "72px"]);
       fireEvent.click(screen.getByRole("button", { name: "Dismiss notification" }));
-      expect(room()).toBe("0px");
+      expect([room(), clear()]).toEqual(["0px", ""]);
     } finally {
       height.mockRestore();
+      viewport.mockRestore();
+      place.mockRestore();
     }
   });
 

@@ -56,6 +56,22 @@ function Banner({ kind, text, onDismiss }: { kind: "error" | "success"; text: st
   );
 }
 
+// Room for a focus ring (its width and offset) between a focused control and the messages.
+const FOCUS_RING_ROOM = 8;
+
+// The messages lie over the content, so a control the focus goes to must be scrolled clear of them,
+// not only into the window: the page's scroll padding reaches from the window's foot to above the
+// messages' top while one shows (`messages`, none when null).
+function keepFocusClear(messages: HTMLElement | null): void {
+  const root = document.documentElement;
+  if (messages === null || messages.offsetHeight === 0) {
+    root.style.scrollPaddingBottom = "";
+    return;
+  }
+  const reach = root.clientHeight - messages.getBoundingClientRect().top;
+  root.style.scrollPaddingBottom = `${Math.ceil(reach) + FOCUS_RING_ROOM}px`;
+}
+
 // Where the focus goes back once neither an action nor a new week's screen holds it.
 interface FocusBack {
   action: boolean; // an action started it (else a change of week)
@@ -110,19 +126,33 @@ export function AppFrame() {
   );
   // Every message shows at the window's foot, over the bottom of the content where "Working…" shows:
   // the content's bottom padding grows by the messages' height, so that what lies under them can be
-  // scrolled clear of them. Nothing moves when a message comes or goes, the header and the screen's
-  // toolbars are never under one, and neither is a dialog (on the page's top layer).
+  // scrolled clear of them, and a control that takes the focus is (keepFocusClear). Nothing moves when
+  // a message comes or goes, the header and the screen's toolbars are never under one, and neither is
+  // a dialog (on the page's top layer).
   const foot = useRef<HTMLDivElement>(null);
   const [footRoom, setFootRoom] = useState(0);
   const message = `${error}\n${notice}`;
-  useLayoutEffect(() => setFootRoom(foot.current!.offsetHeight), [message]);
+  const measureFoot = useCallback(() => {
+    setFootRoom(foot.current!.offsetHeight);
+    keepFocusClear(foot.current!);
+  }, []);
+  useLayoutEffect(measureFoot, [message]);
   // A narrower window wraps a message onto more lines.
   useLayoutEffect(() => {
     if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => setFootRoom(foot.current!.offsetHeight));
+    const observer = new ResizeObserver(measureFoot);
     observer.observe(foot.current!);
     return () => observer.disconnect();
   }, []);
+  useLayoutEffect(() => () => keepFocusClear(null), []);
+
+  // The screens share the page's one scroll: one opened from the navigation starts at its top, not
+  // where the last one was left.
+  const openTab = (next: Tab) => {
+    if (next === tab) return;
+    document.documentElement.scrollTop = 0;
+    setTab(next);
+  };
 
   // Before the screens' own effects, which may move the focus on from the control it went back to.
   useLayoutEffect(() => {
@@ -222,7 +252,7 @@ export function AppFrame() {
 
   return (
     <div className="app">
-      <Sidebar companyName={companyName} tab={tab} onSelect={setTab} />
+      <Sidebar companyName={companyName} tab={tab} onSelect={openTab} />
       <main className="content" style={{ "--foot-room": `${footRoom}px` } as CSSProperties}>
         <header className="page-header">
           <div>

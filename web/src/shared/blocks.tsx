@@ -4,6 +4,7 @@ import { startTransition, useCallback, useContext, useEffect, useId, useLayoutEf
 import { DialogReturnContext, FocusKeeperContext, focusedControl, giveFocusNear } from "./focusReturn";
 import { useHandOnPress, type Keeping } from "./handOnPress";
 import { PageErrorContext } from "./pageError";
+import { showAfter } from "./showAfter";
 import { dropRepeatsOfClosingPress, watchPresses } from "./strayInput";
 import logoUrl from "../assets/quorvale-logo.jpg";
 
@@ -322,6 +323,33 @@ export function StatusLine({ text }: { text: string }) {
     <p className="file-status" role="status">
       {text}
     </p>
+  );
+}
+
+// A button that adds a row just above itself. Pressed from the keyboard, it keeps the focus while each
+// row pushes it down: after each press it is brought back into view, and the new row above it with it.
+export function AddRowButton({
+  onAdd,
+  disabled = false,
+  className,
+  children,
+}: {
+  onAdd: () => void;
+  disabled?: boolean;
+  className?: string;
+  children: ReactNode;
+}) {
+  const button = useRef<HTMLButtonElement>(null);
+  return (
+    <button
+      ref={button}
+      type="button"
+      className={className}
+      disabled={disabled}
+      onClick={() => showAfter(onAdd, () => button.current)}
+    >
+      {children}
+    </button>
   );
 }
 

@@ -2,7 +2,7 @@
 // their accessible names, so removing a row renumbers the rows after it.
 
 import type { Availability, Employee, UnavailablePeriod, WeeklyPeriod } from "../../types";
-import { FormDialog } from "../../shared/blocks";
+import { AddRowButton, FormDialog } from "../../shared/blocks";
 import { WEEKDAY_NAMES } from "../../shared/CompanyForm";
 import { DateField, TimeField } from "../../shared/timeFields";
 
@@ -112,13 +112,12 @@ export function AvailabilityDialog({
           />
         </div>
       ))}
-      <button
-        type="button"
+      <AddRowButton
         className="add-row"
-        onClick={() => setWeekly([...value.weekly, { weekday: 0, start: "09:00", end: "17:00" }])}
+        onAdd={() => setWeekly([...value.weekly, { weekday: 0, start: "09:00", end: "17:00" }])}
       >
         + Add available range
-      </button>
+      </AddRowButton>
 
       <h3>Date-specific unavailable times</h3>
       {value.exceptions.map((row, index) => (
@@ -140,13 +139,12 @@ export function AvailabilityDialog({
           />
         </div>
       ))}
-      <button
-        type="button"
+      <AddRowButton
         className="add-row"
-        onClick={() => setExceptions([...value.exceptions, { date: "", start: "00:00", end: "00:00" }])}
+        onAdd={() => setExceptions([...value.exceptions, { date: "", start: "00:00", end: "00:00" }])}
       >
         + Add unavailable period
-      </button>
+      </AddRowButton>
 
       <p className="fine-print">Availability conflicts warn at save time and require an explicit manager override.</p>
     </FormDialog>

@@ -3,7 +3,7 @@
 
 import type { CatalogEntry, ShiftTemplate } from "../../types";
 import type { RequirementScope } from "../../operations";
-import { Field, Form, FormActions, TextField } from "../../shared/blocks";
+import { AddRowButton, Field, Form, FormActions, TextField } from "../../shared/blocks";
 import { CatalogSelect, ShiftTypeSelect } from "../../shared/pickers";
 import { BreakField, DateField, MAX_REQUIREMENT_BREAK_MINUTES, MonthField, TimeField } from "../../shared/timeFields";
 import {
@@ -214,13 +214,12 @@ function RoleRows({
           </div>
         );
       })}
-      <button
-        type="button"
+      <AddRowButton
         disabled={form.roles.length >= MAX_ROLE_ROWS}
-        onClick={() => onChange({ roles: [...form.roles, nextRoleRow(form, roles)] })}
+        onAdd={() => onChange({ roles: [...form.roles, nextRoleRow(form, roles)] })}
       >
         + Add role
-      </button>
+      </AddRowButton>
       {!rolesValid(form) && (
         <p className="warning" role="alert">
           Choose a different named role for each row. Any role can only be used on its own.

@@ -828,18 +828,18 @@ describe("the requirements dialog", () => {
 describe("messages and the board", () => {
   // What takes room above the board: every element before it, as its tag, classes and inline style.
   // The banners lie over the content and dialogs over the page, and take none, so what they hold is
-  // left out, and so is Smart Fill's result, which shows under the button that asked for it; a
-  // message region in a toolbar shares its row with controls; any other region's being empty counts,
-  // since an empty one takes no room.
+  // left out, and so are Smart Fill's result and the file's status, which show on lines of their own
+  // under the controls that asked for them; any other region's being empty counts, since an empty one
+  // takes no room.
   const roomAbove = () => {
     const board = document.querySelector(".visual-week")!;
-    const fillResult = document.querySelector(".week-intro + [role=status]")!;
+    const ownLines = [document.querySelector(".week-intro + [role=status]")!, document.querySelector(".file-status")!];
     return [...document.querySelectorAll(".content *")]
       .filter((element) => element.compareDocumentPosition(board) & Node.DOCUMENT_POSITION_FOLLOWING)
       .filter((element) => !element.contains(board) && !element.parentElement!.closest(".banners") && !element.closest("dialog"))
-      .filter((element) => !fillResult.contains(element))
+      .filter((element) => !ownLines.some((line) => line.contains(element)))
       .map((element) => {
-        const region = element.matches("[role=status], [role=alert]") && !element.closest(".toolbar");
+        const region = element.matches("[role=status], [role=alert]");
         return `${element.tagName}.${element.className}[${element.getAttribute("style") ?? ""}]${region ? element.textContent === "" : ""}`;
       });
   };

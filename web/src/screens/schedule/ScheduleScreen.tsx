@@ -274,10 +274,10 @@ export function ScheduleScreen({ data, week, setWeek, run, saveWithWarnings, bus
             ))}
           </select>
         </label>
-        {/* Last in the row under the intro, in the room beside the controls, which it never moves: a
-            path too long for that room wraps, and the row grows by its lines. */}
-        <StatusLine text={fileStatus} />
       </div>
+      {/* A line of its own under the view controls, as on Reports: a long path takes the page's width,
+          not the room beside the controls. */}
+      <StatusLine text={fileStatus} />
 
       {view === "week" && (
         <MemoWeekBoard

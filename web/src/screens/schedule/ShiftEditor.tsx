@@ -9,6 +9,7 @@ import { focusLost } from "../../shared/focusReturn";
 import { useKeepBelowInPlace } from "../../shared/keepBelowInPlace";
 import { CatalogSelect, ShiftTypeSelect } from "../../shared/pickers";
 import { employeeRoles } from "../../shared/records";
+import { showAfter } from "../../shared/showAfter";
 import { BreakField, DateField, DateTimeField, MAX_SHIFT_BREAK_MINUTES } from "../../shared/timeFields";
 import { applyShiftType, candidateOption, candidateRequestKey, notOfferedNote, provisionalCandidates } from "./editor";
 import { useCandidates } from "./useCandidates";
@@ -266,6 +267,7 @@ function SavedShiftActions({
 }) {
   const [duplicateDate, setDuplicateDate] = useState(() => addDays(opened.startLocal.slice(0, 10), 1));
   const [confirmingDelete, setConfirmingDelete] = useState(false);
+  const confirmation = useRef<HTMLDivElement>(null);
 
   const duplicate = () => {
     const times = moveTimesToDate(opened.startLocal, opened.endLocal, duplicateDate);
@@ -280,11 +282,15 @@ function SavedShiftActions({
       <button type="button" disabled={duplicateDate === ""} onClick={duplicate}>
         Duplicate original shift
       </button>
-      <button type="button" className="danger" onClick={() => setConfirmingDelete(true)}>
+      <button
+        type="button"
+        className="danger"
+        onClick={() => showAfter(() => setConfirmingDelete(true), () => confirmation.current)}
+      >
         Delete shift…
       </button>
       {confirmingDelete && (
-        <div className="confirmation">
+        <div ref={confirmation} className="confirmation">
           <p>Delete this shift permanently?</p>
           <ActionRow>
             <button type="button" onClick={() => setConfirmingDelete(false)}>
