@@ -5,6 +5,7 @@
 #include "db/schema.h"
 #include "db/workspace.h"
 #include "location_schedule/snapshot_text.h"
+#include "platform/clock.h"
 #include "platform/uuid.h"
 #include "rules/time_model.h"
 #include "rules/timezones.h"
@@ -12,6 +13,7 @@
 #include "staffing/requirements.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -58,42 +60,58 @@ Outcome<void> for_each_row(sqlite::Connection& db, std::string_view sql, Each&& 
 // Loading a file's schema also reads its statistics table, through whatever definition the file
 // gives that table: a computed column there ran at every load (seconds and gigabytes for a tiny
 // archive, and for every later start once restored). Until the structure check has compared that
-// definition, the schema is loaded with short values and a budget of steps. SQLite skips statistics
-// whose read fails, so what they cut off only leaves the table to the structure check, which refuses
-// it. The program's own schema loads in under a thousand steps, far inside the budget; counted in
-// steps rather than time, a busy machine can never make a sound archive look like a planted one.
+// definition, the schema is loaded within bounds on what it may cost, because what a read costs is
+// neither its steps nor its rows: SQLite looks at the clock only between rows, a row's program can
+// call a function hundreds of times, and one call can take milliseconds (a like() over long values).
+// So the values are short, which bounds a call; the programs are short, which bounds a row (and a
+// computed column that names another twice doubles the program at each level, all of it built
+// before it runs); and the rows have a budget of processor time. The time is this thread's own,
+// which other work on the machine does not spend, so a busy machine never makes a sound archive look
+// like a planted one. SQLite skips statistics whose read fails, so what the bounds cut off only
+// leaves the table to the structure check, which refuses it.
 class GuardedSchemaLoad {
  public:
   explicit GuardedSchemaLoad(sqlite::Connection& db)
       : db_(db),
-        length_(sqlite3_limit(db.raw(), SQLITE_LIMIT_LENGTH, kLongestValue)) {
-    sqlite3_progress_handler(db.raw(), kStepsPerCheck, &past_budget, this);
+        length_(sqlite3_limit(db.raw(), SQLITE_LIMIT_LENGTH, kLongestValue)),
+        program_(sqlite3_limit(db.raw(), SQLITE_LIMIT_VDBE_OP, kLongestProgram)),
+        deadline_(platform::thread_processor_time() + kProcessorTime) {
+    sqlite3_progress_handler(db.raw(), kInstructionsBetweenLooks, &past_budget, this);
   }
   ~GuardedSchemaLoad() {
     sqlite3_progress_handler(db_.raw(), 0, nullptr, nullptr);
+    sqlite3_limit(db_.raw(), SQLITE_LIMIT_VDBE_OP, program_);
     sqlite3_limit(db_.raw(), SQLITE_LIMIT_LENGTH, length_);
   }
   GuardedSchemaLoad(const GuardedSchemaLoad&) = delete;
   GuardedSchemaLoad& operator=(const GuardedSchemaLoad&) = delete;
 
-  // Whether the budget ran out, which interrupts the statement under way.
-  bool spent() const { return checks_ > kChecksAllowed; }
+  // Whether a read under the guard failed because a bound stopped it: a value too long, a program
+  // too long (which SQLite reports as memory it cannot have), or the budget spent.
+  static bool stopped(const sqlite::DbError& error) {
+    const int code = error.code & 0xFF;
+    return code == SQLITE_TOOBIG || code == SQLITE_NOMEM || code == SQLITE_INTERRUPT;
+  }
 
  private:
   // The longest schema text the program writes is under 500 bytes.
-  static constexpr int kLongestValue = 4096;
-  static constexpr int kStepsPerCheck = 8;
-  // The program's own schema and statistics take under a hundred checks; with values this short, a
-  // planted statistics table costs a fraction of a second before the budget stops it.
-  static constexpr int kChecksAllowed = 2'500;
+  static constexpr int kLongestValue = 1024;
+  // The guarded reads run programs of under 150 instructions. SQLite doubles a program's room as
+  // it grows, so this lets programs of 336 instructions through and stops the next doubling.
+  static constexpr int kLongestProgram = 512;
+  // The program's own schema and statistics load in a millisecond or two. SQLite looks at the budget
+  // only where a loop goes round, and there only once this many instructions have run since it last did.
+  static constexpr auto kProcessorTime = std::chrono::milliseconds(250);
+  static constexpr int kInstructionsBetweenLooks = 8;
 
   static int past_budget(void* self) {
-    return ++static_cast<GuardedSchemaLoad*>(self)->checks_ > kChecksAllowed ? 1 : 0;
+    return platform::thread_processor_time() > static_cast<GuardedSchemaLoad*>(self)->deadline_ ? 1 : 0;
   }
 
   sqlite::Connection& db_;
   int length_;
-  int checks_ = 0;
+  int program_;
+  std::chrono::nanoseconds deadline_;
 };
 
 constexpr const char* kUnsupportedStructure = "Backup database structure is unsupported or unsafe";
@@ -102,15 +120,16 @@ Outcome<void> check_structure(sqlite::Connection& db, int64_t schema_version) {
   if (schema_version < 0) return fail("Unsupported schema version");
   auto expected = reference_structure(static_cast<uint32_t>(std::min<int64_t>(schema_version, 4)));
   if (!expected) return std::unexpected(expected.error());
-  bool spent = false;
+  // A schema the bounds stop loading (a text too long for them, statistics too costly to read)
+  // makes the schema's own listing fail.
+  sqlite::DbError load_error;
   auto found = [&] {
     GuardedSchemaLoad guard(db);
     auto dumped = dump_schema_structure(db);
-    spent = guard.spent();
+    if (!dumped) load_error = db.last_error();
     return dumped;
   }();
-  // Statistics too many to load within the budget make the schema's own listing fail.
-  if (!found) return fail(spent ? kUnsupportedStructure : found.error());
+  if (!found) return fail(GuardedSchemaLoad::stopped(load_error) ? kUnsupportedStructure : found.error());
   if (!same_schema_structure(*found, *expected)) return fail(kUnsupportedStructure);
   // Statistics are read at every start of the restored workspace: only what ANALYZE writes passes.
   // Under the same guard, a value too long for it, or rows too many for the budget, stop the read.
@@ -118,10 +137,7 @@ Outcome<void> check_structure(sqlite::Connection& db, int64_t schema_version) {
     GuardedSchemaLoad guard(db);
     return holds_foreign_statistics(db);
   }();
-  if (!foreign) {
-    const int code = foreign.error().code & 0xFF;
-    return fail(code == SQLITE_TOOBIG || code == SQLITE_INTERRUPT ? kUnsupportedStructure : kLocalDbError);
-  }
+  if (!foreign) return fail(GuardedSchemaLoad::stopped(foreign.error()) ? kUnsupportedStructure : kLocalDbError);
   if (*foreign) return fail(kUnsupportedStructure);
   return {};
 }

@@ -155,6 +155,25 @@ Outcome<void> bring_up_to_date(WorkspaceDb& db, const std::filesystem::path& pat
 }
 }  // namespace
 
+Outcome<void> check_workspace_file(const std::filesystem::path& path) {
+  auto refused = [&](std::string_view what) {
+    return fail("Cannot open the workspace: " + platform::path_text(path) + " " + std::string(what));
+  };
+  switch (platform::what_path_holds(path)) {
+    case platform::PathHolds::folder:
+      return refused("is a folder");
+    case platform::PathHolds::link_to_nothing:
+      return refused("is a link to a file that does not exist");
+    case platform::PathHolds::other_kind:
+      return refused("is not a regular file");
+    case platform::PathHolds::nothing:
+    case platform::PathHolds::regular_file:
+    case platform::PathHolds::unknown:  // the opening that follows says why it fails
+      break;
+  }
+  return {};
+}
+
 Outcome<WorkspaceDb> open_workspace_database(const std::filesystem::path& path, const std::string& owner,
                                              const BackupWriter& write_backup) {
   // Made absolute so that a folder beginning with "file:" is never read as a URI with options.
@@ -164,6 +183,7 @@ Outcome<WorkspaceDb> open_workspace_database(const std::filesystem::path& path, 
   if (absolute.has_parent_path() && !platform::create_private_folders(absolute.parent_path())) {
     return fail("Cannot create local data directory");
   }
+  if (auto usable = check_workspace_file(absolute); !usable) return std::unexpected(usable.error());
   // Private from the start: SQLite gives the -wal and -shm files the database file's mode.
   if (!platform::create_private_file(absolute)) return fail(kLocalDbError);
   auto db = sqlite::Connection::open(absolute.string(), kWorkspaceOpenFlags);

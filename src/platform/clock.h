@@ -1,7 +1,7 @@
 #pragma once
 // The current time as the program sees it. Everything that stamps a time (archive names and
 // metadata, audit events, snapshots) reads this clock, so tests can set it instead of bracketing
-// the wall clock.
+// the wall clock. Beside it, the processor time of the calling thread, which bounds work.
 
 #include <chrono>
 
@@ -42,5 +42,9 @@ class FixedClock final : public Clock {
  private:
   TimePoint at_;
 };
+
+// The processor time the calling thread has spent so far (user and system). Other work on the
+// machine slows a thread down without adding to it, so it bounds the cost of work, not its wait.
+std::chrono::nanoseconds thread_processor_time();
 
 }  // namespace qv::platform

@@ -132,12 +132,31 @@ std::optional<FileTime> entry_last_write_time(const std::filesystem::path& path)
 std::string path_text(const std::filesystem::path& path) { return replace_invalid_utf8(path.native()); }
 
 bool create_private_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    return errno == EEXIST && ::stat(path.c_str(), &info) == 0;
   }
   return ::close(fd) == 0;
+}
+
+namespace {
+PathHolds kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return PathHolds::regular_file;
+  if (S_ISDIR(mode)) return PathHolds::folder;
+  return S_ISLNK(mode) ? PathHolds::link_to_nothing : PathHolds::other_kind;
+}
+}  // namespace
+
+PathHolds what_path_holds(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return kind_of(info.st_mode);
+  // Links that go round in a circle lead to nothing either.
+  if (errno == ELOOP) return PathHolds::link_to_nothing;
+  if (errno != ENOENT) return PathHolds::unknown;
+  // Nothing at the end of the path; the name itself may be a link to there.
+  if (::lstat(path.c_str(), &info) == 0) return kind_of(info.st_mode);
+  return errno == ENOENT ? PathHolds::nothing : PathHolds::unknown;
 }
 
 namespace {

@@ -80,8 +80,16 @@ std::string path_text(const std::filesystem::path& path);
 
 // Makes an empty file readable and writable by its owner only, unless the path exists already
 // (whose mode is then left alone). A file SQLite is about to create is made here first: SQLite
-// gives its journals the database file's mode. False when the path neither exists nor can be made.
+// gives its journals the database file's mode. Nothing that exists is opened (a FIFO would wait
+// for its other end), and a link to nothing is not followed into making a file where it points.
+// False when the path neither exists nor can be made.
 bool create_private_file(const std::filesystem::path& path);
+
+// What a path names, a link followed, found without opening it: opening a FIFO waits for its
+// other end, and opening a device can act on it. `unknown` when the path cannot be looked at
+// (a folder on the way that cannot be searched).
+enum class PathHolds { nothing, regular_file, folder, link_to_nothing, other_kind, unknown };
+PathHolds what_path_holds(const std::filesystem::path& path);
 
 // The name the program gives a working file: `prefix`, a new identifier exactly as new_uuid_v4
 // writes it (36 characters, lower case, version 4), `ending`, then nothing or one of `companions`

@@ -233,6 +233,24 @@ TEST_F(RestorePreviewTest, RefusesBackupsHoldingWhatTheProgramNeverWrites) {
   auto stored_result = [](const std::string& value) {
     return "INSERT INTO bulk_requests VALUES('1b4e28ba-2fa1-41d2-883f-0016d3cca427'," + value + ")";
   };
+  // A statistics table of the file's own definition, which SQLite reads whenever it loads the schema:
+  // the `stored` columns, filled by `fill` (an insert into x), then a `computed` column. The column
+  // is added to the definition last, as neither the insert nor a load of the schema here runs it.
+  auto planted_statistics = [](const std::string& stored, const std::string& computed, const std::string& fill) {
+    return "CREATE TABLE x(" + stored + "); " + fill +
+           "; PRAGMA writable_schema=ON; UPDATE sqlite_master SET name='sqlite_stat1',tbl_name='sqlite_stat1',"
+           "sql='CREATE TABLE sqlite_stat1(" + stored + "," + computed + ")' WHERE name='x'; "
+           "PRAGMA writable_schema=RESET";
+  };
+  // Each row calls like() 390 times over a text of 3,000 bytes.
+  std::string like_calls = "like(p,t)";
+  for (int i = 1; i < 390; ++i) like_calls += "+like(p,t)";
+  // Each column names the one before twice.
+  std::string doubling = "a1 AS (a0+a0)";
+  for (int i = 2; i <= 20; ++i) {
+    const std::string before = "a" + std::to_string(i - 1);
+    doubling += ",a" + std::to_string(i) + " AS (" + before + "+" + before + ")";
+  }
   struct Case {
     const char* name;
     std::string sql;
@@ -242,6 +260,8 @@ TEST_F(RestorePreviewTest, RefusesBackupsHoldingWhatTheProgramNeverWrites) {
       {"trigger whose name the old pattern matched", "CREATE TRIGGER sqlitex_wipe" + wipe, kStructure},
       {"trigger named so in capitals", "CREATE TRIGGER SQLITEXWIPE" + wipe, kStructure},
       {"view whose name the old pattern matched", "CREATE VIEW sqlite1v AS SELECT 1", kStructure},
+      {"schema text longer than any the program writes",
+       "CREATE VIEW padded AS SELECT '" + std::string(5000, 'x') + "'", kStructure},
       {"trigger written into the schema table under the reserved prefix",
        "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES('trigger','sqlite_evil','shifts',0,"
        "'CREATE TRIGGER sqlite_evil" + wipe + "'); PRAGMA writable_schema=RESET",
@@ -258,19 +278,22 @@ TEST_F(RestorePreviewTest, RefusesBackupsHoldingWhatTheProgramNeverWrites) {
       {"snapshot cut short", snapshot("'{\"week\":\"2025-03-03\",\"shifts\":['"), "Invalid published snapshot"},
       {"snapshot of another shape", snapshot("'[\"2025-03-03\"]'"), "Invalid published snapshot"},
       {"statistics table read through a computed column",
-       "CREATE TABLE x(tbl,idx,st,stat AS (hex(zeroblob(10000000)))); "
-       "INSERT INTO x(tbl,idx,st) VALUES('shifts','shifts_employee_time','1 1 1'),('shifts',NULL,'1'); "
-       "PRAGMA writable_schema=ON; UPDATE sqlite_master SET name='sqlite_stat1',tbl_name='sqlite_stat1',"
-       "sql='CREATE TABLE sqlite_stat1(tbl,idx,st,stat AS (hex(zeroblob(10000000))))' WHERE name='x'; "
-       "PRAGMA writable_schema=RESET",
+       planted_statistics("tbl,idx,st", "stat AS (hex(zeroblob(10000000)))",
+                          "INSERT INTO x(tbl,idx,st) VALUES('shifts','shifts_employee_time','1 1 1'),('shifts',NULL,'1')"),
        kStructure},
       {"statistics rows too many to load, read through a computed column",
-       "CREATE TABLE x(tbl,idx,st,stat AS (hex(zeroblob(2000)))); "
-       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100000) "
-       "INSERT INTO x(tbl,idx,st) SELECT 'shifts',NULL,'1' FROM n; "
-       "PRAGMA writable_schema=ON; UPDATE sqlite_master SET name='sqlite_stat1',tbl_name='sqlite_stat1',"
-       "sql='CREATE TABLE sqlite_stat1(tbl,idx,st,stat AS (hex(zeroblob(2000))))' WHERE name='x'; "
-       "PRAGMA writable_schema=RESET",
+       planted_statistics("tbl,idx,st", "stat AS (hex(zeroblob(400)))",
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100000) "
+                          "INSERT INTO x(tbl,idx,st) SELECT 'shifts',NULL,'1' FROM n"),
+       kStructure},
+      {"statistics read through hundreds of like() calls over long values",
+       planted_statistics("tbl,idx,t,p", "stat AS (" + like_calls + ")",
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<50) "
+                          "INSERT INTO x(tbl,idx,t,p) SELECT 'shifts',NULL,printf('%.*c',3000,'a'),"
+                          "'%'||printf('%.*c',1058,'a')||'b' FROM n"),
+       kStructure},
+      {"statistics read through a computed column whose program doubles with each column it names",
+       planted_statistics("tbl,idx,a0", doubling + ",stat AS (a20)", "INSERT INTO x VALUES('shifts',NULL,1)"),
        kStructure},
       // Statistics are read at every start: only rows as ANALYZE writes them for this schema pass.
       {"statistics value of a megabyte",

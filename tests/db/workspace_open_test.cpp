@@ -1,13 +1,17 @@
 #include "db/schema.h"
 #include "db/workspace.h"
+#include "platform/file_descriptor.h"
 #include "support/processes.h"
 #include "support/workspace_fixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <type_traits>
 #include <string>
@@ -63,8 +67,19 @@ struct OpenCase {
   std::function<void(sqlite::Connection&)> fill;
   const char* owner;
   std::vector<std::string> backup_labels;
-  const char* error;  // nullptr: opens at version 3
+  const char* error;  // nullptr: opens at version 3; "{path}" stands for the workspace path
+  // What stands at the workspace path instead of a file written by `fill`.
+  std::function<void(const std::filesystem::path&)> put = {};
 };
+
+// Every entry under `folder` with its kind, links not followed.
+std::map<std::string, std::filesystem::file_type> entries_of(const std::filesystem::path& folder) {
+  std::map<std::string, std::filesystem::file_type> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    entries[entry.path().string()] = entry.symlink_status().type();
+  }
+  return entries;
+}
 
 TEST(OpenWorkspace, CreatesAdoptsMigratesOrRefuses) {
   const OpenCase cases[] = {
@@ -169,18 +184,47 @@ TEST(OpenWorkspace, CreatesAdoptsMigratesOrRefuses) {
                   "role,notes FROM shifts");
        },
        "me", {"pre-migration-v2"}, nullptr},
+      // Only a file, or nothing, is opened: what else stands there is refused at once and stays.
+      {"FIFO", {}, "me", {}, "Cannot open the workspace: {path} is not a regular file",
+       [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"folder", {}, "me", {}, "Cannot open the workspace: {path} is a folder",
+       [](const auto& path) { std::filesystem::create_directory(path); }},
+      {"link to a file that does not exist", {}, "me", {},
+       "Cannot open the workspace: {path} is a link to a file that does not exist",
+       [](const auto& path) {
+         std::filesystem::create_directory(path.parent_path() / "elsewhere");
+         std::filesystem::create_symlink(path.parent_path() / "elsewhere" / "workspace.sqlite", path);
+       }},
+      {"link to an empty file", {}, "me", {}, nullptr,
+       [](const auto& path) {
+         std::ofstream(path.parent_path() / "elsewhere.sqlite");
+         std::filesystem::create_symlink("elsewhere.sqlite", path);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     const auto path = folder.path() / "workspace.sqlite";
-    prepare_file(path, c.fill);
+    if (c.put) {
+      c.put(path);
+    } else {
+      prepare_file(path, c.fill);
+    }
+    // A reader at the other end of a FIFO, so that an opening that waits for one fails the row
+    // instead of holding the suite.
+    struct stat put_there {};
+    const bool fifo = ::lstat(path.c_str(), &put_there) == 0 && S_ISFIFO(put_there.st_mode);
+    platform::FileDescriptor reader(fifo ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
+    const auto before = entries_of(folder.path());
     RecordingBackupWriter backups;
     auto db = open_workspace_database(path, c.owner, backups.writer());
     EXPECT_EQ(backups.labels, c.backup_labels);
     if (c.error != nullptr) {
       ASSERT_FALSE(db.has_value());
-      EXPECT_EQ(db.error(), c.error);
+      std::string error = c.error;
+      if (auto at = error.find("{path}"); at != std::string::npos) error.replace(at, 6, path.string());
+      EXPECT_EQ(db.error(), error);
+      EXPECT_EQ(entries_of(folder.path()), before);
       continue;
     }
     ASSERT_TRUE(db.has_value()) << db.error();
