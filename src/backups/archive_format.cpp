@@ -73,15 +73,6 @@ std::string hex_digest(const unsigned char* digest, unsigned int length) {
 }
 }  // namespace
 
-std::optional<std::string> sha256_hex(std::span<const char> bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digest_length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &digest_length, EVP_sha256(), nullptr) != 1) {
-    return std::nullopt;
-  }
-  return hex_digest(digest, digest_length);
-}
-
 std::unique_ptr<char[]> file_piece_buffer() {
   try {
     return std::make_unique_for_overwrite<char[]>(kFilePieceBytes);

@@ -44,15 +44,12 @@ std::optional<std::string> rfc3339_utc(std::chrono::system_clock::time_point tim
 // "%Y%m%dT%H%M%S" in UTC, the start of every archive name.
 std::string archive_timestamp(std::chrono::system_clock::time_point time);
 
-// 64 lower-case hexadecimal digits; nullopt only when the digest itself fails.
-std::optional<std::string> sha256_hex(std::span<const char> bytes);
-
 // Large files are read, digested and copied in pieces of this size.
 inline constexpr size_t kFilePieceBytes = size_t{1} << 20;
 // An uninitialised buffer of one such piece; null when the memory cannot be had.
 std::unique_ptr<char[]> file_piece_buffer();
 
-// The same digest taken over bytes that arrive in pieces, so a large file need not be held whole.
+// The SHA-256 digest of bytes that arrive in pieces, so a large file need not be held whole.
 class Sha256Stream {
  public:
   Sha256Stream();
@@ -60,7 +57,8 @@ class Sha256Stream {
   Sha256Stream(const Sha256Stream&) = delete;
   Sha256Stream& operator=(const Sha256Stream&) = delete;
   void add(std::span<const char> bytes);
-  // The digest of everything added, as sha256_hex writes it; nullopt when any step failed.
+  // The digest of everything added, as 64 lower-case hexadecimal digits; nullopt when any step
+  // failed or it was finished before.
   std::optional<std::string> finish();
 
  private:

@@ -403,7 +403,7 @@ Outcome<void> check_locations_in_use(sqlite::Connection& db) {
 Outcome<void> check_requirements(sqlite::Connection& db) {
   constexpr std::string_view kRows =
       "SELECT id,date,start,end,break_minutes,role,location,start_fold,end_fold FROM staffing_requirements";
-  CompanyZoneOnce zone(db);
+  CompanyZone zone(db);
   return for_each_row(db, kRows, [&](sqlite::Statement& row) -> Outcome<void> {
     auto date = row.text(1);
     auto start = row.text(2);

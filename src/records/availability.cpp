@@ -29,7 +29,7 @@ constexpr PeriodList kWeeklyList{"weekly", "INSERT INTO employee_availability VA
 constexpr PeriodList kDatedList{"exceptions", "INSERT INTO availability_exceptions VALUES(?,?,?,?,?)", true};
 
 Outcome<void> save_period_list(sqlite::Connection& db, const Json& payload, const PeriodList& list,
-                               std::string_view employee_id, CompanyZoneOnce& zone) {
+                               std::string_view employee_id, CompanyZone& zone) {
   const Json* periods = find_key(payload, list.key);
   if (periods == nullptr || !periods->is_array()) return fail("Availability arrays required");
   if (periods->size() > 730) return fail("Too many availability periods");
@@ -132,7 +132,7 @@ Result employee_availability(WorkspaceDb& db, const Json& payload) {
     auto erase = db.cached(erase_sql);
     if (!erase || !erase->bind(1, *employee_id) || !erase->run()) return fail(kLocalDbError);
   }
-  CompanyZoneOnce zone(db);
+  CompanyZone zone(db);
   for (const PeriodList* list : {&kWeeklyList, &kDatedList}) {
     if (auto saved = save_period_list(db, payload, *list, *employee_id, zone); !saved) return fail(saved.error());
   }

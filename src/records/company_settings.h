@@ -31,14 +31,15 @@ Outcome<CompanySettings> require_company_settings(sqlite::Connection& db);
 // up.
 Json company_settings_json(const std::optional<CompanySettings>& settings);
 
-// The workplace zone, read at the first use only: nothing an operation writes between two uses
-// changes the settings row, and some operations need the zone for a few of their entries only.
-// A failed read answers the same failure at every use.
-class CompanyZoneOnce {
+// The company's workplace zone, or the failure of reading it, for every entry of an operation:
+// taken from the settings the operation has read, or read from the database at its first use,
+// since nothing an operation writes between two uses changes the settings row and some operations
+// need the zone for a few of their entries only. A failed read answers the same failure at every use.
+class CompanyZone {
  public:
-  explicit CompanyZoneOnce(sqlite::Connection& db) : db_(&db) {}
+  explicit CompanyZone(sqlite::Connection& db) : db_(&db) {}
   // The zone of settings the operation has read already.
-  explicit CompanyZoneOnce(const CompanySettings& settings) : zone_(settings.timezone) {}
+  explicit CompanyZone(const CompanySettings& settings) : zone_(settings.timezone) {}
   const Outcome<std::string>& get() {
     if (!zone_) {
       auto settings = require_company_settings(*db_);

@@ -47,7 +47,7 @@ int64_t PlannedShifts::week_minutes(std::string_view employee_id) const {
 }
 
 Outcome<uint64_t> PlannedShifts::coverage(sqlite::Connection& db, const RequirementRow& requirement,
-                                          CompanyZoneOnce& zone) const {
+                                          CompanyZone& zone) const {
   KnownShifts known{shifts_, span_};
   auto counts = requirements_coverage(db, std::span(&requirement, 1), zone, &known);
   if (!counts) return fail(counts.error());

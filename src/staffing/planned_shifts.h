@@ -38,7 +38,7 @@ class PlannedShifts {
   // Net minutes of the employee's shifts inside the week.
   int64_t week_minutes(std::string_view employee_id) const;
   // `requirements_coverage` of the row, counted from these shifts.
-  Outcome<uint64_t> coverage(sqlite::Connection& db, const RequirementRow& requirement, CompanyZoneOnce& zone) const;
+  Outcome<uint64_t> coverage(sqlite::Connection& db, const RequirementRow& requirement, CompanyZone& zone) const;
 
  private:
   struct EmployeePlan {
@@ -70,7 +70,7 @@ class PlannedWeek {
  private:
   sqlite::Connection& db_;
   rules::Window week_;
-  CompanyZoneOnce zone_;
+  CompanyZone zone_;
   std::optional<PlannedShifts> planned_;
 };
 

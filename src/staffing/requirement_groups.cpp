@@ -167,7 +167,7 @@ Outcome<std::vector<std::string>> check_requirement_originals(sqlite::Connection
   return ids;
 }
 
-Result save_requirement_group(sqlite::Connection& db, const Json& payload, CompanyZoneOnce& zone) {
+Result save_requirement_group(sqlite::Connection& db, const Json& payload, CompanyZone& zone) {
   auto originals = check_requirement_originals(db, payload);
   if (!originals) return fail(originals.error());
   const Json* roles = find_key(payload, "roles");
@@ -221,7 +221,7 @@ Result save_requirement_group(sqlite::Connection& db, const Json& payload, Compa
 }
 
 Result requirement_group_save(WorkspaceDb& db, const Json& payload) {
-  CompanyZoneOnce zone(db);
+  CompanyZone zone(db);
   return save_requirement_group(db, payload, zone);
 }
 
@@ -249,7 +249,7 @@ Outcome<BodyAnswer> requirement_range_save(WorkspaceDb& db, const Json& payload)
   auto shift_name = text_key(payload, "shiftName").value_or("");
   auto start = text_key(payload, "start");
   auto end = text_key(payload, "end");
-  CompanyZoneOnce zone = range->settings ? CompanyZoneOnce(*range->settings) : CompanyZoneOnce(db);
+  CompanyZone zone = range->settings ? CompanyZone(*range->settings) : CompanyZone(db);
   int64_t created = 0;
   int64_t skipped = 0;
   for (absl::CivilDay each : range->days) {

@@ -42,7 +42,7 @@ Outcome<std::vector<std::string>> check_requirement_originals(sqlite::Connection
 // (new ids). Answers {"ids", "total"}; records no change. Fails with the originals' or the roles'
 // messages, a row write's message, or "Local database operation failed"; the caller rolls back.
 // `zone` is the operation's one read of the company's zone.
-Result save_requirement_group(sqlite::Connection& db, const Json& payload, CompanyZoneOnce& zone);
+Result save_requirement_group(sqlite::Connection& db, const Json& payload, CompanyZone& zone);
 
 // The rows whose shift is `key`. Fails with "Local database operation failed".
 Outcome<int64_t> count_shift_requirement_rows(sqlite::Connection& db, const RequirementShiftKey& key);

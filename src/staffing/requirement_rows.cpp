@@ -10,7 +10,7 @@
 namespace qv {
 
 Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const Json& request,
-                                                   CompanyZoneOnce& zone) {
+                                                   CompanyZone& zone) {
   if (auto interval = requirement_interval(requirement_times(request), zone); !interval) return fail(interval.error());
   auto role = check_catalog_reference(db, Catalog::roles, text_key(request, "role").value_or(""), ArchivedEntries::refused);
   if (!role) return fail(role.error());
@@ -56,7 +56,7 @@ Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const
 }
 
 Result save_requirement_row(sqlite::Connection& db, const Json& request) {
-  CompanyZoneOnce zone(db);
+  CompanyZone zone(db);
   auto saved = write_requirement_row(db, request, zone);
   if (!saved) return fail(saved.error());
   return Json{{"id", std::move(saved->id)}};

@@ -21,7 +21,7 @@ struct SavedRequirementRow {
 // message (the interval's, role, location, headcount, id, the per-date limit) or "Local database
 // operation failed". `zone` is the operation's one read of the company's zone, shared by its rows.
 Outcome<SavedRequirementRow> write_requirement_row(sqlite::Connection& db, const Json& request,
-                                                   CompanyZoneOnce& zone);
+                                                   CompanyZone& zone);
 
 // `write_requirement_row` answering {"id"}.
 Result save_requirement_row(sqlite::Connection& db, const Json& request);

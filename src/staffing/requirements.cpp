@@ -43,7 +43,7 @@ RequirementTimes requirement_times(const Json& requirement) {
                           text("startFold"), text("endFold"), integer_key(requirement, "breakMinutes")};
 }
 
-Outcome<RequirementInterval> requirement_interval(const RequirementTimes& requirement, CompanyZoneOnce& zone_source) {
+Outcome<RequirementInterval> requirement_interval(const RequirementTimes& requirement, CompanyZone& zone_source) {
   auto date = check_text_arg(requirement.date, "date", 10);
   if (!date) return fail(date.error());
   auto day = rules::parse_date(*date);
@@ -109,7 +109,7 @@ struct CoverageQuery {
 // The name lookups of one call, kept per (start, end, location).
 using NameCache = std::map<std::tuple<std::string, std::string, std::string>, std::string>;
 
-Outcome<CoverageQuery> coverage_query(sqlite::Connection& db, const RequirementRow& requirement, CompanyZoneOnce& zone,
+Outcome<CoverageQuery> coverage_query(sqlite::Connection& db, const RequirementRow& requirement, CompanyZone& zone,
                                       NameCache& names) {
   auto interval = requirement_interval(requirement_times(requirement), zone);
   if (!interval) return fail(interval.error());
@@ -326,7 +326,7 @@ Json requirement_interval_json(const RequirementInterval& interval, Json start_f
 }
 
 Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, std::span<const RequirementRow> rows,
-                                                     CompanyZoneOnce& zone, const KnownShifts* known) {
+                                                     CompanyZone& zone, const KnownShifts* known) {
   std::vector<CoverageQuery> queries;
   NameCache names;
   queries.reserve(rows.size());
@@ -343,7 +343,7 @@ Result week_requirements_with_fill(sqlite::Connection& db, const Outcome<Company
   auto rows = requirement_rows_in_week(db, settings, week);
   if (!rows) return fail(rows.error());
   // The week has been read, so the settings are there.
-  CompanyZoneOnce zone(*settings);
+  CompanyZone zone(*settings);
   auto counts = requirements_coverage(db, *rows, zone, known);
   if (!counts) return fail(counts.error());
   Json list = Json::array();

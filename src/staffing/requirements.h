@@ -73,7 +73,7 @@ struct RequirementInterval {
 // Fails with "Complete company setup first" (from the zone), the date's and times' messages, the
 // zone's (skipped or repeated local times), "Staffing interval must be shorter than 24 hours" or
 // "Invalid staffing break".
-Outcome<RequirementInterval> requirement_interval(const RequirementTimes& times, CompanyZoneOnce& zone);
+Outcome<RequirementInterval> requirement_interval(const RequirementTimes& times, CompanyZone& zone);
 
 // The RequirementInterval object {breakMinutes, endFold, endLocal, endUtc, startFold, startLocal,
 // startUtc}, with the folds given.
@@ -93,7 +93,7 @@ struct KnownShifts {
 // (`requirement_interval`'s message or "Local database operation failed") is the answer. With
 // `known` covering the intervals, the shifts are taken from it instead of being read again.
 Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, std::span<const RequirementRow> rows,
-                                                     CompanyZoneOnce& zone, const KnownShifts* known = nullptr);
+                                                     CompanyZone& zone, const KnownShifts* known = nullptr);
 
 // The StaffingRequirement objects of the week's rows, each with its coverage under `filled`; the
 // first failure of the read or the counts is answered. `settings` are the ones the caller has read

@@ -86,7 +86,7 @@ class ProposalChecks {
 
   sqlite::Connection& db_;
   const std::vector<RequirementRow>& requirements_;
-  CompanyZoneOnce zone_;
+  CompanyZone zone_;
   std::set<std::string, std::less<>> ids_;
   PlannedWeek planned_;
   ValidationCache facts_;

@@ -235,7 +235,7 @@ class FillRun {
   bool least_hours_;
   RoleTest roles_;
   ValidationCache facts_;
-  CompanyZoneOnce zone_;
+  CompanyZone zone_;
   PlannedWeek planned_;
   Json proposals_ = Json::array();
   Json unfilled_ = Json::array();

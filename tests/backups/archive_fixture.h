@@ -44,7 +44,7 @@ struct Archive {
   Archive with_image(std::string other) const {
     Archive changed{metadata, std::move(other)};
     changed.metadata["size"] = changed.image.size();
-    changed.metadata["sha256"] = sha256_hex(changed.image).value();
+    changed.metadata["sha256"] = sha256_hex(changed.image);
     return changed;
   }
 

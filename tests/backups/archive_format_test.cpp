@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -63,9 +65,25 @@ TEST(BackupArchiveFormat, OnlyTheExactLowerCaseExtensionMarksAnArchive) {
   for (const auto& c : cases) EXPECT_EQ(has_archive_extension(c.name), c.archive) << c.name;
 }
 
-TEST(BackupArchiveFormat, Sha256OfKnownTexts) {
-  EXPECT_EQ(sha256_hex(std::string_view("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(sha256_hex(std::string_view("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+TEST(BackupArchiveFormat, Sha256OfKnownTextsWholeOrInPieces) {
+  struct Case {
+    std::vector<std::string_view> pieces;
+    std::string digest;
+  };
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  const Case cases[] = {
+      {{}, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {{""}, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {{"abc"}, abc},
+      {{"a", "", "bc"}, abc},
+  };
+  for (const auto& c : cases) {
+    Sha256Stream digest;
+    for (std::string_view piece : c.pieces) digest.add(piece);
+    EXPECT_EQ(digest.finish(), c.digest) << c.pieces.size() << " pieces";
+    // A finished digest gives no second answer.
+    EXPECT_EQ(digest.finish(), std::nullopt);
+  }
 }
 
 TEST(BackupArchiveFormat, MetadataIsCompactSortedAndEscapesOnlyWhatJsonRequires) {

@@ -4,6 +4,7 @@
 #include "db/schema.h"
 #include "lib/router.h"
 #include "platform/clock.h"
+#include "support/sha256_reference.h"
 #include "support/workspace_fixture.h"
 
 #include <sys/stat.h>
@@ -117,7 +118,7 @@ TEST_F(BackupCreateTest, ArchiveHoldsSortedMetadataAndTheOnlineCopy) {
   EXPECT_EQ(metadata->at("owner"), owner);
   EXPECT_EQ(dump_json(metadata->at("schemaVersion")), "3");
   EXPECT_EQ(dump_json(metadata->at("size")), std::to_string(split.image.size()));
-  EXPECT_EQ(metadata->at("sha256"), sha256_hex(split.image).value());
+  EXPECT_EQ(metadata->at("sha256"), sha256_hex(split.image));
   EXPECT_EQ(static_cast<int64_t>(split.image.size()), image_size());
   const std::string created_at = metadata->at("createdAt").get<std::string>();
   EXPECT_TRUE(std::regex_match(created_at,

@@ -4,6 +4,7 @@
 
 #include "backups/archive_format.h"
 #include "backups/archive_reader.h"
+#include "support/sha256_reference.h"
 
 #include <span>
 #include <string_view>
@@ -21,8 +22,9 @@ inline Outcome<ParsedArchive> parse_backup_archive(std::span<const char> bytes, 
   auto head = check_archive_head(bytes, bytes.size(), owner);
   if (!head) return fail(head.error());
   std::span<const char> image = bytes.subspan(static_cast<size_t>(head->image_offset));
-  auto digest = sha256_hex(image);
-  if (!digest || head->sha256 != *digest) return fail("Backup integrity verification failed");
+  if (head->sha256 != sha256_hex(std::string_view(image.data(), image.size()))) {
+    return fail("Backup integrity verification failed");
+  }
   return ParsedArchive{std::move(head->metadata), head->schema_version, image};
 }
 

@@ -36,7 +36,7 @@ RequirementRow row_of(const Json& requirement) {
 }  // namespace
 
 Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requirement) {
-  CompanyZoneOnce zone(db);
+  CompanyZone zone(db);
   auto interval = requirement_interval(requirement_times(requirement), zone);
   if (!interval) return fail(interval.error());
   return requirement_interval_json(*interval, value_or_null(requirement, "startFold"),
@@ -44,7 +44,7 @@ Outcome<Json> requirement_interval(sqlite::Connection& db, const Json& requireme
 }
 
 Outcome<uint64_t> requirement_coverage(sqlite::Connection& db, const Json& requirement) {
-  CompanyZoneOnce zone(db);
+  CompanyZone zone(db);
   const RequirementTimes times = requirement_times(requirement);
   auto interval = requirement_interval(times, zone);
   if (!interval) return fail(interval.error());
@@ -69,7 +69,7 @@ Outcome<std::vector<uint64_t>> requirements_coverage(sqlite::Connection& db, con
                                                      const KnownShifts* known) {
   std::vector<RequirementRow> rows;
   for (const Json& requirement : requirements) rows.push_back(row_of(requirement));
-  CompanyZoneOnce zone(db);
+  CompanyZone zone(db);
   return requirements_coverage(db, rows, zone, known);
 }
 

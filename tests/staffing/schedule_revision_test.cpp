@@ -1,27 +1,14 @@
 #include "staffing/schedule_revision.h"
 
+#include "support/sha256_reference.h"
 #include "support/workspace_fixture.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <limits>
 
 namespace qv {
 namespace {
-
-std::string sha256_hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr), 1);
-  std::string hex;
-  char pair[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    hex += pair;
-  }
-  return hex;
-}
 
 // One value of the stream: its length as 8 bytes, least significant first, then its text.
 std::string value(const std::string& text) {
