@@ -1,7 +1,7 @@
 // The frame around every screen: navigation, header, banners, the busy state, and the one place that
 // runs user actions. The shown week and its data come from useShownWeek.
 
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import type { CompanySettings } from "../types";
 import type { OverridableOperation, PayloadOf, ShiftDuplicatePayload, ShiftSavePayload } from "../operations";
 import { callNative, errorText } from "../native";
@@ -17,6 +17,8 @@ import {
   type FocusKeeper,
 } from "../shared/focusReturn";
 import { NO_PAGE_ERROR, PageErrorContext, type PageError } from "../shared/pageError";
+import { focusMovedByHeldKey } from "../shared/strayInput";
+import { isTabPress, tabOn } from "../shared/tabRound";
 import { TimeFormatContext } from "../shared/timeFields";
 import { CompanyZoneContext, WeekStartContext } from "../shared/CalendarPicker";
 import { WeekPicker } from "../shared/WeekPicker";
@@ -95,6 +97,8 @@ export function AppFrame() {
   // The opener of a dialog the action closed, else the control that started the action; after a
   // change of week, the control of the new screen with the focus key of the one that changed it.
   const focusBack = useRef<FocusBack | null>(null);
+  // The Tabs (true for Shift+Tab) made while the focus was nowhere before an action gave it back.
+  const heldTabs = useRef<boolean[]>([]);
   const leaving = useCallback(() => {
     const back = focusBack.current;
     const from = back?.running ? back.origin : focusedControl();
@@ -154,21 +158,42 @@ export function AppFrame() {
     setTab(next);
   };
 
+  // While an action runs, and until it has given the focus back, the focus may be nowhere: its
+  // controls are disabled, or the dialog it closed is gone before the week has reloaded. A Tab then
+  // would start at the top of the page (the navigation); it is held, and goes on from the control
+  // the focus goes back to (the dialog's opener) once it is there.
+  useEffect(() => {
+    const hold = (event: KeyboardEvent) => {
+      if (!isTabPress(event) || !focusBack.current?.action || !focusLost()) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      heldTabs.current.push(event.shiftKey);
+    };
+    window.addEventListener("keydown", hold, true);
+    return () => window.removeEventListener("keydown", hold, true);
+  }, []);
+
   // Before the screens' own effects, which may move the focus on from the control it went back to.
   useLayoutEffect(() => {
     const back = focusBack.current;
     if (!back || back.running || loading) return;
     focusBack.current = null;
+    const held = heldTabs.current.splice(0);
+    // Taken meanwhile by a click of the person's: held Tabs came before it.
     if (!focusLost()) return;
     const target = back.after ?? back.origin;
     if (back.key !== null) giveFocusToScreen(back.key);
     // A control drawn anew meanwhile: the new one with its focus key takes it.
     else if (!giveFocusNear(target) && !target?.isConnected) giveFocusToScreen(focusKeyOf(target));
+    if (held.length === 0 || focusLost()) return;
+    for (const backwards of held) tabOn(backwards);
+    focusMovedByHeldKey();
   }, [actionsDone, loading]);
 
   const runAction: RunAction = useCallback(
     async (action, successNotice) => {
       focusBack.current = { action: true, running: true, origin: focusedControl(), after: null, key: null };
+      heldTabs.current = [];
       setBusy(true);
       setError("");
       setNotice("");

@@ -8,6 +8,7 @@ import type { LoadResult } from "../types";
 import type { Tab } from "../screens/screenProps";
 import { installFakeShell } from "../testing/fakeShell";
 import { PageRoot } from "./PageRoot";
+import { enter, later, takeTheInputClock } from "../testing/stampedInput";
 import { employee, requirement, shift, template, weekData, WEEK } from "../testing/scheduleWeek";
 
 let shell: ReturnType<typeof installFakeShell>;
@@ -185,6 +186,31 @@ describe("the focus after a dialog closes", () => {
     expect(screen.getAllByRole("dialog").length).toBeGreaterThan(0);
     await close();
     expect(document.activeElement).toBe(expected());
+  });
+});
+
+describe("a Tab made while the week reloads under a dialog its save closed", () => {
+  // The focus is nowhere until the reload ends: the Tab goes on from the opener once it is back there,
+  // not from the top of the page (the navigation), and an Enter made next, before the close could be
+  // seen, presses the control it went on to.
+  it.each<[string, string, string, boolean, string, string]>([
+    ["the employee dialog, Tab", "Edit", "Save employee", false, "Availability", "Availability · Ana Ortiz"],
+    ["the availability dialog, Shift+Tab", "Availability", "Save availability", true, "Edit", "Edit employee"],
+  ])("%s: on from the opener", async (_, opener, save, shiftKey, next, opened) => {
+    takeTheInputClock();
+    await showPage("Employees");
+    await press(button(opener));
+    shell.answer("load", null);
+    await press(button(save));
+    expect(screen.queryAllByRole("dialog")).toEqual([]);
+    expect(document.activeElement).toBe(document.body);
+    fireEvent.keyDown(document.body, { key: "Tab", shiftKey });
+    await shell.held("load")[0].resolve(data);
+    expect(document.activeElement).toBe(button(next));
+    later(60);
+    enter(button(next));
+    await settle();
+    expect(dialog(opened)).toBeTruthy();
   });
 });
 

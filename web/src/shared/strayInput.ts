@@ -104,6 +104,12 @@ function focusMoved() {
   if (guard.acting) guard.focusMoved = true;
 }
 
+// A key of the person's that was held while the focus was nowhere, and carried out once the focus
+// was back, has moved it as theirs: an Enter after it presses what it moved to.
+export function focusMovedByHeldKey(): void {
+  guard.focusMoved = true;
+}
+
 const KINDS = [...KEY_KINDS, "pointerdown", ...AFTER_PRESS];
 
 // Drops, until the person could have seen the dialog gone, the repeats of the press that closed it.

@@ -17,9 +17,24 @@ export function tabStops(): HTMLElement[] {
   return [...scope.querySelectorAll<HTMLElement>(TABBABLE)].filter(tabbable);
 }
 
+// A Tab or Shift+Tab of the person's. Shift+Tab arrives from the toolkit as its own key
+// (ISO_Left_Tab), which the engine may not name "Tab".
+export function isTabPress(event: KeyboardEvent): boolean {
+  return (event.key === "Tab" || event.keyCode === 9) && !event.ctrlKey && !event.altKey && !event.metaKey;
+}
+
+// Moves the focus as a Tab (Shift+Tab when `backwards`) from the control that has it would, round
+// at either end.
+export function tabOn(backwards: boolean): void {
+  const all = tabStops();
+  const active = document.activeElement;
+  const side = backwards ? Node.DOCUMENT_POSITION_PRECEDING : Node.DOCUMENT_POSITION_FOLLOWING;
+  const beyond = all.filter((stop) => stop !== active && active !== null && active.compareDocumentPosition(stop) & side);
+  (backwards ? (beyond.at(-1) ?? all.at(-1)) : (beyond[0] ?? all[0]))?.focus();
+}
+
 function goRound(event: KeyboardEvent): void {
-  // Shift+Tab arrives from the toolkit as its own key (ISO_Left_Tab), which the engine may not name "Tab".
-  if ((event.key !== "Tab" && event.keyCode !== 9) || event.ctrlKey || event.altKey || event.metaKey || event.defaultPrevented) return;
+  if (!isTabPress(event) || event.defaultPrevented) return;
   const all = tabStops();
   if (all.length === 0) return;
   const active = document.activeElement;
