@@ -75,7 +75,6 @@ add_library(quorvale_shell STATIC
   src/shell/input_order.cpp
   src/shell/main_thread_dialogs.cpp
   src/shell/memory_release.cpp
-  src/shell/renderer_warm_up.cpp
   src/shell/rendering.cpp
   src/shell/single_instance.cpp
   src/shell/startup.cpp

@@ -26,9 +26,6 @@ namespace qv::shell {
 namespace {
 
 constexpr const char* kLabelKey = "quorvale-window-label";
-// How long the window waits for the warm-up or the page's first answer at most: a few times what
-// either takes on a busy machine, so that only a start gone wrong holds the window back this long.
-constexpr unsigned kFirstAnswerBoundMs = 8000;
 
 GtkWindow* find_window(const std::string& label) {
   GListModel* toplevels = gtk_window_get_toplevels();
@@ -92,16 +89,10 @@ void focus_main_window(const HandOver& hand_over) {
   WindowProbe::report_hand_over(window != nullptr);
 }
 
-DesktopShell::DesktopShell(const AppConfig& config, SharedState& shared, WorkerPool& workers,
-                           RendererWarmUp& renderer_warm_up)
-    : config_(config),
-      shared_(shared),
-      workers_(workers),
-      renderer_warm_up_(renderer_warm_up),
-      probe_(WindowProbe::from_environment()) {}
+DesktopShell::DesktopShell(const AppConfig& config, SharedState& shared, WorkerPool& workers)
+    : config_(config), shared_(shared), workers_(workers), probe_(WindowProbe::from_environment()) {}
 
 DesktopShell::~DesktopShell() {
-  if (answer_bound_ != 0) g_source_remove(answer_bound_);
   // Until a window holds the view, the shell does.
   if (window_ == nullptr && web_view_ != nullptr) g_object_unref(web_view_);
   if (window_ != nullptr) gtk_window_destroy(GTK_WINDOW(window_));
@@ -227,7 +218,7 @@ int DesktopShell::run(std::string& error) {
   }
   if (probe_) probe_->mark("toolkit-ready");
   choose_scroll_bars();
-  // The web process starts and the page loads while the renderer warms up and the window is shown.
+  // The web process starts and the page loads while the window is built and shown.
   // No application object: it would register on the session bus and wait there for desktop
   // services (the session manager, the portal's inhibit interface) that this window never uses;
   // the single-instance guard is our own.
@@ -235,7 +226,7 @@ int DesktopShell::run(std::string& error) {
   loop_ = g_main_loop_new(nullptr, FALSE);
   quit_on_signals();
   build_window();
-  show_window_when_ready();
+  present_window();
   g_main_loop_run(loop_);
   return 0;
 }
@@ -408,36 +399,7 @@ void DesktopShell::build_window() {
   g_object_unref(web_view_);
 }
 
-// Setting the renderer up holds the main thread, on software GL for 0.3-1 s (its shaders compiled),
-// and the page's start needs the main thread all along. While the warm-up runs, the window waits:
-// once it has ended the shaders are in the cache and the set-up is short; once the page has had its
-// first answer, holding the page back no longer matters. Without a warm-up (a GPU, or the shaders
-// in the cache already) the set-up is short and the window shows at once.
-void DesktopShell::show_window_when_ready() {
-  if (!renderer_warm_up_.started()) {
-    present_window();
-    return;
-  }
-  renderer_warm_up_.when_ended([this] {
-    if (probe_) probe_->mark("renderer-warmed-up");
-    present_window();
-  });
-  answer_bound_ = g_timeout_add(
-      kFirstAnswerBoundMs,
-      +[](gpointer self) -> gboolean {
-        auto* shell = static_cast<DesktopShell*>(self);
-        shell->answer_bound_ = 0;
-        shell->present_window();
-        return G_SOURCE_REMOVE;
-      },
-      this);
-}
-
 void DesktopShell::present_window() {
-  if (window_presented_) return;
-  window_presented_ = true;
-  if (answer_bound_ != 0) g_source_remove(std::exchange(answer_bound_, 0));
-  renderer_warm_up_.stop();
   if (window_ == nullptr || !config_.window.visible) return;
   gtk_window_present(GTK_WINDOW(window_));
   if (probe_) probe_->mark("window-presented");
@@ -512,7 +474,6 @@ void DesktopShell::handle_message(JSCValue* value, WebKitScriptMessageReply* rep
       g_object_unref(pending->context);
       delete pending;
       if (probe_) probe_->mark("first-reply");
-      present_window();
       release_freed_memory_soon();
     });
   });

@@ -12,7 +12,6 @@
 #include "shell/app_config.h"
 #include "shell/input_order.h"
 #include "shell/main_thread_dialogs.h"
-#include "shell/renderer_warm_up.h"
 #include "shell/single_instance.h"
 #include "shell/window_probe.h"
 #include "shell/worker_pool.h"
@@ -29,8 +28,7 @@ void focus_main_window(const HandOver& hand_over);
 
 class DesktopShell {
  public:
-  // `renderer_warm_up` is the renderer's warm-up started for this window (see show_window_when_ready).
-  DesktopShell(const AppConfig& config, SharedState& shared, WorkerPool& workers, RendererWarmUp& renderer_warm_up);
+  DesktopShell(const AppConfig& config, SharedState& shared, WorkerPool& workers);
 
   // Opens the window and runs the main loop until the window closes (or SIGTERM, SIGINT, SIGHUP).
   // 0 when it ran; otherwise the description of the failure in `error`: why the web view's sandbox
@@ -56,10 +54,7 @@ class DesktopShell {
   void start_loading_page();
   // Builds the window around the view, still hidden; the main loop ends when it is destroyed.
   void build_window();
-  // Shows it at once, or while the renderer is warmed up, once the warm-up has ended or the page
-  // has had its first answer.
-  void show_window_when_ready();
-  // Shows it (unless configured hidden), the first time only.
+  // Shows it (unless configured hidden).
   void present_window();
   // Tab past the page's last control (Shift+Tab past its first) goes round to the other end.
   void keep_focus_in_view();
@@ -67,14 +62,10 @@ class DesktopShell {
   const AppConfig& config_;
   SharedState& shared_;
   WorkerPool& workers_;
-  RendererWarmUp& renderer_warm_up_;
   GMainLoop* loop_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
   InputOrder input_order_;
-  bool window_presented_ = false;
-  // Shows the window if neither has come by then.
-  guint answer_bound_ = 0;
   // Only for the window tests (QV_TEST_REPORT_FILE); null otherwise.
   std::unique_ptr<WindowProbe> probe_;
 };

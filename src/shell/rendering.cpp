@@ -23,11 +23,6 @@ bool has_render_node() {
 
 const std::vector<const char*>& rendering_variables() { return added_variables(); }
 
-bool renders_with_software_gl() {
-  const char* renderer = g_getenv("GSK_RENDERER");
-  return !has_render_node() && (g_strcmp0(renderer, "gl") == 0 || g_strcmp0(renderer, "ngl") == 0);
-}
-
 void choose_rendering() {
   // With a GPU the toolkit's own choice stands. Without one, the toolkit still draws with OpenGL
   // (software GL): handed over to a GL renderer, a key typed into the page is on the screen within

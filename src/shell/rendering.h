@@ -15,9 +15,6 @@ void choose_rendering();
 // overlay ones that fade in and out.
 void choose_scroll_bars();
 
-// True when the window will render with GL on the processor (no GPU, and a GL renderer chosen).
-bool renders_with_software_gl();
-
 // The variables choose_rendering added, for programs started from this one to go without.
 const std::vector<const char*>& rendering_variables();
 

@@ -20,7 +20,6 @@
 #include "shell/app_config.h"
 #include "shell/desktop_shell.h"
 #include "shell/main_thread_dialogs.h"
-#include "shell/renderer_warm_up.h"
 #include "shell/rendering.h"
 #include "shell/single_instance.h"
 #include "shell/worker_pool.h"
@@ -101,8 +100,6 @@ std::optional<int> answer_information_option(int argc, char** argv) {
 }  // namespace
 
 int run(int argc, char** argv) {
-  // The copy the window starts to warm its renderer up does that alone.
-  if (argc == 2 && argv[1] == kRendererWarmUpArgument) return warm_up_renderer();
   if (std::optional<int> status = answer_information_option(argc, argv)) return *status;
   platform::keep_freed_heap();
   sqlite::count_no_allocations();
@@ -144,10 +141,8 @@ int run(int argc, char** argv) {
     case InstanceGuard::Outcome::unreachable:
       break;
   }
-  // Before any thread of ours starts: the toolkit and WebKit read what it sets. The renderer's
-  // warm-up takes its renderer from there, and is started as early as that allows.
+  // Before any thread of ours starts: the toolkit and WebKit read what it sets.
   choose_rendering();
-  RendererWarmUp renderer_warm_up;
 
   // The state lives until the process ends. Held by statics, so it stays reachable after run()
   // returns (a leak checker then sees no leak).
@@ -160,7 +155,7 @@ int run(int argc, char** argv) {
   if (!config) return status;
 
   WorkerPool workers(kWorkers);
-  DesktopShell shell(*config, *shared, workers, renderer_warm_up);
+  DesktopShell shell(*config, *shared, workers);
   guard->listen([](HandOver hand_over) {
     auto* pending = new HandOver(std::move(hand_over));
     g_idle_add_full(

@@ -5,7 +5,6 @@
 #   - where the web view's sandbox cannot start (run as a user inside a user namespace that may make
 #     no other, as a container that blocks them does), it says so in one line and stops with status
 #     101; with a display it says so in a window first, and closing that window ends it;
-#   - started to warm the renderer up, it fills an empty shader cache and ends with status 0;
 #   - the page loads from app://localhost/ with its stylesheet, font and logo, breaks no policy,
 #     and its first `dispatch` is answered;
 #   - a screenshot of the screen is kept (window.png in the output folder);
@@ -149,19 +148,6 @@ set -e
 [ "$status" -eq 101 ] || fail "without user namespaces, its window closed, the status was $status, not 101"
 grep -q "$sandbox_refused" "$out/no-sandbox-window.log" || fail "without user namespaces the output was: $(cat "$out/no-sandbox-window.log")"
 echo "window-smoke: no user namespaces, with a display: a window said why, closed with status 101"
-
-# The copy the window starts on software GL, alone: it leaves the renderer's shaders in the cache.
-warm_cache="$out/warm-up-cache"
-mkdir -p "$warm_cache"
-set +e
-XDG_CACHE_HOME="$warm_cache" GSK_RENDERER=gl GDK_DEBUG=gl-glx timeout 120 "$program" --warm-up-renderer \
-  >"$out/warm-up.log" 2>&1
-status=$?
-set -e
-[ "$status" -eq 0 ] || fail "warming the renderer up ended with status $status: $(cat "$out/warm-up.log")"
-shaders=$(find "$warm_cache" -type f | wc -l)
-[ "$shaders" -gt 10 ] || fail "warming the renderer up left $shaders files in the shader cache"
-echo "window-smoke: the renderer's warm-up left $shaders files in the shader cache"
 
 launch "$QV_TEST_REPORT_FILE" "$out/program.log" ""
 
